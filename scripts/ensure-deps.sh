@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the tests and the player need, when missing.
+# Usage: scripts/ensure-deps.sh [build|test|run]   (default: test, the superset)
+set -euo pipefail
+kind=${1:-test}
+
+build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libasound2-dev libgtest-dev
+            fonts-dejavu-core libgl-dev)
+run_pkgs=(lame alsa-utils libasound2-plugins xvfb xdotool x11-utils)
+test_pkgs=(lame mpg123 twolame alsa-utils libasound2-plugins xvfb xdotool x11-utils
+           clang libclang-rt-14-dev pulseaudio imagemagick python3)
+
+case "$kind" in
+build) want=("${build_pkgs[@]}") ;;
+run) want=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
+*) want=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
+esac
+
+missing=()
+for p in "${want[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing Debian packages: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+    sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
