@@ -19,3 +19,34 @@ struct FrameHeader {
     std::int32_t original_copy = 0;
     std::int32_t emphasis = 0;
 };
+
+// Frame lengths are always counted without the padding slot; whoever steps from frame to frame
+// adds `padding_bit` (one byte, four for Layer I) itself.
+
+// Most bytes a free-format search looks at from a header.
+inline constexpr std::int32_t kFreeFormatSearchBytes = 10000;
+
+// Parses the header at `bytes` (`available` bytes readable there) and returns the frame length.
+// 0: no sync (only `syncKind` written), reserved layer, or fewer than 4 bytes available.
+// <= 0: forbidden bit-rate index or reserved sampling index. Free format (bit-rate index 0) is
+// measured by searching for the next header; with the reserved sampling index it is refused (0).
+// Example: FF FB 90 64 -> 417 (128 kbit/s at 44.1 kHz).
+std::int32_t parseFrameHeader(const std::uint8_t* bytes, std::int32_t available,
+                              FrameHeader& header);
+
+// Length without padding of the free-format frame starting at `bytes`, or 0 when no chain of
+// identical headers (at least 24 bytes apart, the second before offset 2000) is found.
+std::int32_t freeFormatFrameLength(const std::uint8_t* bytes, std::int32_t available);
+
+// As parseFrameHeader; also sets `bitrate` in bits per second (0 first, and 0 when the length is 0).
+std::int32_t parseFrameHeaderAndBitrate(const std::uint8_t* bytes, std::int32_t available,
+                                        FrameHeader& header, std::int32_t& bitrate);
+
+// Parses the header at the first sync (0xFF then a 0xF/0xE high nibble) of the block and sets
+// `skipped` to its offset. Only that first candidate is tried. Returns 0 and writes nothing
+// when the block holds no sync.
+std::int32_t findFrameHeader(const std::uint8_t* bytes, std::int32_t available,
+                             FrameHeader& header, std::int32_t& bitrate, std::int32_t& skipped);
+
+// Bit rate in kbit/s from the tables (0 for free format and the forbidden index).
+std::int32_t tableBitrateKbps(const FrameHeader& header);

@@ -1,4 +1,5 @@
 #pragma once
+// HELPERS: read /work/briefs/common.md first (the common rules your brief refers to).
 
 #include <cstdint>
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+struct DecoderState;
+struct FrameHeader;
+
+// The cutoff every decoder is configured with: at most 31 of the 32 subbands are decoded.
+inline constexpr std::int32_t decoderCutoffHz = 24000;
+
+// Subbands to decode for the fixed 24000 Hz cutoff: min((24000 * 64 + rate / 2) / rate, 31).
+// 31 at every rate from 16000 to 48000 Hz.
+std::int32_t subbandLimit(std::int32_t sampleRate);
+
+// Output sample rate of a Layer II header by its ID bit and sample-rate index (0..2); 0 for the
+// reserved index 3.
+std::int32_t layer2SampleRate(std::int32_t id, std::int32_t samplingFrequency);
+
+// The last steps of the Layer II configuration: channels and synthesis entry, the published
+// OutputFormat, cleared subband samples and a fresh synthesis. Returns true.
+bool finishOutputSetup(DecoderState& state, const FrameHeader& header, std::int32_t sampleRate);

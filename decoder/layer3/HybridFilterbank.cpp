@@ -1,0 +1,157 @@
+// Layer III IMDCT (36-point long, 3 x 12-point short), windowing and overlap, and the granule
+// output handlers that pass each channel's 18 time slots to the polyphase synthesis.
+#include "decoder/layer3/Layer3Internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+// The transforms are evaluated as small matrix products on folded outputs: the 36 outputs of a
+// long IMDCT follow from 18 of them by symmetry (12 of a short one from 6). The products
+// vectorise well, which beats a scalar butterfly network; the hot functions are built twice, for
+// AVX2 and for the baseline, and the loader picks one for the running CPU.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TUNPAK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TUNPAK_VECTOR_CLONES
+#endif
+
+namespace {
+
+inline void imdct18Kernel(const float (*matrix)[24], float* values) {
+    float acc[24] = {};
+    for (int k = 0; k < 18; ++k) {
+        const float x = values[k];
+        const float* row = matrix[k];
+        for (int j = 0; j < 24; ++j) acc[j] += x * row[j];
+    }
+    std::memcpy(values, acc, 18 * sizeof(float));
+}
+
+inline void imdct6x3Kernel(const float (*matrix)[8], float* values) {
+    float acc[3][8] = {};
+    for (int k = 0; k < 6; ++k) {
+        const float* row = matrix[k];
+        for (int w = 0; w < 3; ++w) {
+            const float x = values[3 * k + w];
+            for (int j = 0; j < 8; ++j) acc[w][j] += x * row[j];
+        }
+    }
+    for (int w = 0; w < 3; ++w) std::memcpy(values + 6 * w, acc[w], 6 * sizeof(float));
+}
+
+} // namespace
+
+void imdct18(const Layer3State& l3, float* values) { imdct18Kernel(l3.imdct36Matrix, values); }
+
+void imdct6x3(const Layer3State& l3, float* values) { imdct6x3Kernel(l3.imdct12Matrix, values); }
+
+TUNPAK_VECTOR_CLONES
+int hybridFilter(const Layer3State& l3, float* input, const float* previous, float* out,
+                 int blockType, int longLines, int lines, int previousLines,
+                 int normalWindowSubbands) {
+    const int windowRow = blockType == 2 ? 0 : (blockType & 3);
+    const int longSubbands = (longLines + 17) / 18;
+    const int shortSubbands = (lines + 17) / 18;
+    const int previousSubbands = (previousLines + 17) / 18;
+
+    for (int s = 0; s < longSubbands; ++s) {
+        const float* w = l3.windows[s < normalWindowSubbands ? 0 : windowRow];
+        float* v = input + 18 * s;
+        const float* prev = previous + 18 * s;
+        imdct18Kernel(l3.imdct36Matrix, v);
+        for (int t = 0; t < 9; ++t) {
+            out[32 * t + s] = v[9 + t] * w[t] + prev[t];
+            out[32 * (9 + t) + s] = v[17 - t] * w[9 + t] + prev[9 + t];
+        }
+        float overlap[18];
+        for (int j = 0; j < 9; ++j) {
+            overlap[j] = v[8 - j] * w[18 + j];
+            overlap[9 + j] = v[j] * w[27 + j];
+        }
+        std::memcpy(v, overlap, sizeof overlap);
+    }
+
+    const float* ws = l3.windows[2];
+    for (int s = longSubbands; s < shortSubbands; ++s) {
+        float* v = input + 18 * s;
+        const float* prev = previous + 18 * s;
+        imdct6x3Kernel(l3.imdct12Matrix, v);
+        for (int i = 0; i < 3; ++i) {
+            out[32 * i + s] = prev[i];
+            out[32 * (3 + i) + s] = prev[3 + i];
+            out[32 * (6 + i) + s] = ws[i] * v[3 + i] + prev[6 + i];
+            out[32 * (9 + i) + s] = v[5 - i] * ws[3 + i] + prev[9 + i];
+            out[32 * (12 + i) + s] = v[9 + i] * ws[i] + v[2 - i] * ws[6 + i] + prev[12 + i];
+            out[32 * (15 + i) + s] = v[i] * ws[9 + i] + v[11 - i] * ws[3 + i] + prev[15 + i];
+        }
+        float overlap[18] = {};
+        for (int i = 0; i < 3; ++i) {
+            overlap[i] = v[8 - i] * ws[6 + i] + v[15 + i] * ws[i];
+            overlap[3 + i] = v[17 - i] * ws[3 + i] + v[6 + i] * ws[9 + i];
+            overlap[6 + i] = ws[6 + i] * v[14 - i];
+            overlap[9 + i] = ws[9 + i] * v[12 + i];
+        }
+        std::memcpy(v, overlap, sizeof overlap);
+    }
+
+    const int done = std::max(longSubbands, shortSubbands);
+    for (int s = done; s < previousSubbands; ++s) {
+        const float* prev = previous + 18 * s;
+        for (int t = 0; t < 18; ++t) out[32 * t + s] = prev[t];
+    }
+    const int active = std::max(done, previousSubbands);
+    for (int s = active; s < l3.bandLimitSubbands; ++s) {
+        for (int t = 0; t < 18; ++t) out[32 * t + s] = 0.0f;
+    }
+    return 18 * active;
+}
+
+TUNPAK_VECTOR_CLONES
+void invertOddSubbands(float* out, int lines) {
+    const int active = (lines + 17) / 18;
+    const int odd = (active + 1) / 2;
+    for (int t = 1; t < 18; t += 2) {
+        for (int i = 0; i < odd; ++i) {
+            out[32 * t + 2 * i + 1] = -out[32 * t + 2 * i + 1];
+        }
+    }
+}
+
+namespace {
+
+void outputChannel(DecoderState& state, std::int16_t* pcm, int g, int ch) {
+    Layer3State& l3 = state.layer3;
+    const GranuleInfo& gi = l3.granule[g][ch];
+    int n = l3.nonzeroLines[g][ch];
+    int longLines = n;
+    if (gi.block_type == 2) {
+        longLines = gi.mixed_block_flag ? l3.longBandEnd[l3.mixedLongBands - 1] : 0;
+    }
+    n = std::min(n, l3.bandLimit);
+    longLines = std::min(longLines, l3.bandLimit);
+    // The mixed flag on a start or stop block puts the subbands of the mixed block's long part
+    // under the normal window, as the reference decoder does.
+    const int normalWindowSubbands =
+        gi.mixed_block_flag ? (l3.longBandEnd[l3.mixedLongBands - 1] + 17) / 18 : 0;
+    const int r = hybridFilter(l3, l3.spectrum[ch][g], l3.spectrum[ch][g ^ 1], l3.hybridOut,
+                               gi.block_type, longLines, n, l3.nonzeroLines[g ^ 1][ch],
+                               normalWindowSubbands);
+    l3.nonzeroLines[g][ch] = r;
+    invertOddSubbands(l3.hybridOut, r);
+    l3.synthesisEntry(state, l3.hybridOut, pcm, ch);
+}
+
+} // namespace
+
+void outputGranuleMono(DecoderState& state, std::int16_t* pcm, int g) {
+    outputChannel(state, pcm, g, 0);
+}
+
+void outputGranuleStereo(DecoderState& state, std::int16_t* pcm, int g) {
+    const int channels = state.layer3.channels;
+    for (int ch = 0; ch < channels; ++ch) outputChannel(state, pcm, g, ch);
+    if (channels == 1) {
+        // A single-channel frame in a two-channel stream: play it on both sides.
+        for (int i = 0; i < 576; ++i) pcm[2 * i + 1] = pcm[2 * i];
+    }
+}

@@ -1,0 +1,244 @@
+// Layer III requantisation with short-block reordering, mid/side and intensity stereo, and the
+// alias-reduction butterflies.
+#include "decoder/layer3/Layer3Internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Converts `count` integers with the band factor f, writing every `stride`-th float; returns
+// whether any was non-zero. Magnitudes below 32 use the single-precision table, larger ones the
+// double-precision power.
+inline bool convertRun(const float* powTable, const double* large, const std::int32_t* in,
+                       float* out, int count, float f, int stride) {
+    std::int32_t any = 0;
+    for (int j = 0; j < count; ++j) {
+        const std::int32_t v = in[j];
+        any |= v;
+        float value;
+        if (static_cast<std::uint32_t>(v + 32) < 64u) {
+            value = f * powTable[v + 32]; // powTable[32] is 0: zero stays 0
+        } else {
+            const std::int32_t magnitude = std::min(v < 0 ? -v : v, kMaxQuantized);
+            const double p = large[magnitude];
+            value = static_cast<float>(static_cast<double>(f) * (v < 0 ? -p : p));
+        }
+        out[j * stride] = value;
+    }
+    return any != 0;
+}
+
+} // namespace
+
+void dequantize(Layer3State& l3, const std::int32_t* in, float* out, std::int32_t& nonzeroLines,
+                const ScaleFactors& sf, const GranuleInfo& gi, BandInfo& bandInfo,
+                int mixedLongBands) {
+    const std::int32_t n = nonzeroLines;
+    const float g = l3.gainTable[std::clamp(gi.global_gain + 6, 0, 261)];
+    int longBands = 22;
+    int firstShort = 12;
+    if (gi.block_type == 2) {
+        longBands = gi.mixed_block_flag ? mixedLongBands : 0;
+        firstShort = gi.mixed_block_flag ? 3 : 0;
+    }
+    bandInfo.firstShortBand = firstShort;
+    bandInfo.longBandCount = longBands;
+    bandInfo.maxBand = -1;
+    for (int w = 0; w < 3; ++w) bandInfo.maxShortBand[w] = firstShort - 1;
+    bandInfo.isShort = 0;
+
+    const int scale = gi.scalefac_scale & 1;
+    const float* powTable = l3.powTable;
+    const double* large = largePowerTable();
+    const std::int8_t* pretab = kPretab[gi.preflag ? 1 : 0];
+    int pos = 0;
+    for (int b = 0; b < longBands; ++b) {
+        const float f = static_cast<float>(
+            static_cast<double>(g) * l3.scaleTable[scale][pretab[b]][sf.longBands[b] & 31]);
+        const int width = l3.longBandWidth[b];
+        if (convertRun(powTable, large, in + pos, out + pos, width, f, 1)) bandInfo.maxBand = b;
+        pos += width;
+        if (pos >= n) break;
+    }
+    if (firstShort == 12) {
+        std::memset(out + pos, 0, sizeof(float) * static_cast<std::size_t>(kLayer3Lines - pos));
+        return;
+    }
+
+    float windowGain[3];
+    for (int w = 0; w < 3; ++w) {
+        windowGain[w] = static_cast<float>(static_cast<double>(g) *
+                                           l3.subblockTable[gi.subblock_gain[w] & 7]);
+    }
+    for (int b = firstShort; b < 13; ++b) {
+        const int width = l3.shortBandWidth[b];
+        if (pos + 3 * width > kLayer3Lines) break;
+        for (int w = 0; w < 3; ++w) {
+            const float f = static_cast<float>(static_cast<double>(windowGain[w]) *
+                                               l3.scaleTable[scale][0][sf.shortBands[w][b] & 31]);
+            // Window w's lines of the band become every third line, so that the three windows
+            // of one frequency are neighbours.
+            if (convertRun(powTable, large, in + pos + w * width, out + pos + w, width, f, 3)) {
+                bandInfo.maxShortBand[w] = b;
+            }
+        }
+        pos += 3 * width;
+        if (pos >= n) break;
+    }
+    std::memset(out + pos, 0, sizeof(float) * static_cast<std::size_t>(kLayer3Lines - pos));
+    nonzeroLines = pos;
+    bandInfo.isShort = 1;
+    bandInfo.maxBand = std::max({bandInfo.maxShortBand[0], bandInfo.maxShortBand[1],
+                                 bandInfo.maxShortBand[2]});
+}
+
+void midSide(float* left, float* right, int count) {
+    for (int i = 0; i < count; ++i) {
+        const float m = left[i];
+        const float s = right[i];
+        left[i] = m + s;
+        right[i] = m - s;
+    }
+}
+
+namespace {
+
+// Start line of the band after `maxBand` (0 when no band holds a value).
+inline int regionStart(const Layer3State& l3, const BandInfo& bi) {
+    if (bi.maxBand < 0) return 0;
+    return bi.isShort ? l3.shortBandEnd3[bi.maxBand] : l3.longBandEnd[bi.maxBand];
+}
+
+// Positions above 7 cannot be coded by a conforming encoder; like the illegal position 7 they
+// leave the channels as decoded.
+constexpr std::int32_t kMpeg1IllegalPosition = 7;
+
+// The last band of each kind has no scale factor of its own: intensity stereo continues there
+// with the position of the band before it when that band is itself in the intensity region,
+// else the band is left as decoded (the illegal position), as the reference decoder does.
+constexpr int kLastLongBand = 21;
+constexpr int kLastShortBand = 12;
+// LSF ratio index 0 is the illegal position of a 0-bit group; 62 is the highest index in use.
+constexpr int kLsfIllegalIndex = 1;
+constexpr int kLsfMaxIndex = 62;
+
+} // namespace
+
+void intensityMpeg1(const Layer3State& l3, float* left, float* right,
+                    const ScaleFactors& rightScaleFactors, const BandInfo bandInfo[2], int count,
+                    int msStereo) {
+    const BandInfo& bi = bandInfo[1];
+    const float(*ratios)[2] = l3.intensityRatios[msStereo & 1];
+    int line = regionStart(l3, bi);
+    int budget = count - line;
+    if (!bi.isShort) {
+        for (int b = bi.maxBand + 1; b <= kLastLongBand; ++b) {
+            const int position =
+                b < kLastLongBand
+                    ? std::min(rightScaleFactors.longBands[b], kMpeg1IllegalPosition)
+                    : (b > bi.maxBand + 1 ? std::min(rightScaleFactors.longBands[b - 1],
+                                                     kMpeg1IllegalPosition)
+                                          : kMpeg1IllegalPosition);
+            const float l = ratios[position][0];
+            const float r = ratios[position][1];
+            for (int j = 0; j < l3.longBandWidth[b]; ++j) {
+                if (--budget < 0) return;
+                const float x = left[line];
+                right[line] = r * x;
+                left[line] = l * x;
+                ++line;
+            }
+        }
+        return;
+    }
+    for (int b = bi.maxBand + 1; b <= kLastShortBand; ++b) {
+        // The last band continues the band before it when that one is in the intensity region.
+        const int coded = b < kLastShortBand ? b : (b > bi.maxBand + 1 ? b - 1 : -1);
+        for (int j = 0; j < l3.shortBandWidth[b]; ++j) {
+            budget -= 3;
+            if (budget < 0) return;
+            for (int w = 0; w < 3; ++w) {
+                const int position =
+                    coded < 0 ? kMpeg1IllegalPosition
+                              : std::min(rightScaleFactors.shortBands[w][coded],
+                                         kMpeg1IllegalPosition);
+                const float x = left[line];
+                right[line] = ratios[position][1] * x;
+                left[line] = ratios[position][0] * x;
+                ++line;
+            }
+        }
+    }
+}
+
+void intensityLsf(const Layer3State& l3, float* left, float* right,
+                  const ScaleFactors& rightScaleFactors, const BandInfo bandInfo[2],
+                  const LsfIntensityInfo& info, int count, int msStereo) {
+    std::int32_t limit[21] = {};
+    int band = 0;
+    for (int j = 0; j < 3; ++j) {
+        for (int c = 0; c < info.bandCount[j] && band < 21; ++c) {
+            limit[band++] = (1 << info.slen[j]) - 1;
+        }
+    }
+    const float(*ratios)[2] = l3.lsfIntensityRatios[info.intensityScale & 1][msStereo & 1];
+    const BandInfo& bi = bandInfo[1];
+    if (bi.isShort) {
+        for (int w = 0; w < 3; ++w) {
+            const int first = bi.maxShortBand[w];
+            const int last = std::min(bandInfo[0].maxShortBand[w], 12);
+            int line = (first < 0 ? 0 : l3.shortBandEnd3[first]) + w;
+            for (int b = first + 1; b <= last; ++b) {
+                const int coded = b < kLastShortBand ? b : (b > first + 1 ? b - 1 : -1);
+                const int index =
+                    coded < 0 ? kLsfIllegalIndex
+                              : std::min(rightScaleFactors.shortBands[w][coded] + limit[coded],
+                                         kLsfMaxIndex);
+                const float l = ratios[index][0];
+                const float r = ratios[index][1];
+                for (int j = 0; j < l3.shortBandWidth[b] && line < kLayer3Lines; ++j) {
+                    const float x = left[line];
+                    right[line] = r * x;
+                    left[line] = l * x;
+                    line += 3;
+                }
+            }
+        }
+        return;
+    }
+    int line = regionStart(l3, bi);
+    int budget = count - line;
+    for (int b = bi.maxBand + 1; b <= kLastLongBand; ++b) {
+        const int coded = b < kLastLongBand ? b : (b > bi.maxBand + 1 ? b - 1 : -1);
+        const int index =
+            coded < 0 ? kLsfIllegalIndex
+                      : std::min(rightScaleFactors.longBands[coded] + limit[coded], kLsfMaxIndex);
+        const float l = ratios[index][0];
+        const float r = ratios[index][1];
+        for (int j = 0; j < l3.longBandWidth[b]; ++j) {
+            if (--budget < 0) return;
+            const float x = left[line];
+            right[line] = r * x;
+            left[line] = l * x;
+            ++line;
+        }
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void antialias(const Layer3State& l3, float* lines, int boundaries) {
+    for (int k = 0; k < boundaries; ++k) {
+        float* edge = lines + 18 * k + 17;
+        for (int i = 0; i < 8; ++i) {
+            const double cs = l3.aliasCoefficients[i][0];
+            const double ca = l3.aliasCoefficients[i][1];
+            const double a = edge[-i];
+            const double b = edge[1 + i];
+            edge[-i] = static_cast<float>(a * cs - b * ca);
+            edge[1 + i] = static_cast<float>(b * cs + a * ca);
+        }
+    }
+}

@@ -1,0 +1,28 @@
+# cmake -DINPUT=synthesis-window.txt -DOUTPUT=SynthesisWindowUnits.inc -P GenerateSynthesisWindow.cmake
+#
+# Reads the standard's synthesis window D[0..511] (lines "i value units", '#' comments) and writes
+# its third column, D[i] in units of 2^-16, as a C++ initializer list for synthesisWindowUnits.
+if(NOT EXISTS "${INPUT}")
+  message(FATAL_ERROR "Synthesis window table not found: ${INPUT}")
+endif()
+file(STRINGS "${INPUT}" lines)
+set(expected 0)
+set(body "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[ \t]*#" OR line MATCHES "^[ \t]*$")
+    continue()
+  endif()
+  if(NOT line MATCHES "^[ \t]*([0-9]+)[ \t]+([-+]?[0-9.]+)[ \t]+([-+]?[0-9]+)[ \t]*$")
+    message(FATAL_ERROR "Unexpected line in ${INPUT}: ${line}")
+  endif()
+  if(NOT CMAKE_MATCH_1 EQUAL expected)
+    message(FATAL_ERROR "Synthesis window index ${CMAKE_MATCH_1} out of order (expected ${expected})")
+  endif()
+  string(APPEND body "    ${CMAKE_MATCH_3}, // D[${CMAKE_MATCH_1}] = ${CMAKE_MATCH_2}\n")
+  math(EXPR expected "${expected} + 1")
+endforeach()
+if(NOT expected EQUAL 512)
+  message(FATAL_ERROR "Synthesis window table has ${expected} entries, expected 512")
+endif()
+file(WRITE "${OUTPUT}.tmp" "// Generated from ${INPUT}; do not edit.\n${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

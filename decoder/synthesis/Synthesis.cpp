@@ -1,0 +1,92 @@
+#include "decoder/synthesis/Synthesis.h"
+
+#include "decoder/DecoderState.h"
+#include "decoder/synthesis/Transform32.h"
+#include "decoder/synthesis/WindowSlot.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr int slotWidth = 32;              // subbands per time slot, samples per slot and channel
+constexpr int layer2SlotWidth = 64;        // Layer II slots hold 32 subbands x 2 channels
+constexpr int granuleSlots = 18;           // time slots of one Layer III granule
+constexpr int ringMask = synthesisRingSize - 1;
+
+// Transforms one slot into `ring` at `position` and keeps the ring's mirror in step.
+inline void storeTransform(SynthesisState& s, float* ring, int position, const float* x,
+                           int stride) {
+    transform32(s.cosineTable, x, stride, ring + position);
+    if (position < synthesisRingMirror) {
+        std::copy_n(ring + position, slotWidth, ring + synthesisRingSize + position);
+    }
+}
+
+inline int stepBack(int position) { return (position - slotWidth) & ringMask; }
+
+} // namespace
+
+void resetSynthesis(DecoderState& state) {
+    SynthesisState& s = state.synthesis;
+    if (s.cosineTablePending) {
+        buildCosineTable(s.cosineTable);
+        s.cosineTablePending = false;
+    }
+    for (auto& ring : s.ring) {
+        std::fill(std::begin(ring), std::end(ring), 0.0f);
+    }
+    s.ringPosition[0] = 0;
+    s.ringPosition[1] = 0;
+}
+
+void synthesizeMono(DecoderState& state, const float* slots, std::int16_t* pcm, int slotCount) {
+    SynthesisState& s = state.synthesis;
+    int position = s.ringPosition[0];
+    for (int t = 0; t < slotCount; ++t) {
+        storeTransform(s, s.ring[0], position, slots + layer2SlotWidth * t, 1);
+        windowSlot(s.ring[0], position, pcm + slotWidth * t, 1);
+        position = stepBack(position);
+    }
+    s.ringPosition[0] = position;
+}
+
+void synthesizeStereo(DecoderState& state, const float* slots, std::int16_t* pcm, int slotCount) {
+    SynthesisState& s = state.synthesis;
+    int position = s.ringPosition[0];
+    for (int t = 0; t < slotCount; ++t) {
+        const float* slot = slots + layer2SlotWidth * t;
+        std::int16_t* out = pcm + 2 * slotWidth * t;
+        storeTransform(s, s.ring[0], position, slot, 2);
+        storeTransform(s, s.ring[1], position, slot + 1, 2);
+        windowSlotStereo(s.ring[0], s.ring[1], position, out);
+        position = stepBack(position);
+    }
+    s.ringPosition[0] = position;
+}
+
+void synthesizeGranuleMono(DecoderState& state, const float* granule, std::int16_t* pcm,
+                           int /*channel*/) {
+    SynthesisState& s = state.synthesis;
+    int position = s.ringPosition[0];
+    for (int t = 0; t < granuleSlots; ++t) {
+        storeTransform(s, s.ring[0], position, granule + slotWidth * t, 1);
+        windowSlot(s.ring[0], position, pcm + slotWidth * t, 1);
+        position = stepBack(position);
+    }
+    s.ringPosition[0] = position;
+}
+
+void synthesizeGranuleStereo(DecoderState& state, const float* granule, std::int16_t* pcm,
+                             int channel) {
+    SynthesisState& s = state.synthesis;
+    const int c = channel != 0 ? 1 : 0;
+    float* ring = s.ring[c];
+    int position = s.ringPosition[c];
+    for (int t = 0; t < granuleSlots; ++t) {
+        storeTransform(s, ring, position, granule + slotWidth * t, 1);
+        windowSlot(ring, position, pcm + 2 * slotWidth * t + c, 2);
+        position = stepBack(position);
+    }
+    s.ringPosition[c] = position;
+}

@@ -1,0 +1,137 @@
+#include "decoder/synthesis/WindowSlot.h"
+
+#include "decoder/synthesis/SynthesisState.h"
+#include "decoder/synthesis/SynthesisWindow.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TUNPAK_HAVE_AVX2_KERNEL 1
+#endif
+
+namespace {
+
+constexpr int ringMask = synthesisRingSize - 1;
+constexpr double sampleMax = 32767.0;
+constexpr double sampleMin = -32768.0;
+
+// Truncation toward zero after clamping to the 16-bit range.
+inline std::int16_t toSample(double sum) {
+    if (sum >= sampleMax) {
+        return static_cast<std::int16_t>(32767);
+    }
+    if (sum <= sampleMin) {
+        return static_cast<std::int16_t>(-32768);
+    }
+    return static_cast<std::int16_t>(static_cast<int>(sum));
+}
+
+#if TUNPAK_HAVE_AVX2_KERNEL
+
+// Four consecutive ring values in reverse order, widened to double.
+__attribute__((target("avx2,fma"))) inline __m256d loadReversed(const float* p) {
+    const __m128 v = _mm_loadu_ps(p);
+    return _mm256_cvtps_pd(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)));
+}
+
+__attribute__((target("avx2,fma"))) inline __m256d loadForward(const float* p) {
+    return _mm256_cvtps_pd(_mm_load_ps(p));
+}
+
+// Each lane is one output's sum, accumulated in the same order as the portable variant. The
+// products of two floats are exact in double precision, so the fused multiply-add rounds exactly
+// where the separate addition would.
+__attribute__((target("avx2,fma"))) void windowKernelAvx2Impl(const float* ring, int position,
+                                                               std::int16_t* out) {
+    const SynthesisWindowKernel& w = synthesisWindowKernel;
+    __m256d acc[8];
+    for (auto& a : acc) {
+        a = _mm256_setzero_pd();
+    }
+    for (int k = 0; k < 8; ++k) {
+        const float* base = ring + ((position + 64 * k) & ringMask);
+        for (int g = 0; g < 4; ++g) {
+            const __m256d first = loadForward(base + 16 + 4 * g);
+            const __m256d second = loadReversed(base + 45 - 4 * g);
+            acc[g] = _mm256_fmadd_pd(first, _mm256_load_pd(w.first[g][k]), acc[g]);
+            acc[g] = _mm256_fmadd_pd(second, _mm256_load_pd(w.second[g][k]), acc[g]);
+        }
+        for (int g = 4; g < 8; ++g) {
+            const __m256d first = loadReversed(base + 45 - 4 * g);
+            const __m256d second = loadForward(base + 16 + 4 * g);
+            acc[g] = _mm256_fmadd_pd(first, _mm256_load_pd(w.first[g][k]), acc[g]);
+            acc[g] = _mm256_fmadd_pd(second, _mm256_load_pd(w.second[g][k]), acc[g]);
+        }
+    }
+    const __m256d hi = _mm256_set1_pd(sampleMax);
+    const __m256d lo = _mm256_set1_pd(sampleMin);
+    for (int g = 0; g < 8; g += 2) {
+        const __m128i a = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(acc[g], lo), hi));
+        const __m128i b = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(acc[g + 1], lo), hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * g), _mm_packs_epi32(a, b));
+    }
+}
+
+bool processorHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+#endif
+
+WindowKernel chooseWindowKernel() {
+    const WindowKernel avx2 = windowKernelAvx2();
+    return avx2 != nullptr ? avx2 : &windowKernelPortable;
+}
+
+const WindowKernel selectedKernel = chooseWindowKernel();
+
+} // namespace
+
+void windowKernelPortable(const float* ring, int position, std::int16_t* out) {
+    const SynthesisWindowKernel& w = synthesisWindowKernel;
+    double acc[32] = {};
+    for (int k = 0; k < 8; ++k) {
+        const float* base = ring + ((position + 64 * k) & ringMask);
+        for (int j = 0; j < 32; ++j) {
+            acc[j] += static_cast<double>(base[windowFirstOffset(j)]) * w.first[j / 4][k][j % 4];
+            acc[j] += static_cast<double>(base[windowSecondOffset(j)]) * w.second[j / 4][k][j % 4];
+        }
+    }
+    for (int j = 0; j < 32; ++j) {
+        out[j] = toSample(acc[j]);
+    }
+}
+
+WindowKernel windowKernelAvx2() {
+#if TUNPAK_HAVE_AVX2_KERNEL
+    static const bool available = processorHasAvx2();
+    return available ? &windowKernelAvx2Impl : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+WindowKernel activeWindowKernel() { return selectedKernel; }
+
+void windowSlot(const float* ring, int position, std::int16_t* pcm, int stride) {
+    if (stride == 1) {
+        selectedKernel(ring, position, pcm);
+        return;
+    }
+    std::int16_t samples[32];
+    selectedKernel(ring, position, samples);
+    for (int j = 0; j < 32; ++j) {
+        pcm[stride * j] = samples[j];
+    }
+}
+
+void windowSlotStereo(const float* left, const float* right, int position, std::int16_t* pcm) {
+    std::int16_t l[32];
+    std::int16_t r[32];
+    selectedKernel(left, position, l);
+    selectedKernel(right, position, r);
+    for (int j = 0; j < 32; ++j) {
+        pcm[2 * j] = l[j];
+        pcm[2 * j + 1] = r[j];
+    }
+}

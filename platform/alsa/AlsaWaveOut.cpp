@@ -1,0 +1,402 @@
+#include "platform/alsa/AlsaWaveOut.h"
+
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+// What ALSA buffers ahead of the speaker: long enough for PulseAudio and PipeWire (which want
+// tens of milliseconds at least) and for a UI thread busy for a moment, short enough for pause
+// and seek to feel immediate. ALSA splits it into four periods.
+constexpr unsigned kLatencyMicroseconds = 200000;
+// Most frames handed to ALSA in one write (the size of the gain-applied copy).
+constexpr std::uint32_t kChunkFrames = 4096;
+// How often the writer looks at ALSA's progress while it has nothing else to do.
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
+// Polls with nothing new to write before the writer starts the PCM itself, so that a short
+// track (less than ALSA's start threshold) plays too.
+constexpr int kIdlePollsBeforeStart = 4;
+// Result of unprepare on a queued header, and of write on a full queue.
+constexpr int kWaveStillPlaying = 33;
+
+snd_pcm_t* asPcm(void* pcm) {
+    return static_cast<snd_pcm_t*>(pcm);
+}
+
+} // namespace
+
+AlsaWaveOut::AlsaWaveOut(CompletionPoster& completionPoster, const char* name, bool devicePause)
+    : poster(completionPoster), pcmName(name), useDevicePause(devicePause) {}
+
+AlsaWaveOut::~AlsaWaveOut() {
+    if (isOpen) {
+        reset();
+        close();
+    }
+    poster.forget(*this);
+}
+
+int AlsaWaveOut::deviceCount() {
+    if (isOpen) {
+        return 1;
+    }
+    snd_pcm_t* probe = nullptr;
+    if (snd_pcm_open(&probe, pcmName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+        return 0;
+    }
+    snd_pcm_close(probe);
+    return 1;
+}
+
+int AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveClient) {
+    if (isOpen) {
+        return kWaveAlreadyOpen;
+    }
+    if (waveFormat.formatTag != 1 || waveFormat.bitsPerSample != 16 || waveFormat.channels == 0 ||
+        waveFormat.samplesPerSecond == 0 || waveFormat.blockAlign != 2 * waveFormat.channels) {
+        return kWaveBadFormat;
+    }
+    snd_pcm_t* handle = nullptr;
+    if (snd_pcm_open(&handle, pcmName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+        return kWaveNoDevice;
+    }
+    // Resampling allowed: the stream's rate is whatever the track has.
+    if (snd_pcm_set_params(handle, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
+                           waveFormat.channels, waveFormat.samplesPerSecond, 1,
+                           kLatencyMicroseconds) < 0) {
+        snd_pcm_close(handle);
+        return kWaveBadFormat;
+    }
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
+    canPause = useDevicePause && snd_pcm_hw_params_current(handle, hw) == 0 &&
+               snd_pcm_hw_params_can_pause(hw) == 1;
+
+    pcm = handle;
+    format = waveFormat;
+    client = &waveClient;
+    scratch = std::make_unique<std::uint8_t[]>(kChunkFrames * format.blockAlign);
+    head = writeCursor = tail = 0;
+    writeOffset = 0;
+    framesWritten = 0;
+    preparedAt = 0;
+    paused = false;
+    pausedInDevice = false;
+    idlePolls = 0;
+    command = Command::None;
+    underruns.store(0);
+    ++session;
+    isOpen = true;
+    writer = std::thread([this] { writerLoop(); });
+    return kWaveOk;
+}
+
+int AlsaWaveOut::prepare(WaveHeader& header) {
+    header.flags |= kWavePrepared;
+    return kWaveOk;
+}
+
+int AlsaWaveOut::write(WaveHeader& header) {
+    if (!isOpen) {
+        return kWaveNotOpen;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (tail - head >= static_cast<std::uint32_t>(kQueueCapacity)) {
+            return kWaveStillPlaying;
+        }
+        header.flags = (header.flags & ~kWaveDone) | kWaveInQueue;
+        entry(tail) = Entry{&header, 0, 0};
+        ++tail;
+    }
+    writerWake.notify_one();
+    return kWaveOk;
+}
+
+int AlsaWaveOut::unprepare(WaveHeader& header) {
+    if (header.flags & kWaveInQueue) {
+        return kWaveStillPlaying;
+    }
+    header.flags &= ~kWavePrepared;
+    return kWaveOk;
+}
+
+int AlsaWaveOut::pause() {
+    return isOpen ? sendCommand(Command::Pause) : kWaveNotOpen;
+}
+
+int AlsaWaveOut::restart() {
+    return isOpen ? sendCommand(Command::Restart) : kWaveNotOpen;
+}
+
+int AlsaWaveOut::reset() {
+    return isOpen ? sendCommand(Command::Reset) : kWaveNotOpen;
+}
+
+int AlsaWaveOut::close() {
+    if (!isOpen) {
+        return kWaveNotOpen;
+    }
+    sendCommand(Command::Quit);
+    writer.join();
+    // Buffers still queued are released without a completion: the stream is gone.
+    for (std::uint32_t i = head; i != tail; ++i) {
+        entry(i).header->flags &= ~kWaveInQueue;
+    }
+    head = writeCursor = tail = 0;
+    snd_pcm_close(asPcm(pcm));
+    pcm = nullptr;
+    client = nullptr;
+    isOpen = false;
+    ++session; // completions still on their way belong to the closed stream
+    return kWaveOk;
+}
+
+void AlsaWaveOut::deliverCompletion(WaveHeader* header, std::uint32_t fromSession) {
+    if (!isOpen || fromSession != session) {
+        return;
+    }
+    header->flags = (header->flags & ~kWaveInQueue) | kWaveDone;
+    client->waveDone(*header);
+}
+
+int AlsaWaveOut::sendCommand(Command next) {
+    std::unique_lock<std::mutex> lock(mutex);
+    command = next;
+    writerWake.notify_one();
+    commandDone.wait(lock, [this] { return command == Command::None; });
+    if (next == Command::Reset) {
+        // The writer has let go of every buffer: hand them all back, oldest first.
+        for (std::uint32_t i = head; i != tail; ++i) {
+            WaveHeader* header = entry(i).header;
+            header->flags = (header->flags & ~kWaveInQueue) | kWaveDone;
+            poster.post(*this, header, session);
+        }
+        head = writeCursor = tail = 0;
+        writeOffset = 0;
+    }
+    return kWaveOk;
+}
+
+void AlsaWaveOut::writerLoop() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        if (command != Command::None) {
+            const Command current = command;
+            runCommand(current);
+            command = Command::None;
+            commandDone.notify_all();
+            if (current == Command::Quit) {
+                return;
+            }
+            continue;
+        }
+        if (paused || head == tail) {
+            writerWake.wait(lock);
+            continue;
+        }
+        if (!pump()) {
+            writerWake.wait_for(lock, kPollInterval);
+        }
+    }
+}
+
+void AlsaWaveOut::runCommand(Command current) {
+    snd_pcm_t* handle = asPcm(pcm);
+    switch (current) {
+    case Command::Pause:
+        if (paused) {
+            break;
+        }
+        paused = true;
+        completePlayed();
+        if (snd_pcm_state(handle) == SND_PCM_STATE_RUNNING && canPause &&
+            snd_pcm_pause(handle, 1) == 0) {
+            pausedInDevice = true;
+        } else if (snd_pcm_state(handle) == SND_PCM_STATE_RUNNING) {
+            // No pause in this PCM: drop what it holds and write the unplayed part again later.
+            rewindToPlayed();
+        }
+        break;
+    case Command::Restart:
+        if (!paused) {
+            break;
+        }
+        paused = false;
+        if (pausedInDevice && snd_pcm_pause(handle, 0) < 0) {
+            snd_pcm_prepare(handle);
+        }
+        pausedInDevice = false;
+        idlePolls = 0;
+        break;
+    case Command::Reset:
+        snd_pcm_drop(handle);
+        snd_pcm_prepare(handle);
+        pausedInDevice = false;
+        framesWritten = 0;
+        preparedAt = 0;
+        writeOffset = 0;
+        idlePolls = 0;
+        // The UI thread hands the buffers back once this returns.
+        break;
+    case Command::Quit:
+    case Command::None:
+        break;
+    }
+}
+
+void AlsaWaveOut::rewindToPlayed() {
+    snd_pcm_t* handle = asPcm(pcm);
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(handle, &delay) < 0 || delay < 0) {
+        delay = 0;
+    }
+    const std::int64_t played = framesWritten - delay;
+    snd_pcm_drop(handle);
+    snd_pcm_prepare(handle);
+    // Buffers written completely and played completely have been posted; the rest (the head
+    // onwards) is written again from the first frame ALSA did not play.
+    std::int64_t playedOfHead = 0;
+    if (head != tail && (head != writeCursor || writeOffset > 0)) {
+        Entry& first = entry(head);
+        playedOfHead = std::max<std::int64_t>(0, played - first.startFrame);
+        const std::uint32_t bytes =
+            std::min<std::uint32_t>(static_cast<std::uint32_t>(playedOfHead) * format.blockAlign,
+                                    first.header->bufferLength);
+        writeCursor = head;
+        writeOffset = bytes;
+        first.startFrame = -static_cast<std::int64_t>(bytes / format.blockAlign);
+    }
+    framesWritten = 0;
+    preparedAt = 0;
+    idlePolls = 0;
+}
+
+bool AlsaWaveOut::pump() {
+    bool moved = writeSome();
+    snd_pcm_t* handle = asPcm(pcm);
+    if (writeCursor == tail && framesWritten > 0 &&
+        snd_pcm_state(handle) == SND_PCM_STATE_PREPARED) {
+        // Less than the start threshold is waiting and nothing more has come for a while.
+        if (++idlePolls >= kIdlePollsBeforeStart) {
+            snd_pcm_start(handle);
+            idlePolls = 0;
+        }
+    } else {
+        idlePolls = 0;
+    }
+    moved = completePlayed() || moved;
+    return moved;
+}
+
+bool AlsaWaveOut::writeSome() {
+    if (writeCursor == tail) {
+        return false;
+    }
+    snd_pcm_t* handle = asPcm(pcm);
+    const snd_pcm_sframes_t avail = snd_pcm_avail_update(handle);
+    if (avail < 0) {
+        recover(avail);
+        return true;
+    }
+    if (avail == 0) {
+        return false;
+    }
+    Entry& current = entry(writeCursor);
+    const WaveHeader& header = *current.header;
+    if (writeOffset == 0) {
+        current.startFrame = framesWritten;
+    }
+    const std::uint32_t remaining =
+        header.bufferLength > writeOffset ? header.bufferLength - writeOffset : 0;
+    std::uint32_t frames = remaining / format.blockAlign;
+    if (frames > 0) {
+        frames = std::min<std::uint32_t>({frames, static_cast<std::uint32_t>(avail), kChunkFrames});
+        applyGain(header.data + writeOffset, frames);
+        const snd_pcm_sframes_t written = snd_pcm_writei(handle, scratch.get(), frames);
+        if (written == -EAGAIN) {
+            return false;
+        }
+        if (written < 0) {
+            if (!recover(written)) {
+                // The PCM is gone for good: count the chunk as played so that the player
+                // still gets its buffers back and the track runs to its end.
+                writeOffset += frames * format.blockAlign;
+            }
+            return true;
+        }
+        writeOffset += static_cast<std::uint32_t>(written) * format.blockAlign;
+        framesWritten += written;
+    }
+    if (header.bufferLength < writeOffset + format.blockAlign) {
+        current.endFrame = framesWritten;
+        ++writeCursor;
+        writeOffset = 0;
+    }
+    return true;
+}
+
+bool AlsaWaveOut::completePlayed() {
+    if (head == writeCursor) {
+        return false;
+    }
+    const std::int64_t played = playedFrames();
+    bool moved = false;
+    while (head != writeCursor && entry(head).endFrame <= played) {
+        poster.post(*this, entry(head).header, session);
+        ++head;
+        moved = true;
+    }
+    return moved;
+}
+
+std::int64_t AlsaWaveOut::playedFrames() {
+    snd_pcm_t* handle = asPcm(pcm);
+    switch (snd_pcm_state(handle)) {
+    case SND_PCM_STATE_XRUN:
+        return framesWritten; // ran dry: everything written has been played
+    case SND_PCM_STATE_PREPARED:
+        return preparedAt; // not started yet (some plugins report no delay before the start)
+    default:
+        break;
+    }
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(handle, &delay) < 0) {
+        return framesWritten;
+    }
+    return std::max(preparedAt, framesWritten - std::max<snd_pcm_sframes_t>(delay, 0));
+}
+
+bool AlsaWaveOut::recover(long error) {
+    if (error == -EPIPE) {
+        underruns.fetch_add(1);
+    }
+    // Underruns and suspends are recovered in place; the stream goes on with the next write.
+    // Whatever was written before has been played (or is lost with the underrun).
+    preparedAt = framesWritten;
+    return snd_pcm_recover(asPcm(pcm), static_cast<int>(error), 1) == 0;
+}
+
+void AlsaWaveOut::applyGain(const std::uint8_t* source, std::uint32_t frames) {
+    const std::uint32_t bytes = frames * format.blockAlign;
+    const std::uint32_t value = volume.load();
+    const std::int32_t left = static_cast<std::int32_t>(value & 0xFFFFu);
+    const std::int32_t right = static_cast<std::int32_t>(value >> 16);
+    if (left == 0xFFFF && (right == 0xFFFF || format.channels == 1)) {
+        std::memcpy(scratch.get(), source, bytes);
+        return;
+    }
+    const std::uint32_t samples = bytes / 2;
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        std::int16_t sample;
+        std::memcpy(&sample, source + 2 * i, 2);
+        // Channel 0 takes the left gain, channel 1 the right; a mono stream the left.
+        const std::int32_t gain = (format.channels >= 2 && i % format.channels == 1) ? right : left;
+        const auto scaled = static_cast<std::int16_t>(sample * gain / 0xFFFF);
+        std::memcpy(scratch.get() + 2 * i, &scaled, 2);
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "playback/CompletionPoster.h"
+#include "playback/WaveOut.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// The wave output device on an ALSA PCM ("default" unless told otherwise), keeping the WaveOut
+// contract: a writer thread per open stream feeds the queued buffers to ALSA and posts each
+// buffer, once ALSA has played all of it, through the poster to the UI thread. All snd_pcm calls
+// on an open stream are made by the writer thread; the UI thread's pause, restart, reset and
+// close wait (briefly) until the writer has carried them out.
+//
+// Volume is this application's own gain (0..65535 per channel, 65535 = unchanged), applied to a
+// copy of the samples: the buffers handed back still hold exactly what was queued.
+class AlsaWaveOut final : public WaveOut, public CompletionSink {
+  public:
+    // `devicePause` false never uses snd_pcm_pause, even where the PCM has it (for tests of
+    // the other way of pausing).
+    explicit AlsaWaveOut(CompletionPoster& poster, const char* pcmName = "default",
+                         bool devicePause = true);
+    ~AlsaWaveOut() override;
+    AlsaWaveOut(const AlsaWaveOut&) = delete;
+    AlsaWaveOut& operator=(const AlsaWaveOut&) = delete;
+
+    // 1 when the PCM can be opened for playback, else 0.
+    int deviceCount() override;
+    int open(const WaveFormat& format, WaveOutClient& client) override;
+    int prepare(WaveHeader& header) override;
+    int write(WaveHeader& header) override;
+    int unprepare(WaveHeader& header) override;
+    int pause() override;
+    int restart() override;
+    int reset() override;
+    int close() override;
+    std::uint32_t getVolume() override { return volume.load(); }
+    void setVolume(std::uint32_t value) override { volume.store(value); }
+
+    void deliverCompletion(WaveHeader* header, std::uint32_t session) override;
+
+    // Whether the open stream pauses in ALSA itself (else pausing drops what ALSA holds and
+    // writes the unplayed part again on restart). For tests and diagnostics.
+    bool pausesInDevice() const { return canPause; }
+    // Underruns recovered from since the stream was opened.
+    int underrunCount() const { return underruns.load(); }
+
+    // Most buffers queued at once.
+    static constexpr int kQueueCapacity = 256;
+
+  private:
+    struct Entry {
+        WaveHeader* header = nullptr;
+        std::int64_t startFrame = 0; // stream frame at which its first unwritten byte starts
+        std::int64_t endFrame = 0;   // stream frame after its last byte, once all is written
+    };
+    enum class Command { None, Pause, Restart, Reset, Quit };
+
+    void writerLoop();
+    // One round of the writer: write what ALSA takes, post what it has played. True if
+    // anything moved.
+    bool pump();
+    bool writeSome();
+    bool completePlayed();
+    std::int64_t playedFrames();
+    bool recover(long error);
+    void rewindToPlayed();
+    void runCommand(Command current);
+    int sendCommand(Command next);
+    // Copies `frames` frames to the scratch buffer with the volume applied.
+    void applyGain(const std::uint8_t* source, std::uint32_t frames);
+    Entry& entry(std::uint32_t index) { return queue[index % kQueueCapacity]; }
+
+    CompletionPoster& poster;
+    const char* pcmName;
+    const bool useDevicePause;
+    std::atomic<std::uint32_t> volume{0xFFFFFFFFu};
+    std::atomic<int> underruns{0};
+
+    // Guarded by mutex.
+    std::mutex mutex;
+    std::condition_variable writerWake;
+    std::condition_variable commandDone;
+    Command command = Command::None;
+    Entry queue[kQueueCapacity];
+    // Running indices into `queue` (modulo its capacity, which divides 2^32).
+    std::uint32_t head = 0;        // oldest queued buffer
+    std::uint32_t writeCursor = 0; // being written; head..writeCursor-1 written, not yet played
+    std::uint32_t tail = 0;        // one past the newest
+    std::uint32_t writeOffset = 0; // bytes of the buffer at writeCursor already written
+    std::int64_t framesWritten = 0;
+    std::int64_t preparedAt = 0; // framesWritten when the PCM was last prepared
+    bool paused = false;
+    bool pausedInDevice = false; // snd_pcm_pause holds the stream (else it was dropped)
+    int idlePolls = 0;
+
+    // Set while open.
+    void* pcm = nullptr; // snd_pcm_t
+    WaveOutClient* client = nullptr;
+    WaveFormat format;
+    bool canPause = false;
+    std::uint32_t session = 0;
+    bool isOpen = false;
+    std::unique_ptr<std::uint8_t[]> scratch; // the gain-applied copy handed to ALSA
+    std::thread writer;
+};

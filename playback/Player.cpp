@@ -1,0 +1,227 @@
+#include "playback/Player.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Whether any buffer is still with the device.
+bool anyQueued(const WaveHeader* headers) {
+    for (int i = 0; i < WaveBuffer::kCount; ++i) {
+        if (headers[i].flags & kWaveInQueue) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Player::Player(WaveOut& waveDevice, PlayerOwner& windowOwner)
+    : device(waveDevice), owner(windowOwner) {
+    analyzer.create(kAnalyzerLength);
+    // One block for all buffers, zeroed, for the whole life of the player.
+    bufferMemory = std::make_unique<std::int16_t[]>(static_cast<std::size_t>(WaveBuffer::kCount) *
+                                                    WaveBuffer::kBytes / 2);
+    analysisScratch = std::make_unique<double[]>(WaveBuffer::kBytes);
+}
+
+Player::~Player() {
+    // The device must not keep reading buffer memory that is about to go.
+    if (state == PlayerState::Playing || state == PlayerState::Paused) {
+        device.reset();
+        for (WaveHeader& header : waveHeaders) {
+            device.unprepare(header);
+        }
+        device.close();
+    }
+    analyzer.destroy();
+}
+
+const char* Player::titleOfPath(const char* trackPath) {
+    const char* title = trackPath;
+    for (const char* p = trackPath; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\' || *p == ':') {
+            title = p + 1;
+        }
+    }
+    return title;
+}
+
+std::intptr_t Player::currentStamp() const {
+    const float elapsedMs = source.frameDurationMs * static_cast<float>(source.frameIndex);
+    return static_cast<std::intptr_t>(static_cast<double>(elapsedMs) * 0.01);
+}
+
+bool Player::open(const char* trackPath) {
+    state = PlayerState::NoTrack;
+    if (!source.open(trackPath)) {
+        return false;
+    }
+    std::snprintf(path, sizeof path, "%s", trackPath);
+    std::snprintf(sampleRateText, sizeof sampleRateText, "%.1f", source.sampleRate * 0.001);
+    if (source.xing && (source.xing->flags & XingInfo::kQualityFlag) != 0) {
+        std::snprintf(bitrateText, sizeof bitrateText, "VBR");
+    } else {
+        std::snprintf(bitrateText, sizeof bitrateText, "%u",
+                      static_cast<std::uint32_t>(source.bitrate) / 1000u);
+    }
+    owner.setTitle(title());
+    format = copyOutputFormat(source.decoder);
+    state = PlayerState::Stopped;
+    return true;
+}
+
+void Player::play() {
+    switch (state) {
+    case PlayerState::Paused:
+        pause();
+        break;
+    case PlayerState::Playing:
+        // From the top without closing the device; the returned buffers refill from the start.
+        source.rewind();
+        resetOutput();
+        break;
+    case PlayerState::Stopped:
+        start();
+        break;
+    case PlayerState::NoTrack:
+        break;
+    }
+}
+
+void Player::pause() {
+    if (state == PlayerState::Paused) {
+        if (resetPending) {
+            resetOutput();
+        }
+        device.restart();
+        resetPending = false;
+        state = PlayerState::Playing;
+    } else if (state == PlayerState::Playing) {
+        device.pause();
+        resetPending = false;
+        state = PlayerState::Paused;
+    }
+}
+
+void Player::stop() {
+    if (state == PlayerState::Paused) {
+        device.restart();
+        source.rewind();
+        closeDevice();
+    } else if (state == PlayerState::Playing) {
+        source.rewind();
+        closeDevice();
+    }
+}
+
+void Player::resetOutput() {
+    device.reset();
+    for (WaveHeader& header : waveHeaders) {
+        header.user = WaveBuffer::kNoStamp;
+    }
+    analyzer.clearWork();
+    source.restartDecoder();
+}
+
+int Player::start() {
+    const WaveFormat waveFormat =
+        pcmFormat(format.channelCount, format.sampleRate, format.bitsPerSample);
+    const int result = device.open(waveFormat, *this);
+    if (result != kWaveOk) {
+        return result;
+    }
+    state = PlayerState::Playing;
+    const std::uint32_t session = ++startCount;
+    for (int i = 0; i < WaveBuffer::kCount; ++i) {
+        // A track that ends while priming ends playback (or moves to the next track, which
+        // primes its own buffers); the rest of this loop would queue buffers twice.
+        if (state != PlayerState::Playing || startCount != session) {
+            break;
+        }
+        WaveHeader& header = waveHeaders[i];
+        header.flags = 0;
+        header.data = slice(i);
+        onBufferDone(header);
+    }
+    return kWaveOk;
+}
+
+void Player::closeDevice() {
+    resetOutput();
+    owner.drainPendingEvents();
+    for (WaveHeader& header : waveHeaders) {
+        device.unprepare(header);
+    }
+    device.close();
+    state = PlayerState::Stopped;
+    position = 0;
+}
+
+void Player::onBufferDone(WaveHeader& header) {
+    feedPlayedBuffer(header);
+    if (header.user != WaveBuffer::kNoStamp) {
+        position = static_cast<std::int32_t>(header.user);
+    }
+    if (fillBuffer(header) > 0) {
+        header.user = currentStamp();
+        device.prepare(header);
+        device.write(header);
+        return;
+    }
+    // The track has ended for this buffer.
+    device.unprepare(header);
+    if (anyQueued(waveHeaders)) {
+        return;
+    }
+    // The last one: the window moves on to the next track, if there is one.
+    if (owner.sendCommand(PlayerOwner::kNextCommand) != 0) {
+        return;
+    }
+    device.close();
+    state = PlayerState::Stopped;
+    position = 0;
+    source.rewind();
+    owner.invalidate();
+}
+
+int Player::fillBuffer(WaveHeader& header) {
+    int fill = 0;
+    for (;;) {
+        // fill <= 8192 here, so a frame of at most 4608 bytes still fits in the 13192.
+        const int n = source.decodeNextFrame(reinterpret_cast<std::int16_t*>(header.data + fill));
+        if (n <= 0) {
+            break;
+        }
+        fill += n;
+        if (fill > WaveBuffer::kRefillThreshold) {
+            break;
+        }
+    }
+    header.bufferLength = static_cast<std::uint32_t>(fill);
+    return fill;
+}
+
+void Player::feedPlayedBuffer(const WaveHeader& header) {
+    int count = 0;
+    if (header.data != nullptr) {
+        const std::uint32_t bytes =
+            header.bufferLength < WaveBuffer::kBytes ? header.bufferLength : WaveBuffer::kBytes;
+        const auto* samples = reinterpret_cast<const std::int16_t*>(header.data);
+        if (format.channelCount >= 2) {
+            count = static_cast<int>(bytes / 4);
+            for (int i = 0; i < count; ++i) {
+                // Integer average, truncated toward zero: -3 and 0 give -1.
+                analysisScratch[i] = (samples[2 * i] + samples[2 * i + 1]) / 2;
+            }
+        } else {
+            count = static_cast<int>(bytes / 2);
+            for (int i = 0; i < count; ++i) {
+                analysisScratch[i] = samples[i];
+            }
+        }
+    }
+    analyzer.feed(analysisScratch.get(), count);
+    spectrumDataReady = true;
+}

@@ -1,0 +1,274 @@
+#include "source/TrackSource.h"
+
+#include "source/ContainerTrailer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kId3HeaderBytes = 10;
+constexpr int kId3SkippedVersion = 3; // only ID3v2.3 tags are stepped over here
+
+// Sampling frequency by [ID * 4 + sampling_frequency]; halved for MPEG-2.5.
+constexpr std::uint32_t kSampleRates[8] = {22050, 24000, 16000, 1, 44100, 48000, 32000, 1};
+
+constexpr std::int32_t kLayerII = 2;
+constexpr std::int32_t kLayerIII = 1;
+
+// Reads up to `limit` bytes at `offset` as a NUL-terminated text into `out` (room for limit + 1),
+// never past the end of the file.
+void readText(std::FILE* file, long long fileSize, std::uint32_t offset, std::uint32_t length,
+              char* out, std::uint32_t limit) {
+    std::uint32_t count = std::min(length, limit);
+    const long long available = fileSize - (long long)offset;
+    if (available <= 0) {
+        count = 0;
+    } else if ((long long)count > available) {
+        count = std::uint32_t(available);
+    }
+    std::size_t read = 0;
+    if (count > 0 && std::fseek(file, long(offset), SEEK_SET) == 0) {
+        read = std::fread(out, 1, count, file);
+    }
+    out[read] = '\0';
+}
+
+} // namespace
+
+const char* openErrorText(OpenError error) {
+    switch (error) {
+    case OpenError::None:
+        return "no error";
+    case OpenError::CannotOpenFile:
+        return "cannot open the file";
+    case OpenError::TooShort:
+        return "too short: the MP3 data is shorter than one scan window (4323 bytes)";
+    case OpenError::NoConsistentFrames:
+        return "no three consistent Layer II/III frames near the start";
+    case OpenError::NoFrameSync:
+        return "no frame sync before the end of the MP3 data";
+    }
+    return "unknown error";
+}
+
+TrackSource::TrackSource() { resetDecoder(decoder); }
+
+TrackSource::~TrackSource() { closeFile(); }
+
+void TrackSource::closeFile() {
+    if (file) {
+        std::fclose(file);
+        file = nullptr;
+    }
+}
+
+long long TrackSource::position() const { return file ? std::ftell(file) : -1; }
+
+bool TrackSource::open(const char* trackPath) {
+    path[0] = '\0';
+    closeFile();
+    lastOpenError = OpenError::None;
+    file = std::fopen(trackPath, "rb");
+    if (!file) {
+        lastOpenError = OpenError::CannotOpenFile;
+        return false;
+    }
+    std::strncpy(path, trackPath, kPathCapacity - 1);
+    path[kPathCapacity - 1] = '\0';
+
+    probeContainer();
+    xing.reset();
+    resetDecoder(decoder);
+    rewind();
+    if (!scanFirstFrames()) {
+        return false;
+    }
+    computeStreamProperties();
+    rewind();
+    configureDecoder(decoder, header, frameLength);
+    frameIndex = 0;
+    return true;
+}
+
+void TrackSource::probeContainer() {
+    scrollText.reset();
+    const long long fileSize = fileSizeOf(file);
+    ContainerTrailer trailer;
+    if (fileSize < 0 || !readContainerTrailer(file, trailer)) {
+        regionOffset = 0;
+        // Plain files beyond 4 GiB are cut to what the 32-bit region length can say.
+        regionLength = std::uint32_t(std::clamp<long long>(fileSize, 0, 0xFFFFFFFFll));
+        return;
+    }
+    // The trailer comes from outside: the region is kept inside the file, so that no read
+    // through it reaches past the file's end.
+    if ((long long)trailer.mp3Offset >= fileSize) {
+        regionOffset = std::uint32_t(fileSize);
+        regionLength = 0;
+    } else {
+        regionOffset = trailer.mp3Offset;
+        regionLength = std::uint32_t(
+            std::min<long long>(trailer.mp3Length, fileSize - (long long)trailer.mp3Offset));
+    }
+
+    skinBitmap1 = readSkinBitmap(file, trailer.skin1Offset, trailer.skin1Size, fileSize);
+    skinBitmap2 = readSkinBitmap(file, trailer.skin2Offset, trailer.skin2Size, fileSize);
+
+    // The scroll text has no field of its own: the file size bounds it.
+    const long long scrollAvailable = std::max(0ll, fileSize - (long long)trailer.scrollOffset);
+    const auto scrollBytes =
+        std::uint32_t(std::min<long long>(trailer.scrollLength, scrollAvailable));
+    scrollText = std::make_unique<char[]>(std::size_t(scrollBytes) + 1);
+    readText(file, fileSize, trailer.scrollOffset, scrollBytes, scrollText.get(), scrollBytes);
+    readText(file, fileSize, trailer.infoOffset, trailer.infoLength, infoText,
+             kInfoTextCapacity - 1);
+    readText(file, fileSize, trailer.linkOffset, trailer.linkLength, linkText,
+             kLinkTextCapacity - 1);
+}
+
+void TrackSource::rewind() {
+    frameIndex = 0;
+    if (!file) {
+        return;
+    }
+    std::fseek(file, long(regionOffset), SEEK_SET);
+    std::uint8_t tag[kId3HeaderBytes];
+    if (std::fread(tag, 1, kId3HeaderBytes, file) != kId3HeaderBytes) {
+        return;
+    }
+    if (std::memcmp(tag, "ID3", 3) != 0) {
+        std::fseek(file, long(regionOffset), SEEK_SET);
+        return;
+    }
+    // Tags of other versions stay in front of the scan, which steps over their bodies.
+    if (tag[3] != kId3SkippedVersion) {
+        return;
+    }
+    const long size = (long(tag[6] & 0x7F) << 21) | (long(tag[7] & 0x7F) << 14) |
+                      (long(tag[8] & 0x7F) << 7) | long(tag[9] & 0x7F);
+    skip(size);
+}
+
+int TrackSource::peek(std::uint8_t* buffer, int count) {
+    if (!file || count <= 0) {
+        return 0;
+    }
+    const long here = std::ftell(file);
+    if (here < 0 || (long long)here < (long long)regionOffset ||
+        (long long)here + count > (long long)regionOffset + regionLength) {
+        return 0;
+    }
+    const std::size_t read = std::fread(buffer, 1, std::size_t(count), file);
+    std::fseek(file, here, SEEK_SET);
+    return int(read);
+}
+
+void TrackSource::skip(long count) {
+    if (file) {
+        std::fseek(file, count, SEEK_CUR);
+    }
+}
+
+bool TrackSource::resync() {
+    for (;;) {
+        if (peek(resyncWindow, kFrameWindowBytes) < kFrameWindowBytes) {
+            return false;
+        }
+        int found = 0;
+        for (int j = 1; j < kFrameWindowBytes - 1; ++j) {
+            const std::uint8_t high = resyncWindow[j + 1] & 0xF0;
+            if (resyncWindow[j] == 0xFF && (high == 0xF0 || high == 0xE0)) {
+                found = j;
+                break;
+            }
+        }
+        if (found >= 2) {
+            skip(found);
+            return true;
+        }
+        // A candidate right after the current byte is passed over with it.
+        skip(found == 1 ? 1 : kFrameWindowBytes);
+    }
+}
+
+bool TrackSource::scanFirstFrames() {
+    for (int attempt = 0;;) {
+        if (peek(scanWindow, kScanWindowBytes) < kScanWindowBytes) {
+            lastOpenError = attempt == 0 ? OpenError::TooShort : OpenError::NoConsistentFrames;
+            return false;
+        }
+        std::int32_t pos = 0;
+        std::int32_t firstFrame = 0;
+        std::int32_t layer = 0, id = 0, samplingFrequency = 0, mode = 0;
+        bool found = true;
+        for (int k = 0; k < 3; ++k) {
+            std::int32_t skipped = 0;
+            if (pos >= kScanWindowBytes) {
+                found = false;
+                break;
+            }
+            frameLength = findFrameHeader(scanWindow + pos, kScanWindowBytes - pos, header,
+                                          bitrate, skipped);
+            if (frameLength <= 0) {
+                found = false;
+                break;
+            }
+            if (k == 0) {
+                firstFrame = pos + skipped;
+            } else if (frameLength > kFrameWindowBytes - 1 ||
+                       (header.layer != kLayerII && header.layer != kLayerIII) ||
+                       header.sampling_frequency != samplingFrequency || header.layer != layer ||
+                       header.ID != id || header.mode != mode) {
+                found = false;
+                break;
+            }
+            layer = header.layer;
+            id = header.ID;
+            samplingFrequency = header.sampling_frequency;
+            mode = header.mode;
+            pos += skipped + frameLength + header.padding_bit;
+        }
+        if (found) {
+            // The Xing header is looked for in the first of the three frames.
+            XingInfo info;
+            if (readXingHeader(scanWindow + firstFrame, kScanWindowBytes - firstFrame, info)) {
+                xing = info;
+            } else {
+                xing.reset();
+            }
+            return true;
+        }
+        if (!resync()) {
+            if (messages) {
+                messages->showMessage("Fail to GoToNextFrame!", "error");
+            }
+            lastOpenError = OpenError::NoFrameSync;
+            return false;
+        }
+        if (++attempt >= kScanAttempts) {
+            lastOpenError = OpenError::NoConsistentFrames;
+            return false;
+        }
+    }
+}
+
+void TrackSource::computeStreamProperties() {
+    sampleRate = kSampleRates[(header.ID & 1) * 4 + header.sampling_frequency];
+    if (header.syncKind == 2) {
+        sampleRate >>= 1;
+    }
+    const int samplesPerFrame = (header.layer == kLayerIII && header.ID == 0) ? 576 : 1152;
+    frameDurationMs = float(std::int64_t(samplesPerFrame * 1000.0 / double(sampleRate)));
+    if (regionLength > 0) {
+        if (xing && (xing->flags & XingInfo::kFramesFlag)) {
+            frameCount = std::int32_t(xing->frames);
+        } else {
+            frameCount = std::int32_t(regionLength / std::uint32_t(frameLength));
+        }
+        durationSeconds = float(double(frameCount) * double(frameDurationMs) * 0.001);
+    } else {
+        frameCount = -1;
+        durationSeconds = -1.0f;
+    }
+}

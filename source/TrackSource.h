@@ -1,0 +1,129 @@
+#pragma once
+
+#include "decoder/Decoder.h"
+#include "decoder/DecoderState.h"
+#include "source/FrameHeader.h"
+#include "source/SourceMessages.h"
+#include "source/XingInfo.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Capacity of a path, terminator included (the platform's path limit).
+inline constexpr int kPathCapacity = 4096;
+// About dialog texts of a wrapped file, terminator included; longer texts are cut.
+inline constexpr int kInfoTextCapacity = 1024;
+inline constexpr int kLinkTextCapacity = 512;
+
+// The longest frame the first-frame scan accepts, plus a padding byte.
+inline constexpr int kFrameWindowBytes = 1441;
+// Zero bytes after the frame window; the decoder's bit reader may look a few bytes ahead.
+inline constexpr int kFrameWindowMargin = 16;
+// The first-frame scan looks for three frames in windows of three frame windows...
+inline constexpr int kScanWindowBytes = 3 * kFrameWindowBytes;
+// ...and gives up after this many windows.
+inline constexpr int kScanAttempts = 32;
+// Room decodeNextFrame needs at `pcm`: one MPEG-1 stereo frame of 16-bit samples.
+inline constexpr int kMaxFramePcmBytes = 4608;
+
+// Why the last open() failed.
+enum class OpenError {
+    None,
+    CannotOpenFile,     // the file could not be opened for reading
+    TooShort,           // the stream is shorter than one scan window (4323 bytes)
+    NoConsistentFrames, // no three consistent Layer II/III frames in the first windows
+    NoFrameSync,        // no frame sync before the end of the MP3 region
+};
+const char* openErrorText(OpenError error);
+
+// The opened track: the file, where its MP3 data lies, the stream's properties, the decoder
+// fed from it, and the skin bitmaps and texts of the last wrapped player file opened.
+// One exists, inside the player; opening another track reuses it. UI thread only.
+//
+//   TrackSource source;
+//   if (source.open("song.mp3")) {            // 128 kbit/s, 44.1 kHz: frameLength 417,
+//       std::int16_t pcm[2304];               // frameDurationMs 26
+//       while (int bytes = source.decodeNextFrame(pcm)) { ... }  // 4608 bytes per stereo frame
+//   }
+class TrackSource {
+public:
+    TrackSource();
+    ~TrackSource();
+    TrackSource(const TrackSource&) = delete;
+    TrackSource& operator=(const TrackSource&) = delete;
+
+    char path[kPathCapacity] = {}; // the open track; empty until the file has been opened
+    // Packed DIBs (what follows the 14-byte BMP file header) of the last wrapped file; empty
+    // = none. skinBitmap1 is the background, skinBitmap2 the control sheet.
+    std::vector<std::uint8_t> skinBitmap1;
+    std::vector<std::uint8_t> skinBitmap2;
+    DecoderState decoder;
+    FrameHeader header;           // the last of the three frames the first-frame scan checked
+    std::optional<XingInfo> xing; // the stream's Xing VBR header, if any
+    std::uint32_t frameIndex = 0; // next frame to decode; 0 after open and rewind
+    float frameDurationMs = 0;    // whole milliseconds: 26 for 1152 samples at 44.1 kHz
+    float durationSeconds = 0;    // -1 when the region is empty
+    std::int32_t frameCount = 0;  // -1 when the region is empty
+    std::uint32_t sampleRate = 0; // Hz
+    std::int32_t bitrate = 0;     // bits per second of the last scanned frame
+    // The scroll text of a wrapped file (NUL-terminated; null for a plain file).
+    std::unique_ptr<char[]> scrollText;
+    char infoText[kInfoTextCapacity] = {}; // About dialog texts of the last wrapped file
+    char linkText[kLinkTextCapacity] = {};
+    std::FILE* file = nullptr;
+    std::uint32_t regionLength = 0; // the MP3 region, an ID3v2 tag at its start included
+    std::uint32_t regionOffset = 0;
+    std::int32_t frameLength = 0; // of the last scanned frame, without padding
+
+    OpenError lastOpenError = OpenError::None;
+    SourceMessages* messages = nullptr; // where "Fail to GoToNextFrame!" goes; may be null
+
+    // Opens a plain MP3 or a wrapped player file, proves the stream by three consistent frames,
+    // reads the stream properties and configures the decoder. False (with lastOpenError) when
+    // the track cannot be played; the file then stays open with `path` set.
+    bool open(const char* trackPath);
+    // Back to the start of the MP3 region, past an ID3v2.3 tag; frameIndex 0.
+    void rewind();
+    // Reads `count` bytes at the current position without moving it. 0 when they would reach
+    // past the end of the MP3 region; otherwise the count read.
+    int peek(std::uint8_t* buffer, int count);
+    // Moves the file position by `count` bytes (negative moves back).
+    void skip(long count);
+    // Moves forward to the next candidate frame sync (never the byte at the current position);
+    // false when the region ends first.
+    bool resync();
+    static bool readXingHeader(const std::uint8_t* frameBytes, std::int32_t available,
+                               XingInfo& info) {
+        return ::readXingHeader(frameBytes, available, info);
+    }
+
+    // resetDecoder then configureDecoder with the stream's header and frame length.
+    void restartDecoder();
+    // Decodes the next frame into `pcm` (room for kMaxFramePcmBytes) and returns the PCM bytes
+    // written; 0 when no further frame can be had (the last bytes of the region, shorter than a
+    // frame window, are never decoded). Rejected data costs a restart and then a resync.
+    int decodeNextFrame(std::int16_t* pcm);
+    // Sets frameIndex and positions the file for that frame (Xing table of contents when
+    // present, else index x frameLength); the next decode finds the frame by resync.
+    void seekToFrame(std::uint32_t index);
+    static std::uint32_t xingSeekOffset(const std::uint8_t* toc, std::uint32_t regionBytes,
+                                        float percent) {
+        return ::xingSeekOffset(toc, regionBytes, percent);
+    }
+
+    // Absolute file position (for tests and tools).
+    long long position() const;
+
+private:
+    void probeContainer();
+    bool scanFirstFrames();
+    void computeStreamProperties();
+    void closeFile();
+
+    std::uint8_t frameWindow[kFrameWindowBytes + kFrameWindowMargin] = {};
+    std::uint8_t resyncWindow[kFrameWindowBytes] = {};
+    std::uint8_t scanWindow[kScanWindowBytes] = {};
+};

@@ -1,0 +1,86 @@
+// The committed fixture streams, decoded as the player decodes them and compared with Debian's
+// mpg123 (`mpg123 --no-gapless -q -s`: raw native 16-bit PCM, no gapless trimming). One test per
+// fixture; skipped when mpg123 is not installed.
+#include "tests/support/PcmCompare.h"
+#include "tests/support/TrackDecoding.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kMaxPassBandRms = 0.8;
+// Fixtures that the player refuses by design (a frame longer than the first-frame scan accepts).
+constexpr const char* kRefusedMarker = "toolong";
+
+std::vector<std::string> fixtureNames() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(TUNPAK_FIXTURES_DIR, error)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".mp3" || ext == ".mp2") names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    if (names.empty()) names.push_back("none");
+    return names;
+}
+
+bool haveMpg123() { return std::system("mpg123 --version > /dev/null 2>&1") == 0; }
+
+std::vector<std::int16_t> decodeWithMpg123(const std::string& path) {
+    std::vector<std::int16_t> samples;
+    const std::string command = "mpg123 --no-gapless -q -s '" + path + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return samples;
+    std::int16_t buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, sizeof(std::int16_t), 4096, pipe)) > 0) {
+        samples.insert(samples.end(), buffer, buffer + got);
+    }
+    pclose(pipe);
+    return samples;
+}
+
+class Mpg123OracleTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(Mpg123OracleTest, MatchesMpg123) {
+    const std::string name = GetParam();
+    if (name == "none") GTEST_SKIP() << "no fixtures in " << TUNPAK_FIXTURES_DIR;
+    if (!haveMpg123()) GTEST_SKIP() << "mpg123 is not installed";
+    const std::string path = std::string(TUNPAK_FIXTURES_DIR) + "/" + name;
+
+    const DecodedTrack track = decodeTrack(path);
+    if (name.find(kRefusedMarker) != std::string::npos) {
+        EXPECT_FALSE(track.opened) << name << " has frames longer than the player accepts";
+        return;
+    }
+    ASSERT_TRUE(track.opened) << name << ": " << track.error;
+    const std::vector<std::int16_t> reference = decodeWithMpg123(path);
+    ASSERT_FALSE(reference.empty()) << "mpg123 produced nothing for " << name;
+
+    std::size_t skipped = 0;
+    const PcmComparison c = compareWithReference(track, reference, skipped);
+    std::cout << "[ figures  ] " << name << " (" << track.format.sampleRate << " Hz, "
+              << track.format.channelCount << " ch, pass band " << track.passBandFraction
+              << " of Nyquist, our first " << skipped << " frame(s) left out): " << describe(c)
+              << std::endl;
+    EXPECT_GT(c.comparedSamples, reference.size() / 2);
+    EXPECT_LE(c.passBandRms, kMaxPassBandRms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Mpg123OracleTest, testing::ValuesIn(fixtureNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
+
+} // namespace

@@ -1,0 +1,365 @@
+// Plays through the real ALSA library into a "file" PCM (whose slave is "null"), set up by this
+// test as the "default" PCM, so it runs on machines without a sound card.
+#include "platform/alsa/AlsaWaveOut.h"
+#include "playback/Player.h"
+#include "tests/playback/TestTracks.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+using testtracks::decodeAll;
+using testtracks::fixture;
+using testtracks::readFile;
+using testtracks::repeated;
+
+namespace {
+
+// Guards against a hang, not a speed requirement.
+constexpr auto kHangGuard = std::chrono::seconds(60);
+
+std::filesystem::path outputFile() {
+    static const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("tunpak-alsa-test-" + std::to_string(std::random_device{}()) + ".raw");
+    return path;
+}
+
+// Points ALSA at a configuration of our own before anything opens a PCM.
+class AlsaFileEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        const auto config = outputFile().string() + ".conf";
+        std::ofstream out(config);
+        out << "pcm.!default {\n"
+               "  type file\n"
+               "  slave.pcm { type null }\n"
+               "  file \""
+            << outputFile().string()
+            << "\"\n"
+               "  format \"raw\"\n"
+               "}\n";
+        out.close();
+        setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    }
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new AlsaFileEnvironment);
+
+// Completions wait here until the test thread (standing in for the UI thread) delivers them.
+class PumpPoster final : public CompletionPoster {
+  public:
+    void post(CompletionSink& sink, WaveHeader* header, std::uint32_t session) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        pending.push_back({&sink, header, session});
+        arrived.notify_all();
+    }
+    void forget(CompletionSink& sink) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::erase_if(pending, [&](const Item& i) { return i.sink == &sink; });
+    }
+    // Delivers completions until `done` holds; false if the guard time passes first.
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+        while (!done()) {
+            Item next{};
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (!arrived.wait_until(lock, deadline, [&] { return !pending.empty(); })) {
+                    return false;
+                }
+                next = pending.front();
+                pending.pop_front();
+            }
+            next.sink->deliverCompletion(next.header, next.session);
+        }
+        return true;
+    }
+    std::size_t waiting() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return pending.size();
+    }
+
+  private:
+    struct Item {
+        CompletionSink* sink;
+        WaveHeader* header;
+        std::uint32_t session;
+    };
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<Item> pending;
+};
+
+class Owner final : public PlayerOwner {
+  public:
+    int nextCommands = 0;
+    std::intptr_t sendCommand(int) override {
+        ++nextCommands;
+        return 0;
+    }
+    void invalidate() override {}
+    void drainPendingEvents() override {} // completions stay held in the poster
+    void setTitle(const char*) override {}
+};
+
+// Records the buffers handed back.
+class Recorder final : public WaveOutClient {
+  public:
+    std::vector<WaveHeader*> done;
+    void waveDone(WaveHeader& header) override { done.push_back(&header); }
+};
+
+class AlsaWaveOutTest : public ::testing::Test {
+  protected:
+    PumpPoster poster;
+    void SetUp() override { std::filesystem::remove(outputFile()); }
+    static std::vector<std::uint8_t> output() { return readFile(outputFile().string()); }
+
+    // Plays a track start to end through the player; returns what reached the PCM.
+    std::vector<std::uint8_t>
+    playThrough(const std::string& track, std::uint32_t volume,
+                const std::function<void(Player&, AlsaWaveOut&)>& midway = {},
+                bool devicePause = true) {
+        Owner owner;
+        {
+            AlsaWaveOut device(poster, "default", devicePause);
+            device.setVolume(volume);
+            auto player = std::make_unique<Player>(device, owner);
+            EXPECT_TRUE(player->open(track.c_str()));
+            player->play();
+            EXPECT_EQ(player->state, PlayerState::Playing);
+            if (midway) {
+                midway(*player, device);
+            }
+            EXPECT_TRUE(poster.pumpUntil([&] { return player->state == PlayerState::Stopped; }))
+                << "the track did not end";
+            EXPECT_EQ(owner.nextCommands, 1);
+        }
+        return output();
+    }
+};
+
+TEST_F(AlsaWaveOutTest, CountsTheDefaultDeviceOnlyWhenItOpens) {
+    AlsaWaveOut device(poster);
+    EXPECT_EQ(device.deviceCount(), 1);
+    AlsaWaveOut missing(poster, "tunpak_no_such_pcm");
+    EXPECT_EQ(missing.deviceCount(), 0);
+    Recorder client;
+    EXPECT_EQ(missing.open(pcmFormat(2, 44100, 16), client), kWaveNoDevice);
+}
+
+TEST_F(AlsaWaveOutTest, RefusesFormatsOtherThan16BitLinearPcm) {
+    AlsaWaveOut device(poster);
+    Recorder client;
+    EXPECT_EQ(device.open(pcmFormat(2, 44100, 8), client), kWaveBadFormat);
+    EXPECT_EQ(device.open(pcmFormat(0, 44100, 16), client), kWaveBadFormat);
+    ASSERT_EQ(device.open(pcmFormat(1, 22050, 16), client), kWaveOk);
+    EXPECT_EQ(device.open(pcmFormat(1, 22050, 16), client), kWaveAlreadyOpen);
+    EXPECT_EQ(device.close(), kWaveOk);
+    EXPECT_EQ(device.close(), kWaveNotOpen);
+}
+
+TEST_F(AlsaWaveOutTest, WholeTrackReachesThePcmByteForByte) {
+    const std::string track = repeated("l3-m1-44100-js-128-cbr.mp3", 3);
+    const std::vector<std::uint8_t> pcm = decodeAll(track);
+    ASSERT_GT(pcm.size(), 32u * 8192u);
+    EXPECT_EQ(playThrough(track, 0xFFFFFFFFu), pcm);
+}
+
+TEST_F(AlsaWaveOutTest, MonoTrackReachesThePcmByteForByte) {
+    const std::string track = fixture("l3-m2-16000-mono-32-cbr.mp3");
+    const std::vector<std::uint8_t> pcm = decodeAll(track);
+    ASSERT_FALSE(pcm.empty());
+    EXPECT_EQ(playThrough(track, 0xFFFFFFFFu), pcm);
+}
+
+TEST_F(AlsaWaveOutTest, VolumeScalesEachChannelOfTheTrack) {
+    const std::string track = fixture("l2-m1-44100-st-192.mp2");
+    const std::vector<std::uint8_t> pcm = decodeAll(track);
+    ASSERT_FALSE(pcm.empty());
+    std::vector<std::uint8_t> expected(pcm.size());
+    for (std::size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        std::int16_t s;
+        std::memcpy(&s, &pcm[i], 2);
+        // Left (low half) at 0x8000, right (high half) at 0x4000.
+        const std::int32_t gain = (i / 2) % 2 == 0 ? 0x8000 : 0x4000;
+        const auto scaled = static_cast<std::int16_t>(s * gain / 0xFFFF);
+        std::memcpy(&expected[i], &scaled, 2);
+    }
+    EXPECT_EQ(playThrough(track, 0x40008000u), expected);
+}
+
+TEST_F(AlsaWaveOutTest, PauseThenRestartLosesNothing) {
+    const std::string track = repeated("l3-m1-44100-js-128-cbr.mp3", 3);
+    const std::vector<std::uint8_t> pcm = decodeAll(track);
+    const auto out = playThrough(track, 0xFFFFFFFFu, [&](Player& player, AlsaWaveOut&) {
+        int seen = 0;
+        poster.pumpUntil([&] { return ++seen > 10; });
+        player.pause();
+        EXPECT_EQ(player.state, PlayerState::Paused);
+        player.pause();
+        EXPECT_EQ(player.state, PlayerState::Playing);
+    });
+    EXPECT_EQ(out, pcm);
+}
+
+TEST_F(AlsaWaveOutTest, PauseWithoutDevicePauseLosesNothingEither) {
+    const std::string track = repeated("l3-m1-44100-js-128-cbr.mp3", 3);
+    const std::vector<std::uint8_t> pcm = decodeAll(track);
+    const auto out = playThrough(
+        track, 0xFFFFFFFFu,
+        [&](Player& player, AlsaWaveOut& device) {
+            EXPECT_FALSE(device.pausesInDevice());
+            int seen = 0;
+            poster.pumpUntil([&] { return ++seen > 10; });
+            player.pause();
+            player.pause();
+        },
+        false);
+    EXPECT_EQ(out, pcm);
+}
+
+class QueueTest : public AlsaWaveOutTest {
+  protected:
+    static constexpr int kBuffers = 8;
+    static constexpr int kBufferBytes = 44100; // a quarter second of 44.1 kHz stereo
+    std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(kBuffers * kBufferBytes, 1);
+    WaveHeader headers[kBuffers];
+    Recorder client;
+
+    void queueAll(AlsaWaveOut& device) {
+        for (int i = 0; i < kBuffers; ++i) {
+            headers[i].data = &memory[i * kBufferBytes];
+            headers[i].bufferLength = kBufferBytes;
+            headers[i].flags = 0;
+            device.prepare(headers[i]);
+            ASSERT_EQ(device.write(headers[i]), kWaveOk);
+            EXPECT_NE(headers[i].flags & kWaveInQueue, 0u);
+        }
+    }
+    void expectAllBackInOrder() {
+        ASSERT_EQ(client.done.size(), static_cast<std::size_t>(kBuffers));
+        for (int i = 0; i < kBuffers; ++i) {
+            EXPECT_EQ(client.done[i], &headers[i]) << i;
+            EXPECT_EQ(headers[i].flags & kWaveInQueue, 0u);
+            EXPECT_NE(headers[i].flags & kWaveDone, 0u);
+        }
+    }
+};
+
+TEST_F(QueueTest, ResetHandsBackEveryQueuedBufferInOrder) {
+    AlsaWaveOut device(poster);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    device.pause(); // nothing plays: every buffer is still queued at the reset
+    queueAll(device);
+    EXPECT_EQ(device.unprepare(headers[0]), 33); // still queued
+    device.reset();
+    for (const WaveHeader& h : headers) {
+        EXPECT_EQ(h.flags & kWaveInQueue, 0u);
+    }
+    ASSERT_TRUE(poster.pumpUntil([&] { return client.done.size() == kBuffers; }));
+    expectAllBackInOrder();
+    EXPECT_EQ(poster.waiting(), 0u);
+    device.close();
+}
+
+TEST_F(QueueTest, ResetWhilePlayingHandsBackTheRestInOrder) {
+    AlsaWaveOut device(poster);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    queueAll(device);
+    ASSERT_TRUE(poster.pumpUntil([&] { return !client.done.empty(); }));
+    device.reset();
+    ASSERT_TRUE(poster.pumpUntil([&] { return client.done.size() == kBuffers; }));
+    expectAllBackInOrder();
+    device.close();
+}
+
+TEST_F(QueueTest, PausedQueueComesBackWholeAfterRestart) {
+    AlsaWaveOut device(poster);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    queueAll(device);
+    device.pause();
+    device.restart();
+    ASSERT_TRUE(poster.pumpUntil([&] { return client.done.size() == kBuffers; }));
+    expectAllBackInOrder();
+    device.close();
+    EXPECT_EQ(output().size(), memory.size());
+}
+
+TEST_F(QueueTest, GainLeavesTheQueuedBuffersAlone) {
+    for (std::size_t i = 0; i < memory.size(); ++i) {
+        memory[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    }
+    const std::vector<std::uint8_t> original = memory;
+    AlsaWaveOut device(poster);
+    device.setVolume(0x80008000u); // half on both channels
+    EXPECT_EQ(device.getVolume(), 0x80008000u);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    queueAll(device);
+    ASSERT_TRUE(poster.pumpUntil([&] { return client.done.size() == kBuffers; }));
+    device.close();
+    EXPECT_EQ(memory, original);
+    const std::vector<std::uint8_t> out = output();
+    ASSERT_EQ(out.size(), original.size());
+    for (std::size_t i = 0; i < out.size(); i += 2) {
+        std::int16_t in;
+        std::int16_t played;
+        std::memcpy(&in, &original[i], 2);
+        std::memcpy(&played, &out[i], 2);
+        ASSERT_EQ(played, in * 0x8000 / 0xFFFF) << i;
+    }
+}
+
+TEST_F(QueueTest, StreamShorterThanTheStartThresholdStillPlays) {
+    AlsaWaveOut device(poster);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    headers[0].data = memory.data();
+    headers[0].bufferLength = 4096; // 23 ms
+    device.prepare(headers[0]);
+    device.write(headers[0]);
+    ASSERT_TRUE(poster.pumpUntil([&] { return client.done.size() == 1; }));
+    device.close();
+    EXPECT_EQ(output().size(), 4096u);
+}
+
+TEST_F(QueueTest, StreamGoesOnAfterRunningDry) {
+    AlsaWaveOut device(poster);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    for (int i = 0; i < 2; ++i) {
+        // The second buffer comes after the first has played out: ALSA has run dry.
+        headers[i].data = &memory[i * kBufferBytes];
+        headers[i].bufferLength = kBufferBytes;
+        device.prepare(headers[i]);
+        device.write(headers[i]);
+        ASSERT_TRUE(poster.pumpUntil([&] { return client.done.size() == i + 1u; }));
+    }
+    device.close();
+    EXPECT_EQ(output().size(), 2u * kBufferBytes);
+}
+
+TEST_F(QueueTest, CompletionsOfAClosedStreamAreDropped) {
+    AlsaWaveOut device(poster);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    device.pause();
+    queueAll(device);
+    device.reset();
+    device.close();
+    ASSERT_EQ(poster.waiting(), static_cast<std::size_t>(kBuffers));
+    int delivered = 0;
+    poster.pumpUntil([&] { return ++delivered > kBuffers; });
+    EXPECT_TRUE(client.done.empty());
+}
+
+} // namespace

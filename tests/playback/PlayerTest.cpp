@@ -1,0 +1,379 @@
+#include "playback/Player.h"
+#include "tests/playback/FakeWaveOut.h"
+#include "tests/playback/TestTracks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using testtracks::decodeAll;
+using testtracks::fixture;
+using testtracks::repeated;
+
+namespace {
+
+// MPEG-1 Layer II, 44.1 kHz stereo: 4608 bytes of PCM and 26 ms per frame, about 1.2 s.
+constexpr const char* kShortTrack = "l2-m1-44100-st-192.mp2";
+constexpr int kFrameBytes = 4608;
+
+class PlayerTest : public ::testing::Test {
+  protected:
+    FakeWaveOut device;
+    FakeOwner owner;
+    std::unique_ptr<Player> player = std::make_unique<Player>(device, owner);
+
+    // Four copies of the short track: more than the 32 buffers hold.
+    static const std::string& longTrack() {
+        static const std::string path = repeated(kShortTrack, 4);
+        return path;
+    }
+    void openAndPlay(const std::string& path) {
+        ASSERT_TRUE(player->open(path.c_str())) << path;
+        player->play();
+        ASSERT_EQ(player->state, PlayerState::Playing);
+    }
+    // Everything the device was given, in order.
+    std::vector<std::uint8_t> allWritten(std::size_t from = 0) const {
+        std::vector<std::uint8_t> all;
+        for (std::size_t i = from; i < device.written.size(); ++i) {
+            all.insert(all.end(), device.written[i].bytes.begin(), device.written[i].bytes.end());
+        }
+        return all;
+    }
+    static std::intptr_t stampAfterFrames(std::uint32_t frames) {
+        return static_cast<std::intptr_t>(static_cast<double>(26.0f * static_cast<float>(frames)) *
+                                          0.01);
+    }
+};
+
+TEST_F(PlayerTest, TransportIsIgnoredWithoutATrack) {
+    player->play();
+    player->pause();
+    player->stop();
+    EXPECT_EQ(player->state, PlayerState::NoTrack);
+    EXPECT_TRUE(device.calls.empty());
+}
+
+TEST_F(PlayerTest, FailedOpenLeavesNoTrackAndKeepsTheLastTexts) {
+    const std::string good = fixture("l3-m1-44100-js-128-cbr.mp3");
+    ASSERT_TRUE(player->open(good.c_str()));
+    EXPECT_FALSE(player->open("/nonexistent/track.mp3"));
+    EXPECT_EQ(player->state, PlayerState::NoTrack);
+    EXPECT_EQ(std::string(player->path), good);
+    EXPECT_STREQ(player->sampleRateText, "44.1");
+    player->play();
+    EXPECT_TRUE(device.calls.empty());
+}
+
+struct OpenCase {
+    const char* file;
+    const char* rateText;
+    const char* bitrateText;
+    int channels;
+    int sampleRate;
+};
+
+TEST(PlayerOpen, SetsTextsFormatAndTitle) {
+    const OpenCase cases[] = {
+        {"l3-m1-44100-js-128-cbr.mp3", "44.1", "128", 2, 44100},
+        {"l3-m1-44100-js-128-cbr-info.mp3", "44.1", "128", 2, 44100}, // "Info", not "Xing"
+        {"l3-m1-44100-js-v2-vbr.mp3", "44.1", "VBR", 2, 44100},
+        {"l3-m1-48000-js-128-cbr.mp3", "48.0", "128", 2, 48000},
+        {"l3-m1-32000-mono-320-cbr.mp3", "32.0", "320", 1, 32000},
+        {"l3-m2-22050-js-64-cbr.mp3", "22.1", "64", 2, 22050},
+        {"l3-m25-11025-js-32-cbr.mp3", "11.0", "32", 2, 11025},
+        {"l2-m1-44100-st-192.mp2", "44.1", "192", 2, 44100},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        FakeWaveOut device;
+        FakeOwner owner;
+        auto player = std::make_unique<Player>(device, owner);
+        ASSERT_TRUE(player->open(fixture(c.file).c_str()));
+        EXPECT_EQ(player->state, PlayerState::Stopped);
+        EXPECT_STREQ(player->sampleRateText, c.rateText);
+        EXPECT_STREQ(player->bitrateText, c.bitrateText);
+        EXPECT_EQ(owner.title, c.file);
+        EXPECT_EQ(player->format.channelCount, c.channels);
+        EXPECT_EQ(player->format.sampleRate, c.sampleRate);
+        EXPECT_EQ(player->format.bitsPerSample, 16);
+    }
+}
+
+TEST(PlayerTitle, IsTheLastPathComponent) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\Music\\a.mp3", "a.mp3"}, {"D:x.mp3", "x.mp3"}, {"plain.mp3", "plain.mp3"},
+        {"/home/u/b.mp3", "b.mp3"},    {"music/dir/", ""},   {"", ""},
+    };
+    for (const auto& [path, title] : cases) {
+        EXPECT_STREQ(Player::titleOfPath(path), title) << path;
+    }
+}
+
+TEST(WaveFormatTest, FollowsChannelsRateAndWidth) {
+    const WaveFormat stereo = pcmFormat(2, 44100, 16);
+    EXPECT_EQ(stereo.formatTag, 1);
+    EXPECT_EQ(stereo.channels, 2);
+    EXPECT_EQ(stereo.samplesPerSecond, 44100u);
+    EXPECT_EQ(stereo.averageBytesPerSecond, 176400u);
+    EXPECT_EQ(stereo.blockAlign, 4);
+    EXPECT_EQ(stereo.bitsPerSample, 16);
+    EXPECT_EQ(stereo.extraSize, 0);
+    const WaveFormat mono = pcmFormat(1, 22050, 16);
+    EXPECT_EQ(mono.channels, 1);
+    EXPECT_EQ(mono.averageBytesPerSecond, 44100u);
+    EXPECT_EQ(mono.blockAlign, 2);
+}
+
+TEST_F(PlayerTest, PlayOpensTheDeviceWithTheTrackFormat) {
+    openAndPlay(fixture(kShortTrack));
+    EXPECT_EQ(device.openedFormat.channels, 2);
+    EXPECT_EQ(device.openedFormat.samplesPerSecond, 44100u);
+    EXPECT_EQ(device.openedFormat.averageBytesPerSecond, 176400u);
+    EXPECT_EQ(device.openedFormat.blockAlign, 4);
+    EXPECT_EQ(device.client, player.get());
+}
+
+TEST_F(PlayerTest, DeviceThatDoesNotOpenLeavesThePlayerStopped) {
+    ASSERT_TRUE(player->open(fixture(kShortTrack).c_str()));
+    device.openResult = kWaveNoDevice;
+    EXPECT_EQ(player->start(), kWaveNoDevice);
+    player->play();
+    EXPECT_EQ(player->state, PlayerState::Stopped);
+    EXPECT_TRUE(device.written.empty());
+}
+
+TEST_F(PlayerTest, StartPrimesAll32BuffersInOrderAboveTheThreshold) {
+    openAndPlay(longTrack());
+    ASSERT_EQ(device.written.size(), 32u);
+    std::uint32_t frames = 0;
+    for (int i = 0; i < 32; ++i) {
+        SCOPED_TRACE(i);
+        const auto& w = device.written[i];
+        EXPECT_EQ(w.header, &player->waveHeaders[i]);
+        EXPECT_EQ(w.header->data, player->slice(i));
+        EXPECT_GT(w.bytes.size(), 8192u);
+        EXPECT_LE(w.bytes.size(), 8192u + kFrameBytes);
+        frames += static_cast<std::uint32_t>(w.bytes.size() / kFrameBytes);
+        EXPECT_EQ(w.stamp, stampAfterFrames(frames));
+    }
+    EXPECT_EQ(player->position, 0);
+    const std::vector<std::uint8_t> pcm = decodeAll(longTrack());
+    const std::vector<std::uint8_t> written = allWritten();
+    ASSERT_LE(written.size(), pcm.size());
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), pcm.begin()));
+}
+
+TEST_F(PlayerTest, ReturnedBufferSetsThePositionAndIsRefilledAtTheBack) {
+    openAndPlay(longTrack());
+    ASSERT_TRUE(device.playOne());
+    device.deliver();
+    EXPECT_EQ(player->position, device.written[0].stamp);
+    ASSERT_EQ(device.written.size(), 33u);
+    EXPECT_EQ(device.written[32].header, &player->waveHeaders[0]);
+    EXPECT_GT(device.written[32].stamp, device.written[31].stamp);
+    EXPECT_EQ(device.queue.back(), &player->waveHeaders[0]);
+}
+
+TEST_F(PlayerTest, ReturnedBufferFeedsTheAnalyserBeforeTheRefill) {
+    openAndPlay(longTrack());
+    player->spectrumDataReady = false;
+    ASSERT_TRUE(device.playOne());
+    device.deliver();
+    EXPECT_TRUE(player->spectrumDataReady);
+    // The newest history samples are the played buffer's channel averages.
+    const auto& played = device.written[0].bytes;
+    const int frames = static_cast<int>(played.size() / 4);
+    std::vector<std::int16_t> samples(played.size() / 2);
+    std::memcpy(samples.data(), played.data(), played.size());
+    const double* history = player->analyzer.history.get();
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_EQ(history[8192 - frames + i], (samples[2 * i] + samples[2 * i + 1]) / 2) << i;
+    }
+}
+
+TEST_F(PlayerTest, PlayWhilePlayingRestartsTheTrackWithoutClosing) {
+    openAndPlay(longTrack());
+    for (int i = 0; i < 3; ++i) {
+        device.playOne();
+        device.deliver();
+    }
+    const std::int32_t before = player->position;
+    const std::size_t writes = device.written.size();
+    player->play();
+    EXPECT_EQ(device.callCount("reset"), 1);
+    EXPECT_EQ(device.callCount("close"), 0);
+    EXPECT_EQ(device.returned.size(), 32u);
+    for (const WaveHeader& h : player->waveHeaders) {
+        EXPECT_EQ(h.user, WaveBuffer::kNoStamp);
+    }
+    device.deliver();
+    EXPECT_EQ(player->position, before); // unstamped buffers leave it
+    ASSERT_EQ(device.written.size(), writes + 32);
+    EXPECT_EQ(device.written[writes].bytes, device.written[0].bytes); // from the top again
+    EXPECT_EQ(device.written[writes].stamp, device.written[0].stamp);
+    EXPECT_EQ(player->state, PlayerState::Playing);
+}
+
+TEST_F(PlayerTest, PauseAndPlayResumeWithoutDiscarding) {
+    openAndPlay(longTrack());
+    player->pause();
+    EXPECT_EQ(player->state, PlayerState::Paused);
+    EXPECT_FALSE(device.playOne());
+    player->pause(); // a toggle
+    EXPECT_EQ(player->state, PlayerState::Playing);
+    player->pause();
+    player->play(); // Play resumes as well
+    EXPECT_EQ(player->state, PlayerState::Playing);
+    EXPECT_EQ(device.callCount("reset"), 0);
+    EXPECT_EQ(device.queue.size(), 32u);
+    EXPECT_EQ(device.calls,
+              (std::vector<std::string>{"open", "pause", "restart", "pause", "restart"}));
+}
+
+TEST_F(PlayerTest, ResumeAfterAnIndicatorDragDiscardsTheQueuedAudio) {
+    openAndPlay(longTrack());
+    player->pause();
+    player->resetPending = true;
+    player->play();
+    EXPECT_FALSE(player->resetPending);
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"open", "pause", "reset", "restart"}));
+    EXPECT_EQ(device.returned.size(), 32u);
+    device.deliver();
+    // Refilled from where decoding had got to, not from the top.
+    ASSERT_EQ(device.written.size(), 64u);
+    EXPECT_GT(device.written[32].stamp, device.written[31].stamp);
+}
+
+TEST_F(PlayerTest, PauseClearsAPendingReset) {
+    openAndPlay(longTrack());
+    player->resetPending = true;
+    player->pause();
+    EXPECT_FALSE(player->resetPending);
+    player->pause();
+    EXPECT_EQ(device.callCount("reset"), 0);
+}
+
+TEST_F(PlayerTest, StopWhilePausedThenPlayStartsFromTheBeginning) {
+    openAndPlay(longTrack());
+    for (int i = 0; i < 5; ++i) {
+        device.playOne();
+        device.deliver();
+    }
+    ASSERT_GT(player->position, 0);
+    player->pause();
+    player->stop();
+    EXPECT_EQ(device.calls,
+              (std::vector<std::string>{"open", "pause", "restart", "reset", "close"}));
+    EXPECT_EQ(player->state, PlayerState::Stopped);
+    EXPECT_EQ(player->position, 0);
+    EXPECT_EQ(owner.drains, 1);
+    for (const WaveHeader& h : player->waveHeaders) {
+        EXPECT_EQ(h.flags & (kWavePrepared | kWaveInQueue), 0u);
+    }
+    const std::size_t writes = device.written.size();
+    player->play();
+    EXPECT_EQ(player->position, 0);
+    ASSERT_EQ(device.written.size(), writes + 32);
+    EXPECT_EQ(device.written[writes].bytes, device.written[0].bytes);
+    EXPECT_EQ(device.written[writes].stamp, device.written[0].stamp);
+}
+
+TEST_F(PlayerTest, StopFromPlayingRewindsAndClosesTheDevice) {
+    openAndPlay(longTrack());
+    player->stop();
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"open", "reset", "close"}));
+    EXPECT_EQ(player->source.frameIndex, 0u);
+    EXPECT_FALSE(device.isOpen);
+    player->stop(); // nothing more when stopped
+    EXPECT_EQ(device.callCount("close"), 1);
+}
+
+TEST_F(PlayerTest, TrackEndWithoutANextTrackStopsAndRewinds) {
+    const std::string track = fixture(kShortTrack);
+    openAndPlay(track);
+    EXPECT_LT(device.written.size(), 32u); // the whole track fits in the ring
+    EXPECT_TRUE(owner.commands.empty());   // ending while priming is not the end yet
+    device.runToEnd();
+    EXPECT_EQ(owner.commands, std::vector<int>{PlayerOwner::kNextCommand});
+    EXPECT_EQ(player->state, PlayerState::Stopped);
+    EXPECT_EQ(player->position, 0);
+    EXPECT_FALSE(device.isOpen);
+    EXPECT_EQ(owner.invalidations, 1);
+    EXPECT_EQ(player->source.frameIndex, 0u);
+    EXPECT_EQ(allWritten(), decodeAll(track));
+    EXPECT_FALSE(allWritten().empty());
+
+    player->play(); // and Play starts it again
+    EXPECT_EQ(player->state, PlayerState::Playing);
+    EXPECT_EQ(device.callCount("open"), 2);
+}
+
+TEST_F(PlayerTest, TrackEndWithANextTrackLeavesItToTheWindow) {
+    const std::string next = fixture("l3-m1-44100-js-128-cbr.mp3");
+    owner.onCommand = [&](int command) -> std::intptr_t {
+        EXPECT_EQ(command, PlayerOwner::kNextCommand);
+        player->stop();
+        player->open(next.c_str());
+        player->play();
+        return 1;
+    };
+    openAndPlay(fixture(kShortTrack));
+    for (int guard = 0; guard < 1000 && owner.commands.empty(); ++guard) {
+        ASSERT_TRUE(device.playOne());
+        device.deliver();
+    }
+    ASSERT_EQ(owner.commands.size(), 1u);
+    EXPECT_EQ(device.callCount("close"), 1); // by stop(), not again after the command
+    EXPECT_EQ(device.callCount("open"), 2);
+    EXPECT_TRUE(device.isOpen);
+    EXPECT_EQ(player->state, PlayerState::Playing);
+    EXPECT_EQ(std::string(player->path), next);
+}
+
+TEST_F(PlayerTest, DamagedTrackPlaysOnAfterTheDamage) {
+    const std::string damaged = repeated(kShortTrack, 2, "abc");
+    openAndPlay(damaged);
+    device.runToEnd();
+    const std::vector<std::uint8_t> played = allWritten();
+    EXPECT_EQ(played, decodeAll(damaged));
+    EXPECT_GT(played.size(), decodeAll(fixture(kShortTrack)).size() + 8192);
+    EXPECT_EQ(owner.commands.size(), 1u);
+}
+
+TEST_F(PlayerTest, StereoBuffersAverageTowardZero) {
+    player->format.channelCount = 2;
+    std::int16_t samples[4] = {-3, 0, 5, 2};
+    WaveHeader header;
+    header.data = reinterpret_cast<std::uint8_t*>(samples);
+    header.bufferLength = sizeof samples;
+    player->feedPlayedBuffer(header);
+    EXPECT_EQ(player->analyzer.history[8190], -1.0);
+    EXPECT_EQ(player->analyzer.history[8191], 3.0);
+    EXPECT_TRUE(player->spectrumDataReady);
+}
+
+TEST_F(PlayerTest, MonoBuffersFeedEverySample) {
+    player->format.channelCount = 1;
+    std::int16_t samples[3] = {-3, 7, 32767};
+    WaveHeader header;
+    header.data = reinterpret_cast<std::uint8_t*>(samples);
+    header.bufferLength = sizeof samples;
+    player->feedPlayedBuffer(header);
+    EXPECT_EQ(player->analyzer.history[8189], -3.0);
+    EXPECT_EQ(player->analyzer.history[8190], 7.0);
+    EXPECT_EQ(player->analyzer.history[8191], 32767.0);
+}
+
+TEST_F(PlayerTest, DestroyingAPlayingPlayerReleasesTheDevice) {
+    openAndPlay(longTrack());
+    player.reset();
+    EXPECT_FALSE(device.isOpen);
+    EXPECT_TRUE(device.queue.empty());
+}
+
+} // namespace

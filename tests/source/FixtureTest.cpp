@@ -1,0 +1,141 @@
+// The track source on the encoder-made streams in tests/fixtures (see its README).
+#include "source/TrackSource.h"
+#include "tests/source/StreamBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string fixture(const char* name) { return std::string(TUNPAK_FIXTURES_DIR) + "/" + name; }
+
+struct FixtureCase {
+    const char* name;
+    std::uint32_t sampleRate;
+    int layer; // raw code: 2 Layer II, 1 Layer III
+    int frameLength;
+    float frameDurationMs;
+    std::uint32_t xingFlags; // 0: no Xing header
+};
+
+const FixtureCase kFixtures[] = {
+    {"l3-m1-44100-js-128-cbr.mp3", 44100, 1, 417, 26, 0},
+    {"l3-m1-44100-js-128-cbr-info.mp3", 44100, 1, 417, 26, 0}, // "Info" is no Xing header
+    {"l3-m1-44100-st-96-cbr.mp3", 44100, 1, 313, 26, 0},
+    {"l3-m1-44100-mono-64-cbr.mp3", 44100, 1, 208, 26, 0},
+    {"l3-m1-44100-dual-128-cbr.mp3", 44100, 1, 417, 26, 0},
+    {"l3-m1-48000-js-128-cbr.mp3", 48000, 1, 384, 24, 0},
+    {"l3-m1-32000-st-128-cbr.mp3", 32000, 1, 576, 36, 0},
+    {"l3-m1-32000-mono-320-cbr.mp3", 32000, 1, 1440, 36, 0},
+    {"l3-m1-44100-js-v2-vbr.mp3", 44100, 1, -1, 26, 15},
+    {"l3-m1-48000-mono-v5-vbr.mp3", 48000, 1, -1, 24, 15},
+    {"l3-m1-44100-js-200-free.mp3", 44100, 1, 653, 26, 0},
+    {"l3-m1-44100-js-128-id3v23.mp3", 44100, 1, 417, 26, 0},
+    {"l3-m1-44100-js-128-id3v23-4096.mp3", 44100, 1, 417, 26, 0},
+    {"l3-m1-44100-js-128-id3v24.mp3", 44100, 1, 417, 26, 0},
+    {"l3-m2-22050-js-64-cbr.mp3", 22050, 1, 208, 26, 0},
+    {"l3-m2-24000-st-48-cbr.mp3", 24000, 1, 144, 24, 0},
+    {"l3-m2-16000-mono-32-cbr.mp3", 16000, 1, 144, 36, 0},
+    {"l3-m2-22050-js-v4-vbr.mp3", 22050, 1, -1, 26, 15},
+    {"l3-m2-24000-mono-80-free.mp3", 24000, 1, 240, 24, 0},
+    {"l3-m25-11025-js-32-cbr.mp3", 11025, 1, 208, 52, 0},
+    {"l3-m25-12000-st-32-cbr.mp3", 12000, 1, 192, 48, 0},
+    {"l3-m25-8000-mono-16-cbr.mp3", 8000, 1, 144, 72, 0},
+    {"l3-m25-11025-mono-v6-vbr.mp3", 11025, 1, -1, 52, 15},
+    {"l2-m1-44100-st-192.mp2", 44100, 2, 626, 26, 0},
+    {"l2-m1-44100-st-192-crc.mp2", 44100, 2, 626, 26, 0},
+    {"l2-m1-48000-js-128.mp2", 48000, 2, 384, 24, 0},
+    {"l2-m1-44100-js-96-crc.mp2", 44100, 2, 313, 26, 0},
+    {"l2-m1-32000-dual-192.mp2", 32000, 2, 864, 36, 0},
+    {"l2-m1-44100-mono-64.mp2", 44100, 2, 208, 26, 0},
+    {"l2-m1-44100-mono-112-padded.mp2", 44100, 2, 365, 26, 0},
+    {"l2-m2-22050-st-64.mp2", 22050, 2, 417, 52, 0},
+    {"l2-m2-16000-mono-32.mp2", 16000, 2, 288, 72, 0},
+    {"l2-m2-22050-dual-80.mp2", 22050, 2, 522, 52, 0},
+};
+
+bool fixturesPresent() { return std::filesystem::exists(fixture("l3-m1-44100-js-128-cbr.mp3")); }
+
+TEST(Fixtures, OpenWithTheirStreamProperties) {
+    if (!fixturesPresent()) {
+        GTEST_SKIP() << "no fixtures in " << TUNPAK_FIXTURES_DIR;
+    }
+    for (const FixtureCase& f : kFixtures) {
+        auto source = std::make_unique<TrackSource>();
+        ASSERT_TRUE(source->open(fixture(f.name).c_str()))
+            << f.name << ": " << openErrorText(source->lastOpenError);
+        EXPECT_EQ(source->sampleRate, f.sampleRate) << f.name;
+        EXPECT_EQ(source->header.layer, f.layer) << f.name;
+        EXPECT_EQ(source->frameDurationMs, f.frameDurationMs) << f.name;
+        if (f.xingFlags) {
+            ASSERT_TRUE(source->xing.has_value()) << f.name;
+            EXPECT_EQ(source->xing->flags, f.xingFlags) << f.name;
+            EXPECT_EQ(source->frameCount, std::int32_t(source->xing->frames)) << f.name;
+        } else {
+            EXPECT_FALSE(source->xing.has_value()) << f.name;
+            EXPECT_EQ(source->frameLength, f.frameLength) << f.name;
+            EXPECT_EQ(source->frameCount,
+                      std::int32_t(std::filesystem::file_size(fixture(f.name)) / f.frameLength))
+                << f.name;
+        }
+    }
+}
+
+TEST(Fixtures, TagsDecideWhereDecodingStarts) {
+    if (!fixturesPresent()) {
+        GTEST_SKIP() << "no fixtures";
+    }
+    auto source = std::make_unique<TrackSource>();
+    ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-id3v23-4096.mp3").c_str()));
+    EXPECT_EQ(source->position(), 4106);
+    ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-id3v24.mp3").c_str()));
+    EXPECT_EQ(source->position(), 10);
+}
+
+TEST(Fixtures, RefusedStreams) {
+    if (!fixturesPresent()) {
+        GTEST_SKIP() << "no fixtures";
+    }
+    // Frames of 1728 bytes; and a short joint-stereo stream whose encoder switches between
+    // stereo and joint stereo frames, so no three consecutive frames agree on the mode.
+    for (const char* name : {"l2-m1-32000-st-384-toolong.mp2", "l2-m2-24000-js-48-crc.mp2"}) {
+        auto source = std::make_unique<TrackSource>();
+        EXPECT_FALSE(source->open(fixture(name).c_str())) << name;
+        EXPECT_EQ(source->lastOpenError, OpenError::NoConsistentFrames) << name;
+    }
+}
+
+// Decoding whole fixtures through the frame feeding, with the real decoder. Skipped while the
+// decoder publishes no output format.
+TEST(Fixtures, DecodeToTheEndThroughTheFrameFeeding) {
+    if (!fixturesPresent()) {
+        GTEST_SKIP() << "no fixtures";
+    }
+    static std::int16_t pcm[kMaxFramePcmBytes / 2];
+    for (const FixtureCase& f : kFixtures) {
+        auto source = std::make_unique<TrackSource>();
+        ASSERT_TRUE(source->open(fixture(f.name).c_str())) << f.name;
+        const OutputFormat format = copyOutputFormat(source->decoder);
+        if (format.channelCount == 0) {
+            GTEST_SKIP() << "the decoder publishes no output format yet";
+        }
+        const int frameBytes = 2 * format.totalSamplesPerFrame;
+        int frames = 0;
+        long long bytes = 0;
+        while (int n = source->decodeNextFrame(pcm)) {
+            ASSERT_EQ(n, frameBytes) << f.name << " frame " << frames;
+            ++frames;
+            bytes += n;
+        }
+        EXPECT_EQ(source->frameIndex, std::uint32_t(frames)) << f.name;
+        // All frames but those in the last window-length of the file (at most 1440 bytes).
+        const auto size = (long long)std::filesystem::file_size(fixture(f.name));
+        EXPECT_GT(source->position() + kFrameWindowBytes, size) << f.name;
+        EXPECT_GE(frames, source->frameCount * 2 / 3) << f.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+#include "source/TrackSource.h"
+#include "tests/source/FakeDecoder.h"
+#include "tests/source/StreamBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class FrameFeeding : public testing::Test {
+protected:
+    void SetUp() override { fakeDecoder = FakeDecoderScript{}; }
+
+    std::unique_ptr<TrackSource> open(const Bytes& bytes) {
+        auto source = std::make_unique<TrackSource>();
+        EXPECT_TRUE(source->open(writeTempFile("feeding.mp3", bytes).c_str()));
+        fakeDecoder.resets = 0;
+        fakeDecoder.calls = 0;
+        return source;
+    }
+
+    std::int16_t pcm[kMaxFramePcmBytes / 2] = {};
+};
+
+// FF FB 92 44: the same frame padded (418 bytes).
+constexpr std::uint32_t kPadded = 0xFFFB9244;
+
+TEST_F(FrameFeeding, CleanStreamAdvancesFrameByFrame) {
+    Bytes file = makeStream(kMpeg1L3Header, 5);
+    append(file, makeStream(kPadded, 5));
+    append(file, makeStream(kMpeg1L3Header, 10));
+    auto source = open(file);
+    long long expected = 0;
+    for (int i = 0; i < 20; ++i) {
+        const long long before = source->position();
+        if (before + kFrameWindowBytes > (long long)file.size()) {
+            EXPECT_EQ(source->decodeNextFrame(pcm), 0) << i;
+            break;
+        }
+        ASSERT_EQ(source->decodeNextFrame(pcm), 4608) << i;
+        expected += (i >= 5 && i < 10) ? 418 : 417;
+        EXPECT_EQ(source->position(), expected);
+        EXPECT_EQ(source->frameIndex, std::uint32_t(i + 1));
+    }
+    EXPECT_EQ(fakeDecoder.resets, 0);
+    EXPECT_EQ(fakeDecoder.lastAvailable, kFrameWindowBytes);
+    EXPECT_FALSE(fakeDecoder.marginWasDirty);
+}
+
+TEST_F(FrameFeeding, TheLastBytesShorterThanAWindowAreNotDecoded) {
+    // 20 frames; the last frame start with fewer than 1441 bytes behind it ends the track.
+    auto source = open(makeStream(kMpeg1L3Header, 20));
+    int frames = 0;
+    while (source->decodeNextFrame(pcm) > 0) {
+        ++frames;
+    }
+    // Frame k decodes while 417 * (20 - k) >= 1441, i.e. k <= 16.
+    EXPECT_EQ(frames, 17);
+    EXPECT_EQ(source->frameIndex, 17u);
+    EXPECT_EQ(source->decodeNextFrame(pcm), 0); // stays at the end
+}
+
+TEST_F(FrameFeeding, GarbageBetweenFramesCostsOneRestartAndOneResync) {
+    Bytes file = makeStream(kMpeg1L3Header, 12);
+    append(file, {0x12, 0x34, 0x56});
+    append(file, makeStream(kMpeg1L3Header, 12));
+    auto source = open(file);
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+    }
+    EXPECT_EQ(source->frameIndex, 12u);
+    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+    EXPECT_EQ(source->frameIndex, 13u); // the garbage is not counted
+    EXPECT_EQ(source->position(), 13 * 417 + 3);
+    // Reject, restart, test (rejected), resync, restart, decode.
+    EXPECT_EQ(fakeDecoder.resets, 2);
+}
+
+TEST_F(FrameFeeding, ZeroByteBeforeAFramePassesOverThatFrame) {
+    Bytes file = makeStream(kMpeg1L3Header, 12);
+    file.push_back(0x00);
+    for (int i = 0; i < 12; ++i) {
+        Bytes frame = makeFrame(kMpeg1L3Header, 417);
+        frame[3] = std::uint8_t(0x44 + (i == 0 ? 0x08 : 0)); // mark the frame after the 00
+        append(file, frame);
+    }
+    auto source = open(file);
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+    }
+    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+    EXPECT_EQ(source->position(), 12 * 417 + 1 + 2 * 417);
+    EXPECT_EQ(pcm[0], 0x44); // not the marked frame: resync passed over it
+}
+
+TEST_F(FrameFeeding, RejectedFrameThatARestartedDecoderTakesIsDecodedAgain) {
+    auto source = open(makeStream(kMpeg1L3Header, 20));
+    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+    fakeDecoder.rejectCalls = {2};
+    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+    // Call 2 rejected, call 3 the test on the restarted decoder, call 4 the decoding used.
+    EXPECT_EQ(fakeDecoder.calls, 4);
+    EXPECT_EQ(fakeDecoder.resets, 1);
+    EXPECT_EQ(source->position(), 2 * 417);
+    EXPECT_EQ(source->frameIndex, 2u);
+}
+
+TEST_F(FrameFeeding, FrameOnlyAFreshDecoderTakesDoesNotLoopForever) {
+    Bytes file = makeStream(kMpeg1L3Header, 3);
+    Bytes odd = makeFrame(kMpeg1L3Header, 417);
+    odd[3] = 0x45;
+    append(file, odd);
+    append(file, makeStream(kMpeg1L3Header, 12));
+    auto source = open(file);
+    fakeDecoder.onlyAfterResetMarker = 0x45;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+    }
+    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+    EXPECT_EQ(source->position(), 5 * 417); // the odd frame was given up by resync
+    EXPECT_EQ(source->frameIndex, 4u);
+}
+
+TEST_F(FrameFeeding, NoSyncBeforeTheEndEndsTheTrack) {
+    Bytes file = makeStream(kMpeg1L3Header, 12);
+    file.resize(file.size() + 4000, 0x00);
+    auto source = open(file);
+    int frames = 0;
+    while (source->decodeNextFrame(pcm) > 0) {
+        ++frames;
+    }
+    EXPECT_EQ(frames, 12);
+}
+
+TEST_F(FrameFeeding, SeekThenRestartFindsTheFrameByResync) {
+    auto source = open(makeStream(kMpeg1L3Header, 40));
+    source->seekToFrame(10);
+    source->skip(5); // land inside a frame, as a Xing seek does
+    source->restartDecoder();
+    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+    EXPECT_EQ(source->frameIndex, 11u);
+    EXPECT_EQ(source->position(), 12 * 417);
+}
+
+TEST_F(FrameFeeding, RestartReconfiguresWithTheStreamHeader) {
+    auto source = open(makeStream(kMpeg1L3Header, 20));
+    const int configures = fakeDecoder.configures;
+    source->restartDecoder();
+    EXPECT_EQ(fakeDecoder.resets, 1);
+    EXPECT_EQ(fakeDecoder.configures, configures + 1);
+    EXPECT_EQ(copyOutputFormat(source->decoder).frameLength, 417);
+}
+
+} // namespace

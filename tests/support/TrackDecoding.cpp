@@ -1,0 +1,73 @@
+#include "tests/support/TrackDecoding.h"
+
+#include "source/TrackSource.h"
+#include "tests/support/PcmCompare.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+// Far more frames than any test stream has: stops a decoder that never reports the end.
+constexpr std::size_t kMaxFrames = 200000;
+} // namespace
+
+double passBandFraction(int keptLines) {
+    return std::min(30.0 / 32.0, keptLines / 576.0 - 1.0 / 32.0);
+}
+
+DecodedTrack decodeTrack(const std::string& path) {
+    DecodedTrack track;
+    auto source = std::make_unique<TrackSource>();
+    if (!source->open(path.c_str())) {
+        track.error = openErrorText(source->lastOpenError);
+        return track;
+    }
+    track.opened = true;
+    track.format = copyOutputFormat(source->decoder);
+    track.layer = source->header.layer;
+    track.hasXing = source->xing.has_value();
+    if (track.layer == 1) {
+        const Layer3State& l3 = source->decoder.layer3;
+        track.passBandFraction = passBandFraction(std::min(l3.bandLimitLong, l3.bandLimitShort));
+    } else {
+        track.passBandFraction = 30.0 / 32.0;
+    }
+    std::int16_t pcm[kMaxFramePcmBytes / 2];
+    while (track.frames < kMaxFrames) {
+        const int bytes = source->decodeNextFrame(pcm);
+        if (bytes <= 0) break;
+        track.pcm.insert(track.pcm.end(), pcm, pcm + std::min(bytes / 2, kMaxFramePcmBytes / 2));
+        ++track.frames;
+    }
+    return track;
+}
+
+PcmComparison compareWithReference(const DecodedTrack& track,
+                                   const std::vector<std::int16_t>& reference,
+                                   std::size_t& skippedFrames) {
+    PcmCompareOptions options;
+    options.channels = track.format.channelCount;
+    options.passBandFraction = track.passBandFraction;
+    const std::size_t frameSamples = static_cast<std::size_t>(track.format.totalSamplesPerFrame);
+    std::size_t silentFrames = 0;
+    while (frameSamples > 0 && (silentFrames + 1) * frameSamples <= track.pcm.size() &&
+           std::all_of(track.pcm.begin() + static_cast<std::ptrdiff_t>(silentFrames * frameSamples),
+                       track.pcm.begin() +
+                           static_cast<std::ptrdiff_t>((silentFrames + 1) * frameSamples),
+                       [](std::int16_t s) { return s == 0; })) {
+        ++silentFrames;
+    }
+    skippedFrames = 0;
+    PcmComparison best = comparePcm(reference, track.pcm, options);
+    const std::size_t candidates[] = {1, silentFrames, silentFrames + 1};
+    for (std::size_t frames : candidates) {
+        if (frames == 0 || frames > silentFrames + (track.hasXing ? 1 : 0)) continue;
+        options.skipOurSamples = frames * frameSamples;
+        const PcmComparison c = comparePcm(reference, track.pcm, options);
+        if (c.comparedSamples > 0 && c.fullBandRms < best.fullBandRms) {
+            best = c;
+            skippedFrames = frames;
+        }
+    }
+    return best;
+}

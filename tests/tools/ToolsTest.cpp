@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+    int exitCode = -1;
+    std::string output; // stdout and stderr together
+};
+
+Run run(const std::string& command) {
+    Run result;
+    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        return result;
+    }
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        result.output.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string fixture(const char* name) { return std::string(TUNPAK_FIXTURES_DIR) + "/" + name; }
+std::string temp(const char* name) { return testing::TempDir() + "tunpak-tools-" + name; }
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::vector<char> readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const std::vector<char>& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string info(const std::string& path) {
+    const Run r = run(quoted(TUNPAK_DECODE_TOOL) + " --info " + quoted(path));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return r.output;
+}
+
+class Tools : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(fixture("l3-m1-44100-js-128-cbr.mp3"))) {
+            GTEST_SKIP() << "no fixtures";
+        }
+    }
+};
+
+TEST_F(Tools, InfoOfAConstantRateStream) {
+    const std::string out = info(fixture("l3-m1-44100-js-128-cbr.mp3"));
+    const auto size = fs::file_size(fixture("l3-m1-44100-js-128-cbr.mp3"));
+    const std::string expected = "wrapped=0\n"
+                                 "region_offset=0\n"
+                                 "region_length=" + std::to_string(size) + "\n"
+                                 "layer=3\n"
+                                 "version=1\n"
+                                 "mode=joint_stereo\n"
+                                 "sample_rate=44100\n"
+                                 "bitrate=128000\n"
+                                 "bitrate_text=128\n"
+                                 "frame_length=417\n"
+                                 "frame_duration_ms=26\n"
+                                 "frame_count=" + std::to_string(size / 417) + "\n";
+    EXPECT_EQ(out.substr(0, expected.size()), expected);
+    EXPECT_NE(out.find("\nxing_flags=none\n"), std::string::npos) << out;
+}
+
+TEST_F(Tools, InfoOfOtherStreams) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> lines;
+    } cases[] = {
+        {"l3-m1-44100-js-v2-vbr.mp3", {"bitrate_text=VBR", "xing_flags=15"}},
+        {"l3-m25-11025-js-32-cbr.mp3", {"version=2.5", "sample_rate=11025", "frame_duration_ms=52"}},
+        {"l3-m2-22050-js-64-cbr.mp3", {"version=2", "frame_length=208", "frame_duration_ms=26"}},
+        {"l2-m2-22050-st-64.mp2", {"layer=2", "frame_duration_ms=52", "mode=stereo"}},
+        {"l2-m1-32000-dual-192.mp2", {"mode=dual_channel", "frame_length=864"}},
+        {"l3-m1-44100-mono-64-cbr.mp3", {"mode=single_channel", "bitrate_text=64"}},
+        {"l3-m1-44100-js-128-id3v23-4096.mp3", {"region_offset=0", "frame_count=56"}},
+    };
+    for (const Case& c : cases) {
+        const std::string out = "\n" + info(fixture(c.name));
+        for (const char* line : c.lines) {
+            EXPECT_NE(out.find("\n" + std::string(line) + "\n"), std::string::npos)
+                << c.name << " lacks " << line << ":" << out;
+        }
+    }
+}
+
+TEST_F(Tools, InfoSaysWhyATrackDoesNotOpen) {
+    writeAll(temp("short.mp3"), std::vector<char>(1000, 0));
+    writeAll(temp("nosync.mp3"), std::vector<char>(10000, 0));
+    struct Case {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"/nonexistent/x.mp3", "cannot open the file"},
+        {fixture("l2-m1-32000-st-384-toolong.mp2"), "no three consistent Layer II/III frames"},
+        {temp("short.mp3"), "too short"},
+        {temp("nosync.mp3"), "no frame sync"},
+    };
+    for (const Case& c : cases) {
+        const Run r = run(quoted(TUNPAK_DECODE_TOOL) + " --info " + quoted(c.path));
+        EXPECT_EQ(r.exitCode, 1) << c.path;
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << c.path << ": " << r.output;
+        EXPECT_EQ(r.output.find("wrapped="), std::string::npos) << c.path;
+    }
+}
+
+TEST_F(Tools, PackInfoAndExtractRoundTrip) {
+    std::vector<char> player(5000);
+    for (std::size_t i = 0; i < player.size(); ++i) {
+        player[i] = char(i * 7 + 3);
+    }
+    writeAll(temp("player"), player);
+    const std::string mp3 = fixture("l3-m1-44100-js-128-cbr.mp3");
+    const Run pack = run(quoted(TUNPAK_PACK_TOOL) + " --player " + quoted(temp("player")) +
+                         " --mp3 " + quoted(mp3) + " --scroll 'Hello' --info 'About' --link " +
+                         "'https://www.debian.org' -o " + quoted(temp("wrapped")));
+    ASSERT_EQ(pack.exitCode, 0) << pack.output;
+    const std::vector<char> wrapped = readAll(temp("wrapped"));
+    const std::vector<char> audio = readAll(mp3);
+    ASSERT_EQ(wrapped.size(), player.size() + audio.size() + 5 + 5 + 22 + 76);
+    EXPECT_EQ(std::string(wrapped.end() - 76, wrapped.end() - 68), "TunpakV2");
+
+    const std::string out = info(temp("wrapped"));
+    EXPECT_NE(out.find("wrapped=1\nregion_offset=5000\nregion_length=" +
+                       std::to_string(audio.size()) + "\n"),
+              std::string::npos)
+        << out;
+
+    const Run extract = run(quoted(TUNPAK_PACK_TOOL) + " --extract " + quoted(temp("wrapped")) +
+                            " -o " + quoted(temp("extracted.mp3")));
+    ASSERT_EQ(extract.exitCode, 0) << extract.output;
+    EXPECT_EQ(readAll(temp("extracted.mp3")), audio);
+
+    const Run plain = run(quoted(TUNPAK_PACK_TOOL) + " --extract " + quoted(mp3) + " -o " +
+                          quoted(temp("never.mp3")));
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_NE(plain.output.find("not a wrapped player file"), std::string::npos);
+}
+
+TEST_F(Tools, DecodeToWavAndRaw) {
+    const std::string mp3 = fixture("l3-m1-44100-js-128-cbr.mp3");
+    const Run wav = run(quoted(TUNPAK_DECODE_TOOL) + " " + quoted(mp3) + " -o " +
+                        quoted(temp("out.wav")));
+    ASSERT_EQ(wav.exitCode, 0) << wav.output;
+    const std::vector<char> bytes = readAll(temp("out.wav"));
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+    auto le32 = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 |
+               std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
+    };
+    EXPECT_EQ(le32(24), 44100u);
+    EXPECT_EQ(le32(40), bytes.size() - 44);
+    if (wav.output.find("frames=0 ") == std::string::npos) {
+        // Whole frames of 1152 stereo samples.
+        EXPECT_EQ((bytes.size() - 44) % 4608, 0u);
+        EXPECT_NE(wav.output.find("samples=" + std::to_string((bytes.size() - 44) / 4)),
+                  std::string::npos)
+            << wav.output;
+    }
+    const Run raw = run(quoted(TUNPAK_DECODE_TOOL) + " " + quoted(mp3) + " -o - > " +
+                        quoted(temp("out.raw")));
+    ASSERT_EQ(raw.exitCode, 0) << raw.output;
+    EXPECT_EQ(readAll(temp("out.raw")), std::vector<char>(bytes.begin() + 44, bytes.end()));
+}
+
+TEST_F(Tools, SeekFrameStartsLater) {
+    const std::string mp3 = fixture("l3-m1-44100-js-128-cbr.mp3");
+    const Run whole = run(quoted(TUNPAK_DECODE_TOOL) + " " + quoted(mp3) + " -o " +
+                          quoted(temp("whole.wav")));
+    const Run later = run(quoted(TUNPAK_DECODE_TOOL) + " " + quoted(mp3) + " --seek-frame 10 -o " +
+                          quoted(temp("later.wav")));
+    ASSERT_EQ(whole.exitCode, 0);
+    ASSERT_EQ(later.exitCode, 0);
+    const auto wholeSize = fs::file_size(temp("whole.wav"));
+    const auto laterSize = fs::file_size(temp("later.wav"));
+    if (wholeSize > 44) {
+        // Padded frames put frame 10 a little after 10 x 417: the seek lands inside frame 9
+        // and the frame feeding resynchronises to the next frame start.
+        EXPECT_GE(wholeSize - laterSize, 10u * 4608) << later.output;
+        EXPECT_LE(wholeSize - laterSize, 11u * 4608) << later.output;
+    }
+}
+
+TEST_F(Tools, BadArgumentsShowUsage) {
+    for (const char* args : {"", "--bogus", "a.mp3", "a.mp3 --seek-frame x -o b.wav"}) {
+        const Run r = run(quoted(TUNPAK_DECODE_TOOL) + " " + args);
+        EXPECT_EQ(r.exitCode, 2) << args;
+        EXPECT_NE(r.output.find("usage:"), std::string::npos) << args;
+    }
+    const Run r = run(quoted(TUNPAK_PACK_TOOL) + " --mp3 x.mp3");
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+} // namespace

@@ -1,0 +1,274 @@
+#include "AppTestSupport.h"
+
+#include "ui/CommandId.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+void addAll(PlayList& list, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        ASSERT_TRUE(list.addToPlayList(path)) << path;
+    }
+}
+
+} // namespace
+
+TEST_F(WindowTest, StartsAsABorderlessCentredWindowWithEmptyList) {
+    makeWindow();
+    EXPECT_EQ(window->size(), QSize(256, 128));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tunpak Player"));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window->pos(), QPoint(screen.x() + (screen.width() - 256) / 2,
+                                    screen.y() + (screen.height() - 128) / 2));
+    EXPECT_EQ(playList().trackCount(), 0);
+    EXPECT_EQ(player().state, PlayerState::NoTrack);
+    EXPECT_FALSE(window->loopEnabled);
+    EXPECT_EQ(player().source.messages, &dialogs); // "Fail to GoToNextFrame!" reaches a box
+}
+
+TEST_F(WindowTest, AWrappedExecutablePlaysItselfAndAPlainOneIsRefused) {
+    const std::string wrapped = writeWrapped(folder.path("song"), readBytes(playableFixture()));
+    makeWindow(wrapped);
+    EXPECT_EQ(tracks(), (std::vector<std::string>{wrapped}));
+    EXPECT_EQ(player().state, PlayerState::Playing);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("song"));
+
+    const std::string plain = copyFile(playableFixture(), folder.path("tunpak-player"));
+    makeWindow(plain);
+    EXPECT_EQ(playList().trackCount(), 0);
+    EXPECT_EQ(player().state, PlayerState::NoTrack);
+}
+
+TEST_F(WindowTest, TransportCommandsDriveThePlayer) {
+    makeWindow();
+    addAll(playList(), plainTracks(1));
+    ASSERT_EQ(player().state, PlayerState::Playing);
+    EXPECT_EQ(device.format.samplesPerSecond, 44100u);
+
+    EXPECT_EQ(window->onCommand(command::kPause), 0);
+    EXPECT_EQ(player().state, PlayerState::Paused);
+    EXPECT_TRUE(device.paused);
+    EXPECT_EQ(window->onCommand(command::kPlay), 0); // resumes
+    EXPECT_EQ(player().state, PlayerState::Playing);
+    EXPECT_FALSE(device.paused);
+    EXPECT_EQ(window->onCommand(command::kStop), 0);
+    EXPECT_EQ(player().state, PlayerState::Stopped);
+    EXPECT_FALSE(device.isOpen);
+    EXPECT_EQ(window->onCommand(command::kPlay), 0);
+    EXPECT_EQ(player().state, PlayerState::Playing);
+    EXPECT_EQ(device.opens, 2);
+
+    EXPECT_EQ(window->onCommand(command::kLoop), 0);
+    EXPECT_TRUE(window->loopEnabled);
+    EXPECT_EQ(window->onCommand(command::kLoop), 0);
+    EXPECT_FALSE(window->loopEnabled);
+    EXPECT_EQ(window->onCommand(9999), 0); // an unknown id only redraws
+}
+
+TEST_F(WindowTest, WindowCommandsMinimiseCloseAndShowTheLists) {
+    makeWindow();
+    window->show();
+    EXPECT_EQ(window->onCommand(command::kMinimize), 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isMinimized());
+
+    EXPECT_EQ(window->onCommand(command::kOpen), 0);
+    EXPECT_EQ(window->poppedMenu, playList().playListMenu());
+    const QPoint corner =
+        window->controlsRef().button(command::kOpen)->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(window->popupTopLeft,
+              QPoint(corner.x(), corner.y() - playList().playListMenu()->sizeHint().height()));
+
+    EXPECT_EQ(window->onCommand(command::kExit), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WindowTest, AboutShowsTheLastWrappedFilesTexts) {
+    makeWindow();
+    window->onCommand(command::kAbout);
+    EXPECT_EQ(dialogs.abouts, 1);
+    EXPECT_EQ(dialogs.aboutInfo, "");
+    EXPECT_EQ(dialogs.aboutLink, "");
+
+    const std::string wrapped = writeWrapped(folder.path("w"), readBytes(playableFixture()),
+                                             "About this song", "https://tunpak.example/s");
+    addAll(playList(), {wrapped, plainTracks(1)[0]});
+    window->onCommand(command::kNext); // the plain file keeps the wrapped file's texts
+    window->onCommand(command::kAbout);
+    EXPECT_EQ(dialogs.aboutInfo, "About this song");
+    EXPECT_EQ(dialogs.aboutLink, "https://tunpak.example/s");
+}
+
+TEST_F(WindowTest, OpenFilesAddsEverySelectedFileInOrder) {
+    makeWindow();
+    const std::vector<std::string> paths = plainTracks(4);
+    dialogs.filesToOpen = {paths[2], paths[0], folder.path("missing.mp3"), paths[3], paths[1]};
+    EXPECT_EQ(window->onCommand(command::kOpenFiles), 0);
+    EXPECT_EQ(dialogs.openDialogs, 1);
+    EXPECT_EQ(tracks(), (std::vector<std::string>{paths[2], paths[0], paths[3], paths[1]}));
+    EXPECT_STREQ(player().path, paths[2].c_str());
+
+    dialogs.filesToOpen.clear(); // cancelled: nothing changes
+    window->onCommand(command::kOpenFiles);
+    EXPECT_EQ(playList().trackCount(), 4);
+}
+
+TEST_F(WindowTest, DroppingFiveFilesOnAStoppedPlayerAppendsThemAndPlaysTheFirst) {
+    makeWindow();
+    const std::vector<std::string> earlier = plainTracks(1);
+    addAll(playList(), earlier);
+    window->onCommand(command::kStop);
+    std::vector<std::string> dropped;
+    QList<QUrl> urls;
+    for (int i = 0; i < 5; ++i) {
+        const std::string path = copyFile(i % 2 ? otherFixture() : playableFixture(),
+                                          folder.path("drop" + std::to_string(i) + ".mp3"));
+        dropped.push_back(path);
+        urls.append(QUrl::fromLocalFile(QString::fromStdString(path)));
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    // As a desktop drag arrives: entering, moving over the window, then the drop.
+    QDragEnterEvent enter(QPoint(100, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent over(QPoint(100, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &over);
+    QDropEvent drop(QPointF(100, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &drop);
+
+    std::vector<std::string> expected = earlier;
+    expected.insert(expected.end(), dropped.begin(), dropped.end());
+    EXPECT_EQ(tracks(), expected);
+    EXPECT_EQ(player().state, PlayerState::Playing);
+    EXPECT_STREQ(player().path, dropped[0].c_str());
+}
+
+namespace {
+
+enum class Step { Previous, Next };
+
+struct TrackChangeCase {
+    const char* name;
+    Step step;
+    bool loop;
+    int from;                // current track of three
+    PlayerState stateBefore; // Playing, Paused or Stopped
+    std::intptr_t result;
+    int to;                  // current track afterwards
+    PlayerState stateAfter;
+};
+
+} // namespace
+
+TEST_F(WindowTest, PreviousAndNextFollowTheListAndTheLoopFlag) {
+    using S = PlayerState;
+    const TrackChangeCase cases[] = {
+        {"next, middle, playing", Step::Next, false, 1, S::Playing, 1, 2, S::Playing},
+        {"next keeps a stopped player stopped", Step::Next, false, 0, S::Stopped, 1, 1,
+         S::Stopped},
+        {"next stops a paused player", Step::Next, false, 0, S::Paused, 1, 1, S::Stopped},
+        {"next at the end, no loop", Step::Next, false, 2, S::Playing, 0, 2, S::Playing},
+        {"next at the end, loop", Step::Next, true, 2, S::Playing, 1, 0, S::Playing},
+        {"next at the end, loop, stopped", Step::Next, true, 2, S::Stopped, 1, 0, S::Stopped},
+        {"previous, middle", Step::Previous, false, 1, S::Playing, 0, 0, S::Playing},
+        {"previous always plays", Step::Previous, false, 2, S::Stopped, 0, 1, S::Playing},
+        {"previous at the start, no loop", Step::Previous, false, 0, S::Stopped, 0, 0,
+         S::Stopped},
+        {"previous at the start, loop", Step::Previous, true, 0, S::Stopped, 0, 2, S::Playing},
+    };
+    for (const TrackChangeCase& c : cases) {
+        makeWindow();
+        const std::vector<std::string> paths = plainTracks(3);
+        addAll(playList(), paths);
+        playList().onMenuPopup(playList().itemMenu(), c.from);
+        window->onCommand(command::kPlayThisItem);
+        if (c.stateBefore == S::Paused) {
+            window->onCommand(command::kPause);
+        } else if (c.stateBefore == S::Stopped) {
+            window->onCommand(command::kStop);
+        }
+        ASSERT_EQ(player().state, c.stateBefore) << c.name;
+        window->loopEnabled = c.loop;
+        const std::intptr_t result =
+            window->onCommand(c.step == Step::Next ? command::kNext : command::kPrevious);
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_STREQ(player().path, paths[static_cast<std::size_t>(c.to)].c_str()) << c.name;
+        EXPECT_EQ(player().state, c.stateAfter) << c.name;
+    }
+}
+
+TEST_F(WindowTest, NextAndPreviousDoNothingOnceTheCurrentTrackIsRemoved) {
+    makeWindow();
+    const std::vector<std::string> paths = plainTracks(3);
+    addAll(playList(), paths);
+    playList().onMenuPopup(playList().itemMenu(), 0);
+    window->onCommand(command::kRemoveItem);
+    window->loopEnabled = true;
+    EXPECT_EQ(window->onCommand(command::kNext), 0);
+    EXPECT_EQ(window->onCommand(command::kPrevious), 0);
+    EXPECT_STREQ(player().path, paths[0].c_str());
+    EXPECT_EQ(player().state, PlayerState::Playing);
+
+    // The removed track then plays to its end and the player stops.
+    device.playAll();
+    EXPECT_EQ(player().state, PlayerState::Stopped);
+    EXPECT_EQ(player().position, 0);
+    EXPECT_FALSE(device.isOpen);
+}
+
+TEST_F(WindowTest, AnEndedTrackHandsOverToTheNextOneOrStops) {
+    makeWindow();
+    const std::vector<std::string> paths = plainTracks(2);
+    addAll(playList(), paths);
+    // The first track plays out; the player's Next takes the second, which plays out as well.
+    device.playAll();
+    EXPECT_STREQ(player().path, paths[1].c_str());
+    EXPECT_EQ(player().state, PlayerState::Stopped);
+    EXPECT_EQ(player().position, 0);
+    EXPECT_EQ(device.opens, 2);
+
+    // With Loop on, the end of the last track goes back to the first and keeps playing.
+    window->loopEnabled = true;
+    window->onCommand(command::kPlay);
+    EXPECT_EQ(device.playAll(400), 400);
+    EXPECT_EQ(player().state, PlayerState::Playing);
+}
+
+TEST_F(WindowTest, ASecondInstancesPathIsAppendedWhilePlaying) {
+    makeWindow();
+    const std::vector<std::string> paths = plainTracks(2);
+    addAll(playList(), {paths[0]});
+    window->show();
+    window->showMinimized();
+    QCoreApplication::processEvents();
+    window->receiveHandOver(paths[1]);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(tracks(), paths);
+    EXPECT_STREQ(player().path, paths[0].c_str());
+    EXPECT_EQ(player().state, PlayerState::Playing);
+}
+
+TEST_F(WindowTest, TheTimerKeepsRunningWorkOnTheSurfaces) {
+    makeWindow();
+    addAll(playList(), plainTracks(1));
+    device.playAll(10); // position moves on
+    ASSERT_GT(player().position, 0);
+    const QPoint before = window->controlsRef().seekIndicator->pos();
+    for (int i = 0; i < 5; ++i) {
+        window->onTimer();
+    }
+    EXPECT_NE(window->controlsRef().seekIndicator->pos(), before);
+    // While the seek indicator is dragged the timer leaves it alone.
+    window->seekDragging = true;
+    const QPoint dragged = window->controlsRef().seekIndicator->pos();
+    device.playAll(5);
+    window->onTimer();
+    EXPECT_EQ(window->controlsRef().seekIndicator->pos(), dragged);
+    window->seekDragging = false;
+}

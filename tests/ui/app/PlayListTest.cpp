@@ -1,0 +1,242 @@
+#include "AppTestSupport.h"
+
+#include "ui/CommandId.h"
+
+#include <QAction>
+
+#include <sys/stat.h>
+
+namespace {
+
+enum class Content { PlainMp3, Wrapped, Empty, Directory, Missing };
+
+struct AcceptanceCase {
+    const char* name;
+    Content content;
+    bool accepted;
+};
+
+} // namespace
+
+TEST_F(WindowTest, AcceptsByNameForPlainFilesAndByTrailerForWrappedOnes) {
+    const std::vector<unsigned char> mp3 = readBytes(playableFixture());
+    const AcceptanceCase cases[] = {
+        {"a.mp3", Content::PlainMp3, true},
+        {"b.MP3", Content::PlainMp3, true}, // the extension is compared in lower case
+        {"c.mp3x", Content::PlainMp3, true}, // exactly three characters are compared
+        {"d.mp", Content::PlainMp3, false},
+        {"e.exe", Content::PlainMp3, false}, // an executable name without the trailer
+        {"f.exe", Content::Wrapped, true},
+        {"g", Content::Wrapped, true}, // wrapped player files need no extension here
+        {"h.mp3", Content::Wrapped, true},
+        {"i", Content::PlainMp3, false},
+        {"j.txt", Content::PlainMp3, false},
+        {"k.mp3.bak", Content::PlainMp3, false}, // the last "." counts
+        {"l.mp3", Content::Empty, true}, // the name decides; opening it fails later
+        {"m.mp3", Content::Directory, false},
+        {"n.mp3", Content::Missing, false},
+    };
+    for (const AcceptanceCase& c : cases) {
+        const std::string path = folder.path(c.name);
+        switch (c.content) {
+        case Content::PlainMp3:
+            writeBytes(path, mp3);
+            break;
+        case Content::Wrapped:
+            writeWrapped(path, mp3);
+            break;
+        case Content::Empty:
+            writeBytes(path, {});
+            break;
+        case Content::Directory:
+            ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+            break;
+        case Content::Missing:
+            break;
+        }
+        EXPECT_EQ(isAcceptableTrackFile(path), c.accepted) << c.name;
+    }
+    EXPECT_FALSE(isAcceptableTrackFile(""));
+}
+
+TEST_F(WindowTest, RefusesDuplicatesExactlyAndOverlongPaths) {
+    makeWindow();
+    const std::string upper = copyFile(playableFixture(), folder.path("A.MP3"));
+    const std::string lower = copyFile(playableFixture(), folder.path("a.mp3"));
+    EXPECT_TRUE(playList().addToPlayList(upper));
+    EXPECT_FALSE(playList().addToPlayList(upper));
+    EXPECT_TRUE(playList().addToPlayList(lower)); // the comparison is case-sensitive
+    EXPECT_FALSE(playList().addToPlayList(""));
+    const std::string overlong = "/" + std::string(sizeof player().path, 'x') + ".mp3";
+    EXPECT_FALSE(playList().addToPlayList(overlong));
+    EXPECT_EQ(tracks(), (std::vector<std::string>{upper, lower}));
+    // The list's last two entries stay the separator and "Open File(s)".
+    const QList<QAction*> entries = playList().playListMenu()->actions();
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_TRUE(entries[2]->isSeparator());
+    EXPECT_EQ(entries[3]->text(), QStringLiteral("Open File(s)"));
+}
+
+TEST_F(WindowTest, AddingStartsATrackOnlyWhenNothingPlays) {
+    makeWindow();
+    const std::vector<std::string> paths = plainTracks(3);
+    ASSERT_TRUE(playList().addToPlayList(paths[0]));
+    EXPECT_EQ(player().state, PlayerState::Playing);
+    EXPECT_STREQ(player().path, paths[0].c_str());
+
+    ASSERT_TRUE(playList().addToPlayList(paths[1])); // playing: only appended
+    EXPECT_STREQ(player().path, paths[0].c_str());
+    window->onCommand(command::kPause);
+    ASSERT_TRUE(playList().addToPlayList(paths[2])); // paused: only appended
+    EXPECT_EQ(player().state, PlayerState::Paused);
+    EXPECT_STREQ(player().path, paths[0].c_str());
+
+    window->onCommand(command::kStop);
+    const std::string later = copyFile(playableFixture(), folder.path("later.mp3"));
+    ASSERT_TRUE(playList().addToPlayList(later)); // stopped: the new track replaces it
+    EXPECT_EQ(player().state, PlayerState::Playing);
+    EXPECT_STREQ(player().path, later.c_str());
+}
+
+namespace {
+
+// Enabled flags of the item menu's command entries, by position.
+struct Enabling {
+    bool play, up, down, top, bottom, remove, save;
+    bool operator==(const Enabling&) const = default;
+};
+
+Enabling enablingOf(QMenu* menu) {
+    const QList<QAction*> e = menu->actions();
+    return {e[PlayList::kPlayThisItemPosition]->isEnabled(),
+            e[PlayList::kMoveUpPosition]->isEnabled(),
+            e[PlayList::kMoveDownPosition]->isEnabled(),
+            e[PlayList::kMoveToTopPosition]->isEnabled(),
+            e[PlayList::kMoveToBottomPosition]->isEnabled(),
+            e[PlayList::kRemovePosition]->isEnabled(),
+            e[PlayList::kSavePosition]->isEnabled()};
+}
+
+std::ostream& operator<<(std::ostream& out, const Enabling& e) {
+    return out << "play " << e.play << " up " << e.up << " down " << e.down << " top " << e.top
+               << " bottom " << e.bottom << " remove " << e.remove << " save " << e.save;
+}
+
+} // namespace
+
+TEST_F(WindowTest, ItemMenuEnablingFollowsThePositionAndTheFile) {
+    makeWindow();
+    const std::vector<std::string> paths = plainTracks(3);
+    const std::string wrapped = writeWrapped(folder.path("w"), readBytes(playableFixture()));
+    for (const std::string& path : paths) {
+        ASSERT_TRUE(playList().addToPlayList(path));
+    }
+    ASSERT_TRUE(playList().addToPlayList(wrapped));
+    QMenu* itemMenu = playList().itemMenu();
+    struct Case {
+        const char* name;
+        int position;
+        Enabling expected;
+    };
+    const Case cases[] = {
+        {"first", 0, {true, false, true, false, true, true, false}},
+        {"middle", 1, {true, true, true, true, true, true, false}},
+        {"last, wrapped", 3, {true, true, false, true, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        playList().onMenuPopup(itemMenu, c.position);
+        EXPECT_EQ(enablingOf(itemMenu), c.expected) << c.name;
+        EXPECT_EQ(playList().selectedItem(), c.position) << c.name;
+    }
+    // Separators stay gray as well.
+    EXPECT_FALSE(itemMenu->actions()[1]->isEnabled());
+    EXPECT_FALSE(itemMenu->actions()[7]->isEnabled());
+
+    // A file deleted after it was added can only be moved or removed.
+    ASSERT_EQ(std::remove(paths[1].c_str()), 0);
+    playList().onMenuPopup(itemMenu, 1);
+    EXPECT_EQ(enablingOf(itemMenu), (Enabling{false, true, true, true, true, true, false}));
+}
+
+TEST_F(WindowTest, TheOnlyTrackCannotBeRemovedOrMoved) {
+    makeWindow();
+    ASSERT_TRUE(playList().addToPlayList(plainTracks(1)[0]));
+    playList().onMenuPopup(playList().itemMenu(), 0);
+    EXPECT_EQ(enablingOf(playList().itemMenu()),
+              (Enabling{true, false, false, false, false, false, false}));
+}
+
+TEST_F(WindowTest, ExactlyTheCurrentTrackIsChecked) {
+    makeWindow();
+    const std::vector<std::string> paths = plainTracks(3);
+    for (const std::string& path : paths) {
+        ASSERT_TRUE(playList().addToPlayList(path));
+    }
+    ASSERT_EQ(window->onCommand(command::kNext), 1); // the second track plays
+    playList().onMenuPopup(playList().playListMenu(), 0);
+    const QList<QAction*> entries = playList().playListMenu()->actions();
+    EXPECT_FALSE(entries[0]->isChecked());
+    EXPECT_TRUE(entries[1]->isChecked());
+    EXPECT_FALSE(entries[2]->isChecked());
+    EXPECT_FALSE(entries[4]->isChecked()); // "Open File(s)" is untouched
+}
+
+TEST_F(WindowTest, ItemCommandsMoveAndRemoveTheSelectedTrack) {
+    struct Case {
+        const char* name;
+        int selected;
+        int command;
+        std::vector<int> order; // of the original tracks afterwards
+    };
+    const Case cases[] = {
+        {"down", 0, command::kMoveDown, {1, 0, 2}},
+        {"up", 2, command::kMoveUp, {0, 2, 1}},
+        {"to top", 2, command::kMoveToTop, {2, 0, 1}},
+        {"to bottom", 0, command::kMoveToBottom, {1, 2, 0}},
+        {"to bottom, middle", 1, command::kMoveToBottom, {0, 2, 1}},
+        {"up from the top", 0, command::kMoveUp, {0, 1, 2}},
+        {"down from the bottom", 2, command::kMoveDown, {0, 1, 2}},
+        {"remove", 1, command::kRemoveItem, {0, 2}},
+        {"remove the last", 2, command::kRemoveItem, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        makeWindow();
+        const std::vector<std::string> paths = plainTracks(3);
+        for (const std::string& path : paths) {
+            ASSERT_TRUE(playList().addToPlayList(path));
+        }
+        const PlayerState state = player().state;
+        playList().onMenuPopup(playList().itemMenu(), c.selected);
+        EXPECT_EQ(window->onCommand(c.command), 0) << c.name;
+        std::vector<std::string> expected;
+        for (int i : c.order) {
+            expected.push_back(paths[static_cast<std::size_t>(i)]);
+        }
+        EXPECT_EQ(tracks(), expected) << c.name;
+        // Playback is not touched, and the list still ends with the separator and the entry.
+        EXPECT_EQ(player().state, state) << c.name;
+        EXPECT_STREQ(player().path, paths[0].c_str()) << c.name;
+        const QList<QAction*> entries = playList().playListMenu()->actions();
+        EXPECT_TRUE(entries[entries.size() - 2]->isSeparator()) << c.name;
+        EXPECT_EQ(entries.back()->text(), QStringLiteral("Open File(s)")) << c.name;
+    }
+}
+
+TEST_F(WindowTest, PlayThisItemPlaysTheSelectedTrack) {
+    makeWindow();
+    const std::vector<std::string> paths = plainTracks(3);
+    for (const std::string& path : paths) {
+        ASSERT_TRUE(playList().addToPlayList(path));
+    }
+    window->onCommand(command::kStop);
+    playList().onMenuPopup(playList().itemMenu(), 2);
+    window->onCommand(command::kPlayThisItem);
+    EXPECT_EQ(player().state, PlayerState::Playing);
+    EXPECT_STREQ(player().path, paths[2].c_str());
+
+    // A command for a selection that has been removed since does nothing.
+    window->onCommand(command::kRemoveItem);
+    window->onCommand(command::kPlayThisItem);
+    window->onCommand(command::kMoveToTop);
+    EXPECT_EQ(tracks(), (std::vector<std::string>{paths[0], paths[1]}));
+}

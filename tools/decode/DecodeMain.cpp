@@ -1,0 +1,161 @@
+// tunpak-decode: shows a track's properties or decodes it through the player's frame feeding.
+//   tunpak-decode --info FILE
+//   tunpak-decode FILE -o OUT.wav [--seek-frame N]     (-o - writes raw s16le PCM to stdout)
+//   tunpak-decode --play FILE
+#include "source/ContainerTrailer.h"
+#include "source/TrackSource.h"
+#include "tools/decode/TrackInfo.h"
+#include "tools/decode/WavWriter.h"
+
+#ifdef TUNPAK_HAVE_CONSOLE_PLAY
+#include "tools/console/ConsolePlay.h"
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char* const kUsage = "usage: tunpak-decode --info FILE\n"
+                           "       tunpak-decode FILE -o OUT.wav [--seek-frame N]\n"
+                           "       tunpak-decode FILE -o - [--seek-frame N]   (raw s16le PCM)\n"
+                           "       tunpak-decode --play FILE\n";
+
+int usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+// Prints SourceMessages to stderr, as the player would show them in a message box.
+class StderrMessages : public SourceMessages {
+public:
+    void showMessage(const char* text, const char* caption) override {
+        std::fprintf(stderr, "tunpak-decode: %s: %s\n", caption, text);
+    }
+};
+
+bool openTrack(TrackSource& source, const char* path) {
+    static StderrMessages messages;
+    source.messages = &messages;
+    if (source.open(path)) {
+        return true;
+    }
+    std::fprintf(stderr, "tunpak-decode: %s: %s\n", path, openErrorText(source.lastOpenError));
+    return false;
+}
+
+int showInfo(const char* path) {
+    auto source = std::make_unique<TrackSource>();
+    if (!openTrack(*source, path)) {
+        return 1;
+    }
+    const bool wrapped = isWrappedPlayerFile(source->file);
+    std::fputs(describeTrack(*source, wrapped).c_str(), stdout);
+    return 0;
+}
+
+int decodeToFile(const char* path, const char* outPath, long seekFrame) {
+    auto source = std::make_unique<TrackSource>();
+    if (!openTrack(*source, path)) {
+        return 1;
+    }
+    if (seekFrame >= 0) {
+        // As the player repositions: seek, then restart the decoder for the new position.
+        source->seekToFrame(std::uint32_t(seekFrame));
+        source->restartDecoder();
+    }
+    const OutputFormat format = copyOutputFormat(source->decoder);
+    const bool toStdout = std::strcmp(outPath, "-") == 0;
+    std::FILE* out = toStdout ? stdout : std::fopen(outPath, "wb");
+    if (!out) {
+        std::fprintf(stderr, "tunpak-decode: cannot create %s\n", outPath);
+        return 1;
+    }
+    WavWriter writer;
+    const int channels = format.channelCount > 0 ? format.channelCount : 1;
+    bool ok = writer.open(out, toStdout, channels, format.sampleRate);
+    std::int16_t pcm[kMaxFramePcmBytes / 2];
+    unsigned long frames = 0;
+    unsigned long long bytes = 0;
+    while (ok) {
+        const int n = source->decodeNextFrame(pcm);
+        if (n <= 0) {
+            break;
+        }
+        ++frames;
+        bytes += std::uint64_t(n);
+        ok = writer.write(pcm, std::size_t(n));
+    }
+    ok = writer.finish() && ok;
+    if (!toStdout) {
+        ok = std::fclose(out) == 0 && ok;
+    }
+    std::fprintf(stderr, "frames=%lu samples=%llu channels=%d sample_rate=%d\n", frames,
+                 bytes / 2 / std::uint64_t(channels), channels, format.sampleRate);
+    if (!ok) {
+        std::fprintf(stderr, "tunpak-decode: write error on %s\n", outPath);
+        return 1;
+    }
+    return 0;
+}
+
+int play(const char* path) {
+#ifdef TUNPAK_HAVE_CONSOLE_PLAY
+    return runConsolePlay(path);
+#else
+    (void)path;
+    std::fputs("tunpak-decode: --play is unavailable in this build (no console player)\n", stderr);
+    return 1;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* input = nullptr;
+    const char* output = nullptr;
+    long seekFrame = -1;
+    bool info = false;
+    bool playMode = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--info") {
+            info = true;
+        } else if (arg == "--play") {
+            playMode = true;
+        } else if (arg == "-o" && i + 1 < argc) {
+            output = argv[++i];
+        } else if (arg == "--seek-frame" && i + 1 < argc) {
+            char* end = nullptr;
+            seekFrame = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || seekFrame < 0) {
+                return usage();
+            }
+        } else if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            return usage();
+        } else if (!input) {
+            input = argv[i];
+        } else {
+            return usage();
+        }
+    }
+    if (!input) {
+        return usage();
+    }
+    if (info) {
+        return showInfo(input);
+    }
+    if (playMode) {
+        return play(input);
+    }
+    if (!output) {
+        return usage();
+    }
+    return decodeToFile(input, output, seekFrame);
+}

@@ -1,0 +1,59 @@
+#include "tools/decode/TrackInfo.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* versionName(const FrameHeader& h) {
+    if (h.syncKind == 2) {
+        return "2.5";
+    }
+    return h.ID == 1 ? "1" : "2";
+}
+
+const char* modeName(int mode) {
+    static const char* const names[4] = {"stereo", "joint_stereo", "dual_channel",
+                                         "single_channel"};
+    return names[mode & 3];
+}
+
+int layerNumber(int layerCode) { return 4 - layerCode; }
+
+} // namespace
+
+std::string bitrateText(const TrackSource& source) {
+    if (source.xing && (source.xing->flags & XingInfo::kQualityFlag)) {
+        return "VBR";
+    }
+    return std::to_string(std::uint32_t(source.bitrate) / 1000);
+}
+
+std::string describeTrack(const TrackSource& source, bool wrapped) {
+    char text[1024];
+    const FrameHeader& h = source.header;
+    char xingFlags[16] = "none";
+    if (source.xing) {
+        std::snprintf(xingFlags, sizeof xingFlags, "%u", unsigned(source.xing->flags));
+    }
+    std::snprintf(text, sizeof text,
+                  "wrapped=%d\n"
+                  "region_offset=%u\n"
+                  "region_length=%u\n"
+                  "layer=%d\n"
+                  "version=%s\n"
+                  "mode=%s\n"
+                  "sample_rate=%u\n"
+                  "bitrate=%d\n"
+                  "bitrate_text=%s\n"
+                  "frame_length=%d\n"
+                  "frame_duration_ms=%d\n"
+                  "frame_count=%d\n"
+                  "duration_seconds=%.3f\n"
+                  "xing_flags=%s\n",
+                  wrapped ? 1 : 0, unsigned(source.regionOffset), unsigned(source.regionLength),
+                  layerNumber(h.layer), versionName(h), modeName(h.mode),
+                  unsigned(source.sampleRate), int(source.bitrate), bitrateText(source).c_str(),
+                  int(source.frameLength), int(source.frameDurationMs), int(source.frameCount),
+                  double(source.durationSeconds), xingFlags);
+    return text;
+}

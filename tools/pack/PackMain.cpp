@@ -1,0 +1,198 @@
+// tunpak-pack: makes wrapped player files (the player followed by an MP3, skins and texts)
+// and takes their MP3 region back out.
+//   tunpak-pack [--player PATH] --mp3 SONG.mp3 [--background BMP] [--controls BMP]
+//               [--scroll TEXT | --scroll-file F] [--info TEXT | --info-file F]
+//               [--link TEXT | --link-file F] -o OUT
+//   tunpak-pack --extract WRAPPED -o OUT.mp3
+//   tunpak-pack --preview [WRAPPED] -o window.png
+#include "source/Mp3Extraction.h"
+#include "source/WrappedFileWriter.h"
+
+#ifdef TUNPAK_HAVE_SKIN_PREVIEW
+#include "ui/skin/WindowPreview.h"
+#endif
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kUsage =
+    "usage: tunpak-pack [--player PATH] --mp3 SONG.mp3 [--background BMP] [--controls BMP]\n"
+    "                   [--scroll TEXT | --scroll-file F] [--info TEXT | --info-file F]\n"
+    "                   [--link TEXT | --link-file F] -o OUT\n"
+    "       tunpak-pack --extract WRAPPED -o OUT.mp3\n"
+    "       tunpak-pack --preview [WRAPPED] -o window.png\n";
+
+int usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+bool readWhole(const std::string& path, std::vector<unsigned char>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "tunpak-pack: cannot read %s\n", path.c_str());
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool readText(const std::string& path, std::string& out) {
+    std::vector<unsigned char> bytes;
+    if (!readWhole(path, bytes)) {
+        return false;
+    }
+    out.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+// The player this build made, else one lying next to this tool.
+std::string defaultPlayer() {
+#ifdef TUNPAK_PLAYER_PATH
+    if (fs::exists(TUNPAK_PLAYER_PATH)) {
+        return TUNPAK_PLAYER_PATH;
+    }
+#endif
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        for (const fs::path& candidate :
+             {self.parent_path() / "tunpak-player", self.parent_path() / "../ui/tunpak-player"}) {
+            if (fs::exists(candidate, error)) {
+                return candidate.string();
+            }
+        }
+    }
+    return {};
+}
+
+int extract(const char* wrapped, const char* out) {
+    switch (extractMp3Region(wrapped, out)) {
+    case ExtractResult::Done:
+        return 0;
+    case ExtractResult::SourceUnreadable:
+        std::fprintf(stderr, "tunpak-pack: cannot read %s\n", wrapped);
+        return 1;
+    case ExtractResult::NotWrapped:
+        std::fprintf(stderr, "tunpak-pack: %s is not a wrapped player file\n", wrapped);
+        return 1;
+    case ExtractResult::CannotCreate:
+        std::fprintf(stderr, "tunpak-pack: Could not create file: %s\n", out);
+        return 1;
+    case ExtractResult::WriteFailed:
+        std::fprintf(stderr, "tunpak-pack: Write mp3 file error! Extract stoped!\n");
+        return 1;
+    }
+    return 1;
+}
+
+int preview(const char* wrapped, const char* png) {
+#ifdef TUNPAK_HAVE_SKIN_PREVIEW
+    return renderWindowPreview(wrapped, png);
+#else
+    (void)wrapped;
+    (void)png;
+    std::fputs("tunpak-pack: --preview is unavailable in this build (no skin preview)\n", stderr);
+    return 1;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    WrappedFileContents contents;
+    std::string player, mp3, background, controls, out, extractFrom, previewOf;
+    bool extractMode = false, previewMode = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        auto value = [&]() { return std::string(argv[++i]); };
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--preview") {
+            previewMode = true;
+            if (hasValue && argv[i + 1][0] != '-') {
+                previewOf = value();
+            }
+        } else if (!hasValue) {
+            return usage();
+        } else if (arg == "--extract") {
+            extractMode = true;
+            extractFrom = value();
+        } else if (arg == "-o") {
+            out = value();
+        } else if (arg == "--player") {
+            player = value();
+        } else if (arg == "--mp3") {
+            mp3 = value();
+        } else if (arg == "--background") {
+            background = value();
+        } else if (arg == "--controls") {
+            controls = value();
+        } else if (arg == "--scroll") {
+            contents.scrollText = value();
+        } else if (arg == "--info") {
+            contents.infoText = value();
+        } else if (arg == "--link") {
+            contents.linkText = value();
+        } else if (arg == "--scroll-file") {
+            if (!readText(value(), contents.scrollText)) {
+                return 1;
+            }
+        } else if (arg == "--info-file") {
+            if (!readText(value(), contents.infoText)) {
+                return 1;
+            }
+        } else if (arg == "--link-file") {
+            if (!readText(value(), contents.linkText)) {
+                return 1;
+            }
+        } else {
+            return usage();
+        }
+    }
+    if (out.empty()) {
+        return usage();
+    }
+    if (extractMode) {
+        return extract(extractFrom.c_str(), out.c_str());
+    }
+    if (previewMode) {
+        return preview(previewOf.empty() ? nullptr : previewOf.c_str(), out.c_str());
+    }
+    if (mp3.empty()) {
+        return usage();
+    }
+    if (player.empty()) {
+        player = defaultPlayer();
+        if (player.empty()) {
+            std::fputs("tunpak-pack: no tunpak-player found next to this tool: give --player\n",
+                       stderr);
+            return 2;
+        }
+    }
+    if (!readWhole(player, contents.player) || !readWhole(mp3, contents.mp3) ||
+        (!background.empty() && !readWhole(background, contents.background)) ||
+        (!controls.empty() && !readWhole(controls, contents.controls))) {
+        return 1;
+    }
+    std::string error;
+    if (!writeWrappedFile(contents, out.c_str(), error)) {
+        std::fprintf(stderr, "tunpak-pack: %s\n", error.c_str());
+        return 1;
+    }
+    // A wrapped player file is still the player: keep it runnable like the original.
+    std::error_code ignored;
+    fs::permissions(out, fs::status(player, ignored).permissions(), fs::perm_options::add,
+                    ignored);
+    return 0;
+}

@@ -1,0 +1,44 @@
+#include "ui/AppStartup.h"
+
+#include "platform/instance/InstanceClient.h"
+#include "platform/instance/InstanceDirectory.h"
+#include "playback/WaveOut.h"
+#include "ui/MainWindow.h"
+#include "ui/UserDialogs.h"
+
+#include <chrono>
+#include <thread>
+
+std::optional<int> AppStartup::checkBeforeWindow(WaveOut& device, UserDialogs& dialogs,
+                                                 const std::string& ownPath) {
+    if (device.deviceCount() < 1) {
+        dialogs.showError("No audio devices in this system", "Tunpak Player");
+        return kNoDeviceExitCode;
+    }
+    directory = instanceDirectory();
+    if (directory.empty()) {
+        return std::nullopt; // no safe place for the marker: run alone
+    }
+    const InstanceLock::Result result = lock.acquire(instanceLockPath(directory));
+    lockHeld = result == InstanceLock::Result::Acquired;
+    if (result != InstanceLock::Result::HeldByAnother) {
+        return std::nullopt; // first instance, or no lock to be had: run
+    }
+    const std::string socketPath = instanceSocketPath(directory);
+    if (sendToRunningInstance(socketPath, ownPath) == 0) {
+        // The running player may still be starting; it gets one more chance.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kHandOverRetryMs));
+        sendToRunningInstance(socketPath, ownPath);
+    }
+    return 0;
+}
+
+bool AppStartup::serve(MainWindow& window) {
+    // Only the holder of the lock may replace the socket.
+    if (!lockHeld) {
+        return false;
+    }
+    server = std::make_unique<InstanceServer>(
+        [&window](const std::string& path) { window.receiveHandOver(path); });
+    return server->listen(instanceSocketPath(directory));
+}

@@ -1,0 +1,379 @@
+#include "ui/MainWindow.h"
+
+#include "source/ContainerTrailer.h"
+#include "source/Mp3Extraction.h"
+#include "ui/CommandId.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kWindowWidth = 256;
+constexpr int kWindowHeight = 128;
+constexpr char kWindowTitle[] = "Tunpak Player";
+
+SkinTrackInfo trackInfo(const Player& player) {
+    SkinTrackInfo info;
+    info.path = player.path;
+    info.durationSeconds = player.source.durationSeconds;
+    info.sampleRateText = player.sampleRateText;
+    info.bitrateText = player.bitrateText;
+    if (player.source.scrollText) {
+        info.scrollText = std::string_view(player.source.scrollText.get());
+    }
+    info.backgroundDib = player.source.skinBitmap1;
+    info.controlSheetDib = player.source.skinBitmap2;
+    return info;
+}
+
+} // namespace
+
+MainWindow::MainWindow(WaveOut& waveDevice, UserDialogs& userDialogs,
+                       std::function<void()> drainEventsFn, const std::string& ownPath)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), device(waveDevice),
+      dialogs(userDialogs), drainEvents(std::move(drainEventsFn)), player(waveDevice, *this),
+      playList(
+          player, [this](const std::string& path) { return openTrack(path); },
+          [this](int id) { onCommand(id); }) {
+    setWindowTitle(QString::fromLatin1(kWindowTitle));
+    setFixedSize(kWindowWidth, kWindowHeight);
+    setAcceptDrops(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    initSpectrumBands(bands);
+    player.source.messages = &dialogs;
+
+    prepareSkin(skin, SkinTrackInfo{});
+    controls = createControls(
+        this, skin, [this](int id) { onCommand(id); },
+        [this] { return ControlLook{static_cast<int>(player.state), loopEnabled}; },
+        device.getVolume());
+    timer.setInterval(kTimerMs);
+    QObject::connect(&timer, &QTimer::timeout, this, [this] { onTimer(); });
+    timer.start();
+    loopEnabled = false;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - kWindowWidth) / 2,
+             area.y() + (area.height() - kWindowHeight) / 2);
+    }
+    if (!ownPath.empty()) {
+        playList.addToPlayList(ownPath);
+    }
+}
+
+MainWindow::~MainWindow() {
+    timer.stop();
+    // The player closes the device as it goes; nothing of this window may run meanwhile.
+    closing = true;
+    releaseSkin(skin);
+}
+
+bool MainWindow::openTrack(const std::string& path) {
+    if (!player.open(path.c_str())) {
+        return false;
+    }
+    releaseSkin(skin);
+    prepareSkin(skin, trackInfo(player));
+    controls.updateAll();
+    return true;
+}
+
+void MainWindow::invalidate() {
+    update();
+    controls.updateAll();
+}
+
+void MainWindow::drainPendingEvents() {
+    if (!closing && drainEvents) {
+        drainEvents();
+    }
+}
+
+void MainWindow::setTitle(const char* title) { setWindowTitle(QFile::decodeName(title)); }
+
+std::intptr_t MainWindow::onCommand(int id) {
+    std::intptr_t result = 0;
+    switch (id) {
+    case command::kPrevious:
+        result = previousTrack();
+        break;
+    case command::kPlay:
+        player.play();
+        break;
+    case command::kPause:
+        player.pause();
+        break;
+    case command::kStop:
+        player.stop();
+        break;
+    case command::kNext:
+        // Next invalidates only when it has moved on.
+        return nextTrack();
+    case command::kOpen: {
+        const QPoint corner = controls.button(command::kOpen) != nullptr
+                                  ? controls.button(command::kOpen)->mapToGlobal(QPoint(0, 0))
+                                  : mapToGlobal(QPoint(0, 0));
+        showPlayListMenu(corner.x(), corner.y());
+        break;
+    }
+    case command::kLoop:
+        loopEnabled = !loopEnabled;
+        break;
+    case command::kAbout:
+        dialogs.runAbout(this, player.source.infoText, player.source.linkText);
+        break;
+    case command::kMinimize:
+        // Posted, as the window manager's minimise would be: the command returns first.
+        QTimer::singleShot(0, this, [this] { showMinimized(); });
+        break;
+    case command::kExit:
+        QTimer::singleShot(0, this, [this] { close(); });
+        break;
+    case command::kOpenFiles:
+        openFiles();
+        break;
+    case command::kPlayThisItem:
+    case command::kMoveUp:
+    case command::kMoveDown:
+    case command::kMoveToTop:
+    case command::kMoveToBottom:
+    case command::kRemoveItem:
+        playList.onItemCommand(id);
+        break;
+    case command::kSaveOriginalMp3:
+        saveOriginalMp3();
+        break;
+    default:
+        break;
+    }
+    invalidate();
+    return result;
+}
+
+std::intptr_t MainWindow::previousTrack() {
+    const std::optional<int> current = playList.indexOfCurrentTrack();
+    if (!current) {
+        return 0;
+    }
+    int target = *current - 1;
+    if (*current == 0) {
+        if (!loopEnabled) {
+            return 0;
+        }
+        target = playList.trackCount() - 1;
+    }
+    player.stop();
+    openTrack(playList.trackPath(target));
+    player.play(); // Previous always plays, whatever the state was
+    return 0;
+}
+
+std::intptr_t MainWindow::nextTrack() {
+    const std::optional<int> current = playList.indexOfCurrentTrack();
+    if (!current) {
+        return 0;
+    }
+    int target = *current + 1;
+    if (*current == playList.trackCount() - 1) {
+        if (!loopEnabled) {
+            return 0;
+        }
+        target = 0;
+    }
+    const PlayerState before = player.state;
+    player.stop();
+    openTrack(playList.trackPath(target));
+    if (before == PlayerState::Playing) {
+        player.play(); // a stopped or paused player stays stopped
+    }
+    invalidate();
+    return 1;
+}
+
+void MainWindow::openFiles() {
+    // Every selected file is added, in the dialog's order; there is no fixed name buffer that
+    // a large selection could overflow.
+    for (const std::string& file : dialogs.askOpenFiles(this)) {
+        playList.addToPlayList(file);
+    }
+}
+
+void MainWindow::saveOriginalMp3() {
+    const std::string source = playList.selectedTrackPath();
+    if (source.empty() || !isWrappedPlayerFile(source.c_str())) {
+        return; // unreadable or plain: nothing to extract, nothing to say
+    }
+    const std::optional<std::string> destination = dialogs.askSaveFile(this);
+    if (!destination) {
+        return;
+    }
+    switch (extractMp3Region(source.c_str(), destination->c_str())) {
+    case ExtractResult::CannotCreate: {
+        const std::string text = "Could not create file: " + *destination;
+        dialogs.showWarning(text.c_str(), "Error!");
+        break;
+    }
+    case ExtractResult::WriteFailed:
+        dialogs.showWarning("Write mp3 file error! Extract stoped!", "Error!");
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::receiveHandOver(const std::string& path) {
+    if (isMinimized()) {
+        showNormal();
+    }
+    show();
+    raise();
+    activateWindow();
+    playList.addToPlayList(path);
+}
+
+void MainWindow::onTimer() {
+    update(scrollTitle(skin));
+    updateBandLevels(bands, player);
+    updatePeakLevels(bands);
+    update(paintSpectrumPicture(skin, bands.bandLevel, bands.peakLevel, player.position));
+    if (!seekDragging) {
+        const TimeAndSeekUpdate moved = updateTimeAndSeek(
+            skin, static_cast<std::uint32_t>(std::max(player.position, 0)),
+            player.source.durationSeconds);
+        update(moved.timeRect);
+        if (moved.seekX && controls.seekIndicator != nullptr) {
+            controls.seekIndicator->moveTo(*moved.seekX, kSeekY);
+        }
+    }
+}
+
+void MainWindow::showPlayListMenu(int x, int y) {
+    QMenu* menu = playList.playListMenu();
+    popupMenu(menu, QPoint(x, y - menu->sizeHint().height()));
+}
+
+void MainWindow::popupMenu(QMenu* menu, const QPoint& topLeft) { menu->exec(topLeft); }
+
+void MainWindow::beginWindowMove() {
+    if (QWindow* window = windowHandle()) {
+        window->startSystemMove();
+    }
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+    if (event->rect().isEmpty()) {
+        return;
+    }
+    QPainter painter(this);
+    paintFromBackBuffer(skin, painter, event->rect());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QCoreApplication::exit(0);
+    event->accept();
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    showPlayListMenu(event->globalPos().x(), event->globalPos().y());
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        pressAt(event->position().toPoint());
+    }
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+    dragTo(static_cast<int>(event->position().x()));
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        release();
+    }
+}
+
+void MainWindow::pressAt(const QPoint& point) {
+    const auto under = [&point](const QWidget* indicator) {
+        return indicator != nullptr && indicator->geometry().contains(point);
+    };
+    if (under(controls.seekIndicator) || kSeekRect.contains(point)) {
+        seekDragging = true;
+    } else if (under(controls.volumeIndicator) || kVolumeRect.contains(point)) {
+        volumeDragging = true;
+    } else {
+        beginWindowMove();
+        return;
+    }
+    player.resetPending = true;
+    // The indicator jumps to the cursor at once; Qt keeps the mouse with this window until the
+    // button is released.
+    dragTo(point.x());
+    grabMouse();
+}
+
+void MainWindow::dragTo(int x) {
+    if (seekDragging) {
+        dragX = std::clamp(x - kGripOffset, kSeekMinX, kSeekMaxX);
+        if (controls.seekIndicator != nullptr) {
+            controls.seekIndicator->moveTo(dragX, kSeekY);
+        }
+    } else if (volumeDragging) {
+        dragX = std::clamp(x - kGripOffset, kVolumeMinX, kVolumeMaxX);
+        if (controls.volumeIndicator != nullptr) {
+            controls.volumeIndicator->moveTo(dragX, kVolumeY);
+        }
+        const auto volume =
+            static_cast<std::uint32_t>((dragX - kVolumeMinX) * kMaxVolume / kVolumeTravel);
+        device.setVolume(volume | volume << 16);
+    }
+}
+
+void MainWindow::release() {
+    if (seekDragging && player.state != PlayerState::NoTrack) {
+        // An empty region counts -1 frames; it seeks to its start.
+        const double frames = std::max(player.source.frameCount, 0);
+        const auto frame =
+            static_cast<std::uint32_t>((dragX - kSeekMinX) * frames * (1.0 / kSeekTravel));
+        player.source.seekToFrame(frame);
+        player.position =
+            static_cast<std::int32_t>(frame * player.source.frameDurationMs * 0.01);
+        if (player.state == PlayerState::Playing) {
+            player.resetOutput(); // queued audio goes; returning buffers refill from here
+        }
+    }
+    const bool wasDragging = seekDragging || volumeDragging;
+    seekDragging = false;
+    volumeDragging = false;
+    if (wasDragging) {
+        releaseMouse();
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            playList.addToPlayList(QFile::encodeName(url.toLocalFile()).toStdString());
+        }
+    }
+    event->acceptProposedAction();
+}

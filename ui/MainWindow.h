@@ -1,0 +1,108 @@
+#pragma once
+
+#include "playback/Player.h"
+#include "playback/PlayerOwner.h"
+#include "playback/SpectrumBands.h"
+#include "ui/PlayList.h"
+#include "ui/UserDialogs.h"
+#include "ui/skin/SkinControls.h"
+#include "ui/skin/SkinSurfaces.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class WaveOut;
+
+// The player's one window: borderless, 256 x 128, skinned. It owns the player, the rendering
+// state and the play list, and drives everything through one command dispatcher (onCommand)
+// that keeps the command ids of command::; the buttons, the menus and the player's end-of-track
+// call all go through it. UI thread only.
+class MainWindow : public QWidget, public PlayerOwner {
+public:
+    // Where the mouse grabs the indicators (window pixels, right and bottom edges excluded).
+    static constexpr QRect kSeekRect{QPoint(7, 90), QPoint(207, 101)};
+    static constexpr QRect kVolumeRect{QPoint(161, 108), QPoint(246, 119)};
+    static constexpr int kSeekMinX = 7;
+    static constexpr int kSeekMaxX = 192; // 185 pixels for the whole track
+    static constexpr int kSeekTravel = 185;
+    static constexpr int kSeekY = 90;
+    static constexpr int kVolumeMinX = 161;
+    static constexpr int kVolumeMaxX = 231; // 70 pixels for volume 0 ... 65535
+    static constexpr int kVolumeTravel = 70;
+    static constexpr int kVolumeY = 108;
+    static constexpr int kGripOffset = 8; // the indicator's x is the cursor's x minus this
+    static constexpr int kMaxVolume = 65535;
+    static constexpr int kTimerMs = 100;
+
+    // `drainEvents` dispatches the waiting events except buffer completions (the event-loop
+    // binding of the wave device); `ownPath` is offered to the play list at once, so that a
+    // wrapped player file plays itself.
+    MainWindow(WaveOut& device, UserDialogs& dialogs, std::function<void()> drainEvents,
+               const std::string& ownPath);
+    ~MainWindow() override;
+
+    // The command dispatcher. Next returns 1 when another track has taken over, else 0.
+    std::intptr_t onCommand(int id);
+    // Opens a track and, when it opens, rebuilds the skin from it.
+    bool openTrack(const std::string& path);
+    // A second start's executable path: the window comes to the front and the path is offered
+    // to the play list.
+    void receiveHandOver(const std::string& path);
+    // The 100 ms work: title scroll, spectrum, time and seek indicator.
+    void onTimer();
+    // Pops up the play list with its bottom-left corner at the screen position (x, y).
+    void showPlayListMenu(int x, int y);
+
+    std::intptr_t sendCommand(int command) override { return onCommand(command); }
+    void invalidate() override;
+    void drainPendingEvents() override;
+    void setTitle(const char* title) override;
+
+    Player& playerRef() { return player; }
+    PlayList& playListRef() { return playList; }
+    const SkinControls& controlsRef() const { return controls; }
+    const SkinSurfaces& skinRef() const { return skin; }
+
+    bool loopEnabled = false;
+    bool seekDragging = false;
+    bool volumeDragging = false;
+    int dragX = 0; // indicator x set by the last mouse move of a drag
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+    // Lets the user move the borderless window with the mouse until the button is released.
+    virtual void beginWindowMove();
+    // Runs a popup menu at `topLeft` (screen) until a command is chosen or it is dismissed.
+    virtual void popupMenu(QMenu* menu, const QPoint& topLeft);
+
+private:
+    std::intptr_t previousTrack();
+    std::intptr_t nextTrack();
+    void openFiles();
+    void saveOriginalMp3();
+    void pressAt(const QPoint& point);
+    void dragTo(int x);
+    void release();
+
+    WaveOut& device;
+    UserDialogs& dialogs;
+    std::function<void()> drainEvents;
+    SkinSurfaces skin;
+    Player player;
+    SpectrumBands bands;
+    PlayList playList;
+    SkinControls controls;
+    QTimer timer;
+    bool closing = false;
+};

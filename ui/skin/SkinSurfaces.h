@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+class QPainter;
+
+// The rendering state of the window: off-screen 32-bit surfaces (QImage, Format_RGB32) built
+// from the two skin bitmaps whenever a track is opened, and the little state of the title scroll.
+// One exists, owned by the main window; UI thread only.
+//
+//   SkinSurfaces skin;
+//   prepareSkin(skin, SkinTrackInfo{});            // built-in skin, no track
+//   ... after a successful open:
+//   releaseSkin(skin); prepareSkin(skin, info);    // info filled from the Player and its source
+//   ... every 100 ms:
+//   window.update(scrollTitle(skin));
+//   window.update(paintSpectrumPicture(skin, levels, peaks, player.position));
+//   window.update(updateTimeAndSeek(skin, player.position, source.durationSeconds).timeRect);
+struct SkinSurfaces {
+    QFont uiFont;          // "Verdana" 11 px (DejaVu Sans where Verdana is missing), no smoothing
+    QImage backBuffer;     // 256 x 128: background, panels and frame
+    QImage controlSheet;   // the control sheet as decoded
+    QImage spectrumLit;    // 240 x 64: every bar fully lit
+    QImage spectrumPeak;   // 240 x 64: the peak-marker colour
+    QImage spectrumCanvas; // 240 x 64: where each spectrum frame is composed
+    QImage titleStrip;     // the title line on white (white is transparent)
+    QRect titleRect;       // (0, 0, width >= 190, 12)
+    QImage scrollStrip;    // the scroll text word-wrapped to 240 pixels on white
+    QRect scrollRect;      // (0, 0, 240, height)
+    QImage timeStrip;      // 34 x 12: the elapsed time
+    // What the window shows: the back buffer with the title, spectrum and time drawn over it by
+    // the timer work. The window paints from this picture.
+    QImage windowPicture;
+    int titleOffset = 0;   // first visible column of titleStrip; 0 for every track
+    int titleStep = 1;     // +1 or -1; keeps its direction from one track to the next
+    double scrollRate = 0; // scroll-text rows per tenth of a second of playing position
+    bool hasScrollText = false;
+    QRgb titleTextColor = 0; // taken from the sheet by prepareSkin
+    QRgb scrollTextColor = 0;
+    QRgb timeTextColor = 0;
+    bool prepared = false; // the surfaces exist
+};
+
+// What prepareSkin takes from the opened track. Empty skin blocks (or blocks that do not decode)
+// are replaced by the built-in skin for that slot. An empty path means "no track yet".
+struct SkinTrackInfo {
+    std::string_view path;           // the track's path; the title shows its last component
+    double durationSeconds = 0;      // TrackSource::durationSeconds
+    std::string_view sampleRateText; // Player::sampleRateText, e.g. "44.1"
+    std::string_view bitrateText;    // Player::bitrateText, e.g. "128" or "VBR"
+    // The scroll text's bytes (UTF-8, or Windows-1252 when not valid UTF-8); none for plain files.
+    std::optional<std::string_view> scrollText;
+    std::span<const std::uint8_t> backgroundDib;   // packed DIB (TrackSource::skinBitmap1)
+    std::span<const std::uint8_t> controlSheetDib; // packed DIB (TrackSource::skinBitmap2)
+};
+
+// Result of the timer's time and seek step.
+struct TimeAndSeekUpdate {
+    QRect timeRect;           // window rectangle repainted with the new time
+    std::optional<int> seekX; // where the seek indicator goes (y 90), when the track is >= 1 s
+};
+
+// The player state values as the Player keeps them.
+enum SkinPlayerState : int {
+    kSkinNoTrack = -1,
+    kSkinPlaying = 1,
+    kSkinStopped = 2,
+    kSkinPaused = 3
+};
+
+// What the controls need to know about the rest of the window when they draw: the player's state
+// (SkinPlayerState values) and the loop flag.
+struct ControlLook {
+    int playerState = kSkinNoTrack;
+    bool loopEnabled = false;
+};
+
+// The UI font: "Verdana", 11 pixels, normal weight, drawn without anti-aliasing so that text on
+// the white-keyed strips stays clean.
+QFont makeUiFont();
+
+// Builds every surface for the current track (see SkinTrackInfo) and sets windowPicture to the
+// back buffer. titleOffset restarts at 0; titleStep is kept.
+void prepareSkin(SkinSurfaces& skin, const SkinTrackInfo& track);
+// Drops all surfaces; painting then shows nothing until the next prepareSkin.
+void releaseSkin(SkinSurfaces& skin);
+
+// The title line: "    name  <m:ss> 44.1kHz 128kbps    " ("    Tunpak Player    " without track).
+QString titleLine(const SkinTrackInfo& track);
+// The last component of a path: after the last '/', '\' or ':'; the whole path without them.
+std::string_view trackFileName(std::string_view path);
+
+// Sheet x of a control's image for the player state and loop flag (see skin_layout::kControls).
+int sheetXForControl(int controlId, int playerState, bool loopEnabled);
+// The control's look: the back buffer under `controlRect` (window coordinates) with the sheet
+// image at `sheetX` blended on, shifted one pixel right and down when pressed.
+QImage composeControl(const SkinSurfaces& skin, const QRect& controlRect, int sheetX, bool pressed);
+// Paints composeControl's picture onto a control widget's painter at (0, 0), pixel-exact.
+void drawControl(const SkinSurfaces& skin, QPainter& painter, const QRect& controlRect, int sheetX,
+                 bool pressed);
+// The whole window as one picture: windowPicture with every control at its place (the seek and
+// volume indicators at x seekX and volumeX), none pressed.
+QImage composeWindow(const SkinSurfaces& skin, const ControlLook& look, int seekX, int volumeX);
+// Paints `updateRect` (window coordinates) of windowPicture, pixel-exact.
+void paintFromBackBuffer(const SkinSurfaces& skin, QPainter& painter, const QRect& updateRect);
+
+// Timer work. Each returns the window rectangle it redrew in windowPicture.
+QRect scrollTitle(SkinSurfaces& skin);
+TimeAndSeekUpdate updateTimeAndSeek(SkinSurfaces& skin, std::uint32_t positionTenths,
+                                    double durationSeconds);
+// The spectrum picture: bars at `bandLevel` (0..63), peak markers at `peakLevel` (1..64; 0 means
+// none), the scroll text at the playing position. 80 entries each.
+QRect paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
+                           std::span<const int> peakLevel, std::int32_t positionTenths);
+
+// "%d:%02d" of position / 600 and (position / 10) mod 60: 12345 -> "20:34".
+QString timeText(std::uint32_t positionTenths);
+// Seek indicator x for the position, 7..194; none when the track is shorter than 1 s.
+std::optional<int> seekIndicatorX(std::uint32_t positionTenths, double durationSeconds);
+// Volume indicator x at start-up for a device volume (left in the low 16 bits, right in the high
+// 16 bits): 161 for 0, 233 for 0xFFFFFFFF.
+int volumeIndicatorX(std::uint32_t deviceVolume);
+// First row of the scroll text shown at a position.
+int scrollTextOffset(const SkinSurfaces& skin, std::int32_t positionTenths);

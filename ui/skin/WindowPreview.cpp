@@ -1,0 +1,136 @@
+#include "ui/skin/WindowPreview.h"
+
+#include "source/ContainerTrailer.h"
+#include "source/TrackSource.h"
+#include "ui/skin/SkinLayout.h"
+#include "ui/skin/SkinSurfaces.h"
+
+#include <QGuiApplication>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A wrapped file's scroll text longer than this is cut for the preview.
+constexpr std::uint32_t kMaxPreviewScrollBytes = 1 << 20;
+// The software volume starts at full scale on both channels.
+constexpr std::uint32_t kFullVolume = 0xFFFFFFFF;
+
+// Everything the window takes from an opened file.
+struct PreviewTrack {
+    std::string path;
+    double durationSeconds = 0;
+    std::string sampleRateText;
+    std::string bitrateText;
+    std::optional<std::string> scrollText;
+    std::vector<std::uint8_t> background;
+    std::vector<std::uint8_t> controlSheet;
+    bool opened = false;
+};
+
+// Fonts need a GUI application; a command-line tool has none, so one is made for the offscreen
+// platform and kept until the process ends. False when only a non-GUI application exists.
+bool ensureGuiApplication() {
+    if (QCoreApplication::instance() != nullptr) {
+        return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "tunpak-preview";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv); // deliberately never destroyed: it must outlive every font
+    return true;
+}
+
+// Skins and scroll text straight from the trailer, for a wrapped file whose music does not open.
+bool readWrappedParts(const char* path, PreviewTrack& track) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    ContainerTrailer trailer;
+    long long size = fileSizeOf(file);
+    bool ok = size > 0 && readContainerTrailer(file, trailer);
+    if (ok) {
+        track.background = readSkinBitmap(file, trailer.skin1Offset, trailer.skin1Size, size);
+        track.controlSheet = readSkinBitmap(file, trailer.skin2Offset, trailer.skin2Size, size);
+        std::uint32_t length = std::min(trailer.scrollLength, kMaxPreviewScrollBytes);
+        std::string text(length, '\0');
+        if (std::uint64_t(trailer.scrollOffset) + length <= std::uint64_t(size) &&
+            std::fseek(file, long(trailer.scrollOffset), SEEK_SET) == 0) {
+            text.resize(std::fread(text.data(), 1, length, file));
+        } else {
+            text.clear();
+        }
+        track.scrollText = text;
+    }
+    std::fclose(file);
+    return ok;
+}
+
+bool readTrack(const char* path, PreviewTrack& track) {
+    auto source = std::make_unique<TrackSource>();
+    if (!source->open(path)) {
+        return readWrappedParts(path, track);
+    }
+    track.opened = true;
+    track.path = source->path;
+    track.durationSeconds = source->durationSeconds;
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.1f", source->sampleRate * 0.001);
+    track.sampleRateText = text.data();
+    if (source->xing && (source->xing->flags & XingInfo::kQualityFlag) != 0) {
+        track.bitrateText = "VBR";
+    } else {
+        std::snprintf(text.data(), text.size(), "%u", std::uint32_t(source->bitrate) / 1000);
+        track.bitrateText = text.data();
+    }
+    if (source->scrollText) {
+        track.scrollText = std::string(source->scrollText.get());
+    }
+    track.background = source->skinBitmap1;
+    track.controlSheet = source->skinBitmap2;
+    return true;
+}
+
+} // namespace
+
+int renderWindowPreview(const char* wrappedPathOrNull, const char* pngPath) {
+    PreviewTrack track;
+    if (wrappedPathOrNull != nullptr && !readTrack(wrappedPathOrNull, track)) {
+        return 1;
+    }
+    if (!ensureGuiApplication()) {
+        return 3;
+    }
+
+    SkinTrackInfo info;
+    info.path = track.path;
+    info.durationSeconds = track.durationSeconds;
+    info.sampleRateText = track.sampleRateText;
+    info.bitrateText = track.bitrateText;
+    if (track.scrollText) {
+        info.scrollText = *track.scrollText;
+    }
+    info.backgroundDib = track.background;
+    info.controlSheetDib = track.controlSheet;
+
+    // The window after the first timer tick of a stopped track at position 0.
+    SkinSurfaces skin;
+    prepareSkin(skin, info);
+    scrollTitle(skin);
+    std::array<int, skin_layout::kBandCount> levels{};
+    std::array<int, skin_layout::kBandCount> peaks{};
+    peaks.fill(1);
+    paintSpectrumPicture(skin, levels, peaks, 0);
+    TimeAndSeekUpdate update = updateTimeAndSeek(skin, 0, info.durationSeconds);
+
+    ControlLook look{track.opened ? kSkinStopped : kSkinNoTrack, false};
+    QImage window = composeWindow(skin, look, update.seekX.value_or(skin_layout::kSeekMinX),
+                                  volumeIndicatorX(kFullVolume));
+    return window.save(QString::fromLocal8Bit(pngPath), "PNG") ? 0 : 2;
+}
