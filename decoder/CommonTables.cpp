@@ -10,8 +10,7 @@ constexpr double scaleFactorBase = 65536.0; // 2 x the 32768 that puts the synth
 
 // Fills table[code][0..2] with the three lowest base-`radix` digits of every code (least
 // significant first, the one that comes first in time), each minus `bias`.
-template <typename T, int codes>
-void buildGrouping(T (&table)[codes][3], int radix, int bias) {
+template <typename T, int codes> void buildGrouping(T (&table)[codes][3], int radix, int bias) {
     for (int code = 0; code < codes; ++code) {
         int rest = code;
         for (int j = 0; j < 3; ++j) {

@@ -7,8 +7,8 @@
 #include "decoder/synthesis/Synthesis.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 namespace {
@@ -57,7 +57,9 @@ FrameResult decodeFrame(DecoderState& state, const std::uint8_t* frame, std::int
     return state.frameDecoder(state, frame, available, pcm);
 }
 
-OutputFormat copyOutputFormat(const DecoderState& state) { return state.output; }
+OutputFormat copyOutputFormat(const DecoderState& state) {
+    return state.output;
+}
 
 std::int32_t subbandLimit(std::int32_t sampleRate) {
     if (sampleRate <= 0) {

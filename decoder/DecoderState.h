@@ -30,10 +30,10 @@ struct DecoderState;
 using FrameDecoder = FrameResult (*)(DecoderState& state, const std::uint8_t* frame,
                                      std::int32_t available, std::int16_t* pcm);
 
-inline constexpr int layer2MaxEntries = 64;    // 32 subbands x 2 channels
-inline constexpr int layer2Slots = 36;         // time slots of one Layer II frame
-inline constexpr int layer2SlotValues = 64;    // values per slot: entry e at index e
-inline constexpr int layer2ClassCount = 18;    // quantisation classes 0..17
+inline constexpr int layer2MaxEntries = 64; // 32 subbands x 2 channels
+inline constexpr int layer2Slots = 36;      // time slots of one Layer II frame
+inline constexpr int layer2SlotValues = 64; // values per slot: entry e at index e
+inline constexpr int layer2ClassCount = 18; // quantisation classes 0..17
 inline constexpr int layer2AllocationGroups = 4;
 
 // The whole decoder: one fixed-size record with no pointers to memory of its own, embedded by
@@ -41,25 +41,25 @@ inline constexpr int layer2AllocationGroups = 4;
 struct DecoderState {
     // Configuration.
     FrameDecoder frameDecoder;
-    SynthesisEntry synthesisEntry;  // synthesizeMono or synthesizeStereo (Layer II)
-    std::int32_t frameLength;       // bytes without padding, as configured
-    std::int32_t pcmBytesPerFrame;  // PCM bytes of one Layer II frame
+    SynthesisEntry synthesisEntry; // synthesizeMono or synthesizeStereo (Layer II)
+    std::int32_t frameLength;      // bytes without padding, as configured
+    std::int32_t pcmBytesPerFrame; // PCM bytes of one Layer II frame
     OutputFormat output;
-    std::int32_t entryCount;        // Layer II entries coded per frame
-    bool tablesPending;             // the common tables must be built before use
+    std::int32_t entryCount; // Layer II entries coded per frame
+    bool tablesPending;      // the common tables must be built before use
 
     // The frame being decoded.
-    std::int32_t paddingBytes;      // 0 or 1
-    std::int32_t jointStereoBound;  // leading entries coded independently
+    std::int32_t paddingBytes;     // 0 or 1
+    std::int32_t jointStereoBound; // leading entries coded independently
 
     BitReader bits;
 
     // Common tables.
-    float levelScale[layer2ClassCount];      // 2 / levels of each class
-    float scaleFactorTable[64];              // 65536 * 2^(-k/3)
-    std::int8_t grouping3[32][3];            // 5-bit grouped codes, base-3 digits - 1
-    std::int8_t grouping5[128][3];           // 7-bit grouped codes, base-5 digits - 2
-    std::int16_t grouping9[1024][3];         // 10-bit grouped codes, base-9 digits - 4
+    float levelScale[layer2ClassCount]; // 2 / levels of each class
+    float scaleFactorTable[64];         // 65536 * 2^(-k/3)
+    std::int8_t grouping3[32][3];       // 5-bit grouped codes, base-3 digits - 1
+    std::int8_t grouping5[128][3];      // 7-bit grouped codes, base-5 digits - 2
+    std::int16_t grouping9[1024][3];    // 10-bit grouped codes, base-9 digits - 4
 
     // The stream's Layer II allocation table.
     std::int32_t groupSize[layer2AllocationGroups];        // entries per group
@@ -69,8 +69,8 @@ struct DecoderState {
     std::int32_t entryClass[layer2MaxEntries];
     std::int32_t dispatchCode[layer2MaxEntries + 1]; // ends with the end marker
     float entryScale[layer2MaxEntries];
-    std::int32_t scfsi[layer2MaxEntries + 1];        // ends with the end marker
-    float multiplier[3][layer2MaxEntries];           // [part][entry]
+    std::int32_t scfsi[layer2MaxEntries + 1]; // ends with the end marker
+    float multiplier[3][layer2MaxEntries];    // [part][entry]
 
     // 36 time slots of 64 values; entry e of slot t at 64 * t + e. Layer II only.
     alignas(32) float subbandSamples[layer2Slots * layer2SlotValues];

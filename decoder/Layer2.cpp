@@ -189,8 +189,8 @@ bool configureLayer2(DecoderState& state, const FrameHeader& header, std::int32_
     if (header.layer != 2 || header.sampling_frequency == 3) {
         return false;
     }
-    const Layer2AllocationTable* table = selectLayer2Table(
-        header.ID, header.sampling_frequency, header.bitrate_index, header.mode);
+    const Layer2AllocationTable* table =
+        selectLayer2Table(header.ID, header.sampling_frequency, header.bitrate_index, header.mode);
     if (table == nullptr) {
         return false;
     }

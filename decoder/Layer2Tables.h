@@ -7,9 +7,9 @@
 // allocation fields are 4, 4, 3 and 2 bits wide; the field's value picks a class from the
 // group's list.
 struct Layer2AllocationTable {
-    char name;                        // 'A'..'D': ISO/IEC 11172-3 B.2a-d, 'E': ISO/IEC 13818-3 B.1
-    std::int32_t subbands[4];         // subbands per group, one channel
-    std::int32_t classes[4][16];      // class per allocation value; unused places hold 0
+    char name;                   // 'A'..'D': ISO/IEC 11172-3 B.2a-d, 'E': ISO/IEC 13818-3 B.1
+    std::int32_t subbands[4];    // subbands per group, one channel
+    std::int32_t classes[4][16]; // class per allocation value; unused places hold 0
 };
 
 inline constexpr std::int32_t layer2AllocationBits[4] = {4, 4, 3, 2};

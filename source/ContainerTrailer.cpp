@@ -71,9 +71,9 @@ void encodeContainerTrailer(const ContainerTrailer& trailer,
     std::memset(out, 0, ContainerTrailer::kSize);
     std::memcpy(out, ContainerTrailer::kMagic, 8);
     const std::uint32_t fields[12] = {
-        trailer.mp3Offset,    trailer.mp3Length,    trailer.skin1Offset, trailer.skin1Size,
-        trailer.skin2Offset,  trailer.skin2Size,    trailer.scrollOffset, trailer.scrollLength,
-        trailer.infoOffset,   trailer.infoLength,   trailer.linkOffset,   trailer.linkLength};
+        trailer.mp3Offset,   trailer.mp3Length,  trailer.skin1Offset,  trailer.skin1Size,
+        trailer.skin2Offset, trailer.skin2Size,  trailer.scrollOffset, trailer.scrollLength,
+        trailer.infoOffset,  trailer.infoLength, trailer.linkOffset,   trailer.linkLength};
     for (int i = 0; i < 12; ++i) {
         writeLittleEndian32(out + 8 + 4 * i, fields[i]);
     }

@@ -36,7 +36,8 @@ bool isWrappedPlayerFile(const char* path);
 bool readContainerTrailer(std::FILE* file, ContainerTrailer& trailer);
 
 // The 76 trailer bytes for `trailer` (magic, numbers, 20 zero bytes).
-void encodeContainerTrailer(const ContainerTrailer& trailer, std::uint8_t out[ContainerTrailer::kSize]);
+void encodeContainerTrailer(const ContainerTrailer& trailer,
+                            std::uint8_t out[ContainerTrailer::kSize]);
 
 // The packed device-independent bitmap (what follows the 14-byte "BM" file header) of the BMP
 // file stored at `offset` with `size` bytes, or an empty block when it is not a "BM" file, is

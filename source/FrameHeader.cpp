@@ -34,7 +34,9 @@ bool isSyncPair(std::uint8_t b0, std::uint8_t b1) {
     return b0 == 0xFF && ((b1 & 0xF0) == 0xF0 || (b1 & 0xF0) == 0xE0);
 }
 
-std::int32_t divisorOf(const FrameHeader& h) { return kLengthDivisor[h.ID][h.sampling_frequency]; }
+std::int32_t divisorOf(const FrameHeader& h) {
+    return kLengthDivisor[h.ID][h.sampling_frequency];
+}
 
 } // namespace
 
@@ -168,8 +170,8 @@ std::int32_t parseFrameHeaderAndBitrate(const std::uint8_t* bytes, std::int32_t 
     return length;
 }
 
-std::int32_t findFrameHeader(const std::uint8_t* bytes, std::int32_t available,
-                             FrameHeader& header, std::int32_t& bitrate, std::int32_t& skipped) {
+std::int32_t findFrameHeader(const std::uint8_t* bytes, std::int32_t available, FrameHeader& header,
+                             std::int32_t& bitrate, std::int32_t& skipped) {
     for (std::int32_t i = 0; i <= available - 2; ++i) {
         if (isSyncPair(bytes[i], bytes[i + 1])) {
             skipped = i;

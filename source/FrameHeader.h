@@ -38,15 +38,15 @@ std::int32_t parseFrameHeader(const std::uint8_t* bytes, std::int32_t available,
 // identical headers (at least 24 bytes apart, the second before offset 2000) is found.
 std::int32_t freeFormatFrameLength(const std::uint8_t* bytes, std::int32_t available);
 
-// As parseFrameHeader; also sets `bitrate` in bits per second (0 first, and 0 when the length is 0).
+// As parseFrameHeader; also sets `bitrate` in bits per second (0 when the length is 0).
 std::int32_t parseFrameHeaderAndBitrate(const std::uint8_t* bytes, std::int32_t available,
                                         FrameHeader& header, std::int32_t& bitrate);
 
 // Parses the header at the first sync (0xFF then a 0xF/0xE high nibble) of the block and sets
 // `skipped` to its offset. Only that first candidate is tried. Returns 0 and writes nothing
 // when the block holds no sync.
-std::int32_t findFrameHeader(const std::uint8_t* bytes, std::int32_t available,
-                             FrameHeader& header, std::int32_t& bitrate, std::int32_t& skipped);
+std::int32_t findFrameHeader(const std::uint8_t* bytes, std::int32_t available, FrameHeader& header,
+                             std::int32_t& bitrate, std::int32_t& skipped);
 
 // Bit rate in kbit/s from the tables (0 for free format and the forbidden index).
 std::int32_t tableBitrateKbps(const FrameHeader& header);

@@ -25,7 +25,8 @@ ExtractResult extractMp3Region(const char* wrappedPath, const char* destinationP
     ExtractResult result = ExtractResult::Done;
     std::uint8_t chunk[kExtractChunkBytes];
     for (std::uint32_t start = 0; start < trailer.mp3Length; start += kExtractChunkBytes) {
-        const std::size_t want = std::min<std::uint32_t>(kExtractChunkBytes, trailer.mp3Length - start);
+        const std::size_t want =
+            std::min<std::uint32_t>(kExtractChunkBytes, trailer.mp3Length - start);
         const std::size_t read = std::fread(chunk, 1, want, source);
         if (std::fwrite(chunk, 1, read, destination) != read) {
             result = ExtractResult::WriteFailed;

@@ -52,9 +52,13 @@ const char* openErrorText(OpenError error) {
     return "unknown error";
 }
 
-TrackSource::TrackSource() { resetDecoder(decoder); }
+TrackSource::TrackSource() {
+    resetDecoder(decoder);
+}
 
-TrackSource::~TrackSource() { closeFile(); }
+TrackSource::~TrackSource() {
+    closeFile();
+}
 
 void TrackSource::closeFile() {
     if (file) {
@@ -63,7 +67,9 @@ void TrackSource::closeFile() {
     }
 }
 
-long long TrackSource::position() const { return file ? std::ftell(file) : -1; }
+long long TrackSource::position() const {
+    return file ? std::ftell(file) : -1;
+}
 
 bool TrackSource::open(const char* trackPath) {
     path[0] = '\0';
@@ -208,8 +214,8 @@ bool TrackSource::scanFirstFrames() {
                 found = false;
                 break;
             }
-            frameLength = findFrameHeader(scanWindow + pos, kScanWindowBytes - pos, header,
-                                          bitrate, skipped);
+            frameLength =
+                findFrameHeader(scanWindow + pos, kScanWindowBytes - pos, header, bitrate, skipped);
             if (frameLength <= 0) {
                 found = false;
                 break;

@@ -49,7 +49,7 @@ const char* openErrorText(OpenError error);
 //       while (int bytes = source.decodeNextFrame(pcm)) { ... }  // 4608 bytes per stereo frame
 //   }
 class TrackSource {
-public:
+  public:
     TrackSource();
     ~TrackSource();
     TrackSource(const TrackSource&) = delete;
@@ -117,7 +117,7 @@ public:
     // Absolute file position (for tests and tools).
     long long position() const;
 
-private:
+  private:
     void probeContainer();
     bool scanFirstFrames();
     void computeStreamProperties();

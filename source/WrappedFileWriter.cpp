@@ -18,8 +18,8 @@ std::uint32_t append(std::vector<unsigned char>& out, const unsigned char* data,
 
 std::vector<unsigned char> buildWrappedFile(const WrappedFileContents& c) {
     const unsigned long long total = (unsigned long long)c.player.size() + c.mp3.size() +
-                                     c.background.size() + c.controls.size() +
-                                     c.scrollText.size() + c.infoText.size() + c.linkText.size() +
+                                     c.background.size() + c.controls.size() + c.scrollText.size() +
+                                     c.infoText.size() + c.linkText.size() +
                                      ContainerTrailer::kSize;
     if (total > 0xFFFFFFFFull) {
         return {};

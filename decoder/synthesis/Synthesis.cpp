@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr int slotWidth = 32;              // subbands per time slot, samples per slot and channel
-constexpr int layer2SlotWidth = 64;        // Layer II slots hold 32 subbands x 2 channels
-constexpr int granuleSlots = 18;           // time slots of one Layer III granule
+constexpr int slotWidth = 32;       // subbands per time slot, samples per slot and channel
+constexpr int layer2SlotWidth = 64; // Layer II slots hold 32 subbands x 2 channels
+constexpr int granuleSlots = 18;    // time slots of one Layer III granule
 constexpr int ringMask = synthesisRingSize - 1;
 
 // Transforms one slot into `ring` at `position` and keeps the ring's mirror in step.
@@ -23,7 +23,9 @@ inline void storeTransform(SynthesisState& s, float* ring, int position, const f
     }
 }
 
-inline int stepBack(int position) { return (position - slotWidth) & ringMask; }
+inline int stepBack(int position) {
+    return (position - slotWidth) & ringMask;
+}
 
 } // namespace
 

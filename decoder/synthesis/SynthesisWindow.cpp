@@ -12,7 +12,9 @@ constexpr std::int32_t windowUnits[windowLength] = {
 #include "SynthesisWindowUnits.inc"
 };
 
-constexpr float windowD(int i) { return static_cast<float>(windowUnits[i]) * windowUnit; }
+constexpr float windowD(int i) {
+    return static_cast<float>(windowUnits[i]) * windowUnit;
+}
 
 constexpr std::array<float, synthesisWindowSize> makeWindowTable() {
     std::array<float, synthesisWindowSize> table{};

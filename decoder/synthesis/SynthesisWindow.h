@@ -20,5 +20,9 @@ struct SynthesisWindowKernel {
 extern const SynthesisWindowKernel synthesisWindowKernel;
 
 // Ring offsets (from a 32-aligned base) of the first and second product of output j's sums.
-constexpr int windowFirstOffset(int j) { return j < 16 ? 16 + j : 48 - j; }
-constexpr int windowSecondOffset(int j) { return j < 16 ? 48 - j : 16 + j; }
+constexpr int windowFirstOffset(int j) {
+    return j < 16 ? 16 + j : 48 - j;
+}
+constexpr int windowSecondOffset(int j) {
+    return j < 16 ? 48 - j : 16 + j;
+}

@@ -1,5 +1,6 @@
 #include "decoder/synthesis/Transform32.h"
 
+#include <atomic>
 #include <cmath>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -10,7 +11,9 @@
 namespace {
 
 // Rounds a double-precision result to the single precision every intermediate is stored in.
-inline float single(double value) { return static_cast<float>(value); }
+inline float single(double value) {
+    return static_cast<float>(value);
+}
 
 // The butterfly's difference product: formed in double precision, stored in single.
 inline float scaledDifference(float coefficient, float a, float b) {
@@ -46,8 +49,7 @@ template <int m, int k> inline void backPass(const float* x, float* f) {
     }
 }
 
-template <int stride>
-inline void transform(const float* cosines, const float* x, float* out) {
+template <int stride> inline void transform(const float* cosines, const float* x, float* out) {
     float a[32];
     float b[32];
     for (int p = 0; p < 16; ++p) {
@@ -93,14 +95,19 @@ namespace {
 
 #define TUNPAK_AVX2 __attribute__((target("avx2,fma")))
 
-TUNPAK_AVX2 inline __m128 reversed(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+TUNPAK_AVX2 inline __m128 reversed(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+}
 
 // c * (lo - hi) for four lanes, formed in double precision and stored in single.
 TUNPAK_AVX2 inline __m128 scaledDifference4(__m256d c, __m128 lo, __m128 hi) {
-    return _mm256_cvtpd_ps(_mm256_mul_pd(c, _mm256_sub_pd(_mm256_cvtps_pd(lo), _mm256_cvtps_pd(hi))));
+    return _mm256_cvtpd_ps(
+        _mm256_mul_pd(c, _mm256_sub_pd(_mm256_cvtps_pd(lo), _mm256_cvtps_pd(hi))));
 }
 
-TUNPAK_AVX2 inline __m256d coefficients4(const float* c) { return _mm256_cvtps_pd(_mm_loadu_ps(c)); }
+TUNPAK_AVX2 inline __m256d coefficients4(const float* c) {
+    return _mm256_cvtps_pd(_mm_loadu_ps(c));
+}
 
 // Forward pass over blocks of at least 8 values: four lanes at a time.
 TUNPAK_AVX2 inline void forwardWide(const float* cosines, int offset, int k, const float* x,
@@ -227,14 +234,25 @@ TransformKernel transformKernelAvx2() {
 }
 
 namespace {
-TransformKernel chooseTransform() {
+
+void resolveTransform(const float (&cosineTable)[synthesisCosineCount], const float* x, int stride,
+                      float* out);
+
+// Constant-initialised, so it is valid even before static construction: the first call picks
+// the variant for this processor and installs it.
+constinit std::atomic<TransformKernel> selectedTransform{&resolveTransform};
+
+void resolveTransform(const float (&cosineTable)[synthesisCosineCount], const float* x, int stride,
+                      float* out) {
     const TransformKernel avx2 = transformKernelAvx2();
-    return avx2 != nullptr ? avx2 : &transform32Portable;
+    const TransformKernel chosen = avx2 != nullptr ? avx2 : &transform32Portable;
+    selectedTransform.store(chosen, std::memory_order_relaxed);
+    chosen(cosineTable, x, stride, out);
 }
-const TransformKernel selectedTransform = chooseTransform();
+
 } // namespace
 
 void transform32(const float (&cosineTable)[synthesisCosineCount], const float* x, int stride,
                  float* out) {
-    selectedTransform(cosineTable, x, stride, out);
+    selectedTransform.load(std::memory_order_relaxed)(cosineTable, x, stride, out);
 }

@@ -3,6 +3,8 @@
 #include "decoder/synthesis/SynthesisState.h"
 #include "decoder/synthesis/SynthesisWindow.h"
 
+#include <atomic>
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define TUNPAK_HAVE_AVX2_KERNEL 1
@@ -41,7 +43,7 @@ __attribute__((target("avx2,fma"))) inline __m256d loadForward(const float* p) {
 // products of two floats are exact in double precision, so the fused multiply-add rounds exactly
 // where the separate addition would.
 __attribute__((target("avx2,fma"))) void windowKernelAvx2Impl(const float* ring, int position,
-                                                               std::int16_t* out) {
+                                                              std::int16_t* out) {
     const SynthesisWindowKernel& w = synthesisWindowKernel;
     __m256d acc[8];
     for (auto& a : acc) {
@@ -83,7 +85,21 @@ WindowKernel chooseWindowKernel() {
     return avx2 != nullptr ? avx2 : &windowKernelPortable;
 }
 
-const WindowKernel selectedKernel = chooseWindowKernel();
+void resolveWindowKernel(const float* ring, int position, std::int16_t* out);
+
+// Constant-initialised, so it is valid even before static construction: the first call picks
+// the variant for this processor and installs it.
+constinit std::atomic<WindowKernel> selectedKernel{&resolveWindowKernel};
+
+void resolveWindowKernel(const float* ring, int position, std::int16_t* out) {
+    const WindowKernel chosen = chooseWindowKernel();
+    selectedKernel.store(chosen, std::memory_order_relaxed);
+    chosen(ring, position, out);
+}
+
+inline WindowKernel kernel() {
+    return selectedKernel.load(std::memory_order_relaxed);
+}
 
 } // namespace
 
@@ -111,15 +127,17 @@ WindowKernel windowKernelAvx2() {
 #endif
 }
 
-WindowKernel activeWindowKernel() { return selectedKernel; }
+WindowKernel activeWindowKernel() {
+    return selectedKernel;
+}
 
 void windowSlot(const float* ring, int position, std::int16_t* pcm, int stride) {
     if (stride == 1) {
-        selectedKernel(ring, position, pcm);
+        kernel()(ring, position, pcm);
         return;
     }
     std::int16_t samples[32];
-    selectedKernel(ring, position, samples);
+    kernel()(ring, position, samples);
     for (int j = 0; j < 32; ++j) {
         pcm[stride * j] = samples[j];
     }
@@ -128,8 +146,9 @@ void windowSlot(const float* ring, int position, std::int16_t* pcm, int stride) 
 void windowSlotStereo(const float* left, const float* right, int position, std::int16_t* pcm) {
     std::int16_t l[32];
     std::int16_t r[32];
-    selectedKernel(left, position, l);
-    selectedKernel(right, position, r);
+    const WindowKernel k = kernel();
+    k(left, position, l);
+    k(right, position, r);
     for (int j = 0; j < 32; ++j) {
         pcm[2 * j] = l[j];
         pcm[2 * j + 1] = r[j];

@@ -45,7 +45,10 @@ int AlsaWaveOut::deviceCount() {
         return 1;
     }
     snd_pcm_t* probe = nullptr;
-    if (snd_pcm_open(&probe, pcmName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    snd_lib_error_set_handler(ignoreAlsaError);
+    const int opened = snd_pcm_open(&probe, pcmName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    snd_lib_error_set_handler(nullptr);
+    if (opened < 0) {
         return 0;
     }
     snd_pcm_close(probe);

@@ -1,7 +1,7 @@
 #include "decoder/CommonTables.h"
 
-#include "decoder/DecoderSetup.h"
 #include "Layer2TestSupport.h"
+#include "decoder/DecoderSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,8 @@ TEST_F(CommonTablesTest, ScaleFactorsKnownValues) {
     const struct {
         int index;
         float value;
-    } cases[] = {{0, 65536.0f},     {1, 52015.957f},      {2, 41285.094f},
-                 {3, 32768.0f},     {62, 0.039372534f},   {63, 0.03125f}};
+    } cases[] = {{0, 65536.0f}, {1, 52015.957f},    {2, 41285.094f},
+                 {3, 32768.0f}, {62, 0.039372534f}, {63, 0.03125f}};
     for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(state->scaleFactorTable[c.index], c.value) << c.index;
     }
@@ -47,10 +47,10 @@ TEST_F(CommonTablesTest, GroupingTablesKnownCodes) {
         const char* table;
         int code;
         int expected[3];
-    } cases[] = {{"3", 0, {-1, -1, -1}},   {"3", 13, {0, 0, 0}},    {"3", 26, {1, 1, 1}},
-                 {"3", 27, {-1, -1, -1}},  {"3", 31, {0, 0, -1}},   {"3", 5, {1, 0, -1}},
-                 {"5", 124, {2, 2, 2}},    {"5", 0, {-2, -2, -2}},  {"5", 7, {0, -1, -2}},
-                 {"9", 1023, {2, 1, -1}},  {"9", 728, {4, 4, 4}},   {"9", 9, {-4, -3, -4}}};
+    } cases[] = {{"3", 0, {-1, -1, -1}},  {"3", 13, {0, 0, 0}},   {"3", 26, {1, 1, 1}},
+                 {"3", 27, {-1, -1, -1}}, {"3", 31, {0, 0, -1}},  {"3", 5, {1, 0, -1}},
+                 {"5", 124, {2, 2, 2}},   {"5", 0, {-2, -2, -2}}, {"5", 7, {0, -1, -2}},
+                 {"9", 1023, {2, 1, -1}}, {"9", 728, {4, 4, 4}},  {"9", 9, {-4, -3, -4}}};
     for (const auto& c : cases) {
         for (int j = 0; j < 3; ++j) {
             int value = 0;
@@ -65,8 +65,8 @@ TEST_F(CommonTablesTest, GroupingTablesKnownCodes) {
                 value = state->grouping9[c.code][j];
                 break;
             }
-            EXPECT_EQ(value, c.expected[j]) << "grouping" << c.table << "[" << c.code << "][" << j
-                                            << "]";
+            EXPECT_EQ(value, c.expected[j])
+                << "grouping" << c.table << "[" << c.code << "][" << j << "]";
         }
     }
 }

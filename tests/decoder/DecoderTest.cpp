@@ -1,9 +1,9 @@
 #include "decoder/Decoder.h"
 
+#include "Layer2TestSupport.h"
 #include "decoder/Layer2.h"
 #include "decoder/layer3/Layer3.h"
 #include "decoder/synthesis/Synthesis.h"
-#include "Layer2TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -90,14 +90,14 @@ TEST(DecoderTest, RejectsFramesWithoutTheTwelveBitSync) {
         {0xFF, 0xE5, 0xA0, 0x00}, // the MPEG-2.5 sync 0xFFE
         {0x00, 0xFD, 0xA0, 0x00},
         {0xFF, 0x7D, 0xA0, 0x00},
-        {0xFF},                   // too short to hold a sync
+        {0xFF}, // too short to hold a sync
         {},
     };
     std::vector<std::int16_t> pcm(2304, 99);
     for (const auto& bytes : frames) {
         std::vector<std::uint8_t> frame(bytes); // exactly the readable bytes
-        const FrameResult r = decodeFrame(*state, frame.data(),
-                                          static_cast<std::int32_t>(frame.size()), pcm.data());
+        const FrameResult r =
+            decodeFrame(*state, frame.data(), static_cast<std::int32_t>(frame.size()), pcm.data());
         EXPECT_EQ(r.consumed, 0);
         EXPECT_EQ(r.pcmBytes, 0);
     }
@@ -133,16 +133,16 @@ TEST_P(DecoderConfigurationFailureTest, ConsumesFramesWithoutPcm) {
     EXPECT_TRUE(std::all_of(pcm.begin(), pcm.end(), [](std::int16_t s) { return s == 99; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, DecoderConfigurationFailureTest,
-    ::testing::Values(FailureCase{"Stereo56kbps", {1, 2, 1, 3, 0, 0, 0, 0}},
-                      FailureCase{"Joint48kbps", {1, 2, 1, 2, 1, 0, 1, 0}},
-                      FailureCase{"Mono256kbps", {1, 2, 1, 12, 0, 0, 3, 0}},
-                      FailureCase{"BitrateIndex15", {1, 2, 1, 15, 0, 0, 0, 0}},
-                      FailureCase{"ReservedRate", {1, 2, 1, 10, 3, 0, 0, 0}},
-                      FailureCase{"Mpeg2ReservedRate", {0, 2, 1, 8, 3, 0, 0, 0}},
-                      FailureCase{"LayerOne", {1, 3, 1, 10, 0, 0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Streams, DecoderConfigurationFailureTest,
+                         ::testing::Values(FailureCase{"Stereo56kbps", {1, 2, 1, 3, 0, 0, 0, 0}},
+                                           FailureCase{"Joint48kbps", {1, 2, 1, 2, 1, 0, 1, 0}},
+                                           FailureCase{"Mono256kbps", {1, 2, 1, 12, 0, 0, 3, 0}},
+                                           FailureCase{"BitrateIndex15", {1, 2, 1, 15, 0, 0, 0, 0}},
+                                           FailureCase{"ReservedRate", {1, 2, 1, 10, 3, 0, 0, 0}},
+                                           FailureCase{"Mpeg2ReservedRate",
+                                                       {0, 2, 1, 8, 3, 0, 0, 0}},
+                                           FailureCase{"LayerOne", {1, 3, 1, 10, 0, 0, 0, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecoderTest, ResetClearsEverythingAndInstallsCallableEntries) {
     auto state = newDecoder();
@@ -197,8 +197,7 @@ TEST(DecoderTest, ReadsNothingBeyondTheAvailableBytes) {
     {
         auto state = newDecoder();
         configureDecoder(*state, header, length);
-        decodeFrame(*state, stream.data(), static_cast<std::int32_t>(stream.size()),
-                    margin.data());
+        decodeFrame(*state, stream.data(), static_cast<std::int32_t>(stream.size()), margin.data());
     }
     EXPECT_EQ(exact, margin);
     for (std::int32_t cut : {4, 5, 10, 40, length / 2, length - 1}) {

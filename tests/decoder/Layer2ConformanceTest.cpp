@@ -17,8 +17,7 @@ void printComparison(const std::string& name, const Comparison& c, std::size_t o
                      std::size_t reference) {
     std::printf("%-12s pass-band RMS %.3f LSB, full-band RMS %.3f LSB, max |diff| %d, "
                 "samples ours %zu / reference %zu, compared %zu per channel\n",
-                name.c_str(), c.passBandRms, c.fullBandRms, c.maxAbs, ours, reference,
-                c.compared);
+                name.c_str(), c.passBandRms, c.fullBandRms, c.maxAbs, ours, reference, c.compared);
 }
 
 // One test per conformance stream of Layer II; our PCM is the negation of the reference.
@@ -73,7 +72,9 @@ std::vector<std::int16_t> decodeWithMpg123(const std::string& path) {
     return pcm;
 }
 
-bool haveMpg123() { return std::system("mpg123 --version >/dev/null 2>&1") == 0; }
+bool haveMpg123() {
+    return std::system("mpg123 --version >/dev/null 2>&1") == 0;
+}
 
 TEST_P(Layer2FixtureTest, MatchesMpg123InPassBand) {
     const std::string path = std::string(TUNPAK_FIXTURES_DIR) + "/" + GetParam();

@@ -1,8 +1,8 @@
 #include "decoder/Layer2.h"
 
+#include "Layer2TestSupport.h"
 #include "decoder/Decoder.h"
 #include "decoder/Layer2Tables.h"
-#include "Layer2TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using namespace layer2test;
 struct SelectionCase {
     const char* name;
     HeaderFields header;
-    char table; // '-' for none
+    char table;        // '-' for none
     int groupSizes[4]; // entries per group after configuration
     int entryCount;
 };
@@ -64,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"Mono44100At256", {1, 2, 1, 12, 0, 0, 3, 0}, '-', {}, 0},
         SelectionCase{"Mpeg2Stereo22050", {0, 2, 1, 8, 0, 0, 0, 0}, 'E', {8, 0, 14, 38}, 60},
         SelectionCase{"Mpeg2Mono16000At8", {0, 2, 1, 1, 2, 0, 3, 0}, 'E', {4, 0, 7, 19}, 30},
-        SelectionCase{"Mpeg2Joint24000At160", {0, 2, 1, 14, 1, 0, 1, 3}, 'E', {8, 0, 14, 38},
-                      60}),
+        SelectionCase{"Mpeg2Joint24000At160", {0, 2, 1, 14, 1, 0, 1, 3}, 'E', {8, 0, 14, 38}, 60}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Layer2JointStereoBoundTest, BoundByModeAndExtension) {
@@ -73,7 +72,7 @@ TEST(Layer2JointStereoBoundTest, BoundByModeAndExtension) {
         int mode;
         int extension;
         int bound;
-    } cases[] = {{0, 0, 64}, {0, 3, 64}, {1, 0, 8}, {1, 1, 16}, {1, 2, 24},
+    } cases[] = {{0, 0, 64}, {0, 3, 64}, {1, 0, 8},  {1, 1, 16}, {1, 2, 24},
                  {1, 3, 32}, {2, 1, 64}, {3, 0, 32}, {3, 3, 32}};
     for (const auto& c : cases) {
         auto state = newDecoder();
@@ -103,11 +102,12 @@ struct Decoded {
     std::vector<std::int16_t> pcm;
 };
 
-Decoded decodeOne(const HeaderFields& f, std::int32_t length, const std::vector<std::uint8_t>& frame) {
+Decoded decodeOne(const HeaderFields& f, std::int32_t length,
+                  const std::vector<std::uint8_t>& frame) {
     Decoded d{newDecoder(), {}, std::vector<std::int16_t>(2304)};
     EXPECT_TRUE(configureDecoder(*d.state, headerOf(f), length));
-    d.result = decodeFrame(*d.state, frame.data(), static_cast<std::int32_t>(frame.size()),
-                           d.pcm.data());
+    d.result =
+        decodeFrame(*d.state, frame.data(), static_cast<std::int32_t>(frame.size()), d.pcm.data());
     return d;
 }
 
@@ -292,8 +292,10 @@ TEST(Layer2RobustnessTest, ModeChangeAfterMonoConfigurationStaysInBounds) {
 TEST(Layer2RobustnessTest, RandomFrameBodiesDecode) {
     const unsigned seed = 2026;
     std::mt19937 rng(seed);
-    const HeaderFields kinds[] = {{1, 2, 1, 8, 0, 0, 1, 0}, {1, 2, 0, 10, 0, 0, 0, 0},
-                                  {1, 2, 1, 4, 0, 0, 3, 0}, {0, 2, 1, 8, 1, 0, 1, 1}};
+    const HeaderFields kinds[] = {{1, 2, 1, 8, 0, 0, 1, 0},
+                                  {1, 2, 0, 10, 0, 0, 0, 0},
+                                  {1, 2, 1, 4, 0, 0, 3, 0},
+                                  {0, 2, 1, 8, 1, 0, 1, 1}};
     for (const HeaderFields& f : kinds) {
         const std::int32_t length = layer2FrameLength(headerOf(f));
         auto state = newDecoder();

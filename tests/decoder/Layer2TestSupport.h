@@ -67,7 +67,8 @@ inline FrameHeader headerFromBytes(const std::uint8_t* p) {
 
 // Layer II frame length without padding: 144 * bit rate / sample rate.
 inline std::int32_t layer2FrameLength(const FrameHeader& h) {
-    static const int mpeg1[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
+    static const int mpeg1[16] = {0,   32,  48,  56,  64,  80,  96,  112,
+                                  128, 160, 192, 224, 256, 320, 384, 0};
     static const int mpeg2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
     static const int rates[2][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}};
     if (h.sampling_frequency == 3) {
@@ -207,11 +208,11 @@ inline Comparison compare(const std::vector<std::int16_t>& ours,
 namespace layer2test {
 
 struct HeaderFields {
-    int id = 1;        // 1 MPEG-1, 0 MPEG-2
-    int layer = 2;     // raw layer bits: 2 Layer II, 1 Layer III
+    int id = 1;         // 1 MPEG-1, 0 MPEG-2
+    int layer = 2;      // raw layer bits: 2 Layer II, 1 Layer III
     int protection = 1; // 1: no CRC word
     int bitrate = 0;
-    int rate = 0;      // sample-rate index
+    int rate = 0; // sample-rate index
     int padding = 0;
     int mode = 0;
     int extension = 0;

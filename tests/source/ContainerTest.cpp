@@ -40,8 +40,20 @@ std::string writeWrapped(const std::string& name, const WrappedFileContents& c) 
 }
 
 // The trailer numbers of a wrapped file, to be forged one at a time.
-enum Field { Mp3Offset, Mp3Length, Skin1Offset, Skin1Size, Skin2Offset, Skin2Size, ScrollOffset,
-             ScrollLength, InfoOffset, InfoLength, LinkOffset, LinkLength };
+enum Field {
+    Mp3Offset,
+    Mp3Length,
+    Skin1Offset,
+    Skin1Size,
+    Skin2Offset,
+    Skin2Size,
+    ScrollOffset,
+    ScrollLength,
+    InfoOffset,
+    InfoLength,
+    LinkOffset,
+    LinkLength
+};
 
 Bytes forged(Bytes file, Field field, std::uint32_t value) {
     putLittleEndian32(file, file.size() - 76 + 8 + 4 * std::size_t(field), value);
@@ -188,7 +200,8 @@ TEST(ContainerProbe, ForgedTrailersReadNothingOutsideTheFile) {
 TEST(ContainerProbe, ForgedSkinSizesGiveNoBitmap) {
     const Bytes good = readFile(writeWrapped("good2.exe", sampleContents()));
     auto source = std::make_unique<TrackSource>();
-    ASSERT_TRUE(source->open(writeTempFile("f1.exe", forged(good, Skin1Size, 0xFFFFFFF0u)).c_str()));
+    ASSERT_TRUE(
+        source->open(writeTempFile("f1.exe", forged(good, Skin1Size, 0xFFFFFFF0u)).c_str()));
     EXPECT_TRUE(source->skinBitmap1.empty());
     EXPECT_FALSE(source->skinBitmap2.empty());
 }
@@ -206,7 +219,8 @@ TEST(ContainerProbe, RegionBeyondTheFileDoesNotOpen) {
 TEST(ContainerProbe, RegionLengthIsCutToTheFile) {
     const Bytes good = readFile(writeWrapped("good4.exe", sampleContents()));
     auto source = std::make_unique<TrackSource>();
-    ASSERT_TRUE(source->open(writeTempFile("f3.exe", forged(good, Mp3Length, 0xFFFFFFFFu)).c_str()));
+    ASSERT_TRUE(
+        source->open(writeTempFile("f3.exe", forged(good, Mp3Length, 0xFFFFFFFFu)).c_str()));
     EXPECT_EQ(source->regionLength, good.size() - 3000);
 }
 
@@ -245,8 +259,7 @@ TEST(Extraction, Failures) {
     const std::string wrapped = writeWrapped("x5.exe", sampleContents());
     const std::string plain = writeTempFile("x5.mp3", makeStream(kMpeg1L3Header, 12));
     const std::string out = testing::TempDir() + "tunpak-extracted4.mp3";
-    EXPECT_EQ(extractMp3Region("/nonexistent/a.exe", out.c_str()),
-              ExtractResult::SourceUnreadable);
+    EXPECT_EQ(extractMp3Region("/nonexistent/a.exe", out.c_str()), ExtractResult::SourceUnreadable);
     EXPECT_EQ(extractMp3Region(plain.c_str(), out.c_str()), ExtractResult::NotWrapped);
     EXPECT_EQ(extractMp3Region(wrapped.c_str(), "/nonexistent/dir/out.mp3"),
               ExtractResult::CannotCreate);

@@ -46,4 +46,6 @@ FrameResult decodeFrame(DecoderState&, const std::uint8_t* frame, std::int32_t a
     return {length + h.padding_bit, 4608};
 }
 
-OutputFormat copyOutputFormat(const DecoderState&) { return fakeDecoder.format; }
+OutputFormat copyOutputFormat(const DecoderState&) {
+    return fakeDecoder.format;
+}

@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string fixture(const char* name) { return std::string(TUNPAK_FIXTURES_DIR) + "/" + name; }
+std::string fixture(const char* name) {
+    return std::string(TUNPAK_FIXTURES_DIR) + "/" + name;
+}
 
 struct FixtureCase {
     const char* name;
@@ -57,7 +59,9 @@ const FixtureCase kFixtures[] = {
     {"l2-m2-22050-dual-80.mp2", 22050, 2, 522, 52, 0},
 };
 
-bool fixturesPresent() { return std::filesystem::exists(fixture("l3-m1-44100-js-128-cbr.mp3")); }
+bool fixturesPresent() {
+    return std::filesystem::exists(fixture("l3-m1-44100-js-128-cbr.mp3"));
+}
 
 TEST(Fixtures, OpenWithTheirStreamProperties) {
     if (!fixturesPresent()) {

@@ -9,7 +9,7 @@
 namespace {
 
 class FrameFeeding : public testing::Test {
-protected:
+  protected:
     void SetUp() override { fakeDecoder = FakeDecoderScript{}; }
 
     std::unique_ptr<TrackSource> open(const Bytes& bytes) {

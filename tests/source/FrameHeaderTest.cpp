@@ -165,11 +165,11 @@ TEST(FreeFormat, BitrateForEachLayerAndVersion) {
         std::uint32_t header;
         std::int32_t bitrate;
     } cases[] = {
-        {0xFFFB0044, 417 * 882 * 1000 / 2880},  // MPEG-1 Layer III
-        {0xFFF30044, 417 * 441 * 1000 / 1440},  // MPEG-2 Layer III
-        {0xFFE30044, 417 * 441 * 500 / 1440},   // MPEG-2.5 Layer III
-        {0xFFFD0044, 417 * 882 * 1000 / 2880},  // MPEG-1 Layer II
-        {0xFFFF0044, 417 * 882 * 1000 / 960},   // MPEG-1 Layer I
+        {0xFFFB0044, 417 * 882 * 1000 / 2880}, // MPEG-1 Layer III
+        {0xFFF30044, 417 * 441 * 1000 / 1440}, // MPEG-2 Layer III
+        {0xFFE30044, 417 * 441 * 500 / 1440},  // MPEG-2.5 Layer III
+        {0xFFFD0044, 417 * 882 * 1000 / 2880}, // MPEG-1 Layer II
+        {0xFFFF0044, 417 * 882 * 1000 / 960},  // MPEG-1 Layer I
     };
     for (const Case& c : cases) {
         const Bytes stream = freeFormatStream(c.header, 417, 30);

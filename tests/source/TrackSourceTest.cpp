@@ -13,7 +13,7 @@ namespace {
 
 // Collects the messages the source would show in a message box.
 class RecordedMessages : public SourceMessages {
-public:
+  public:
     std::vector<std::string> shown;
     void showMessage(const char* text, const char* caption) override {
         shown.push_back(std::string(caption) + ": " + text);
@@ -77,14 +77,10 @@ TEST(TrackSourceOpen, StreamProperties) {
         std::uint32_t sampleRate;
         float frameDurationMs;
     } cases[] = {
-        {"MPEG-1 L3 48", 0xFFFB9444, 48000, 24},
-        {"MPEG-1 L3 32 mono", 0xFFFB98C4, 32000, 36},
-        {"MPEG-2 L3 22.05", 0xFFF38044, 22050, 26},
-        {"MPEG-2 L3 16", 0xFFF38844, 16000, 36},
-        {"MPEG-2 L2 22.05", 0xFFF58004, 22050, 52},
-        {"MPEG-2.5 L3 11.025", 0xFFE38044, 11025, 52},
-        {"MPEG-2.5 L3 8", 0xFFE34844, 8000, 72},
-        {"MPEG-1 L2 44.1", 0xFFFDA004, 44100, 26},
+        {"MPEG-1 L3 48", 0xFFFB9444, 48000, 24},    {"MPEG-1 L3 32 mono", 0xFFFB98C4, 32000, 36},
+        {"MPEG-2 L3 22.05", 0xFFF38044, 22050, 26}, {"MPEG-2 L3 16", 0xFFF38844, 16000, 36},
+        {"MPEG-2 L2 22.05", 0xFFF58004, 22050, 52}, {"MPEG-2.5 L3 11.025", 0xFFE38044, 11025, 52},
+        {"MPEG-2.5 L3 8", 0xFFE34844, 8000, 72},    {"MPEG-1 L2 44.1", 0xFFFDA004, 44100, 26},
     };
     for (const auto& c : cases) {
         auto source = openBytes("props.mp3", makeStream(c.header, 40));
@@ -160,8 +156,8 @@ struct RefusedCase {
 };
 
 TEST(TrackSourceOpen, RefusedStreams) {
-    Bytes layer1 = makeStream(0xFFFFC004, 60); // Layer I, 384 kbit/s, 44.1 kHz
-    Bytes tooLong = makeStream(0xFFFDE804, 30); // Layer II 384 kbit/s at 32 kHz: 1728 bytes
+    Bytes layer1 = makeStream(0xFFFFC004, 60);          // Layer I, 384 kbit/s, 44.1 kHz
+    Bytes tooLong = makeStream(0xFFFDE804, 30);         // Layer II 384 kbit/s at 32 kHz: 1728 bytes
     Bytes shortRegion = makeStream(kMpeg1L3Header, 10); // 4170 bytes < 4323
     Bytes shortAfterTag = makeId3Tag(3, 1000);
     append(shortAfterTag, makeStream(kMpeg1L3Header, 10));

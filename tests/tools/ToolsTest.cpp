@@ -12,13 +12,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct CommandResult {
     int exitCode = -1;
     std::string output; // stdout and stderr together
 };
 
-Run run(const std::string& command) {
-    Run result;
+CommandResult run(const std::string& command) {
+    CommandResult result;
     std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     if (!pipe) {
         return result;
@@ -33,9 +33,15 @@ Run run(const std::string& command) {
     return result;
 }
 
-std::string fixture(const char* name) { return std::string(TUNPAK_FIXTURES_DIR) + "/" + name; }
-std::string temp(const char* name) { return testing::TempDir() + "tunpak-tools-" + name; }
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string fixture(const char* name) {
+    return std::string(TUNPAK_FIXTURES_DIR) + "/" + name;
+}
+std::string temp(const char* name) {
+    return testing::TempDir() + "tunpak-tools-" + name;
+}
+std::string quoted(const std::string& s) {
+    return "'" + s + "'";
+}
 
 std::vector<char> readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -47,13 +53,13 @@ void writeAll(const std::string& path, const std::vector<char>& bytes) {
 }
 
 std::string info(const std::string& path) {
-    const Run r = run(quoted(TUNPAK_DECODE_TOOL) + " --info " + quoted(path));
+    const CommandResult r = run(quoted(TUNPAK_DECODE_TOOL) + " --info " + quoted(path));
     EXPECT_EQ(r.exitCode, 0) << r.output;
     return r.output;
 }
 
 class Tools : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!fs::exists(fixture("l3-m1-44100-js-128-cbr.mp3"))) {
             GTEST_SKIP() << "no fixtures";
@@ -66,7 +72,9 @@ TEST_F(Tools, InfoOfAConstantRateStream) {
     const auto size = fs::file_size(fixture("l3-m1-44100-js-128-cbr.mp3"));
     const std::string expected = "wrapped=0\n"
                                  "region_offset=0\n"
-                                 "region_length=" + std::to_string(size) + "\n"
+                                 "region_length=" +
+                                 std::to_string(size) +
+                                 "\n"
                                  "layer=3\n"
                                  "version=1\n"
                                  "mode=joint_stereo\n"
@@ -75,7 +83,8 @@ TEST_F(Tools, InfoOfAConstantRateStream) {
                                  "bitrate_text=128\n"
                                  "frame_length=417\n"
                                  "frame_duration_ms=26\n"
-                                 "frame_count=" + std::to_string(size / 417) + "\n";
+                                 "frame_count=" +
+                                 std::to_string(size / 417) + "\n";
     EXPECT_EQ(out.substr(0, expected.size()), expected);
     EXPECT_NE(out.find("\nxing_flags=none\n"), std::string::npos) << out;
 }
@@ -86,7 +95,8 @@ TEST_F(Tools, InfoOfOtherStreams) {
         std::vector<const char*> lines;
     } cases[] = {
         {"l3-m1-44100-js-v2-vbr.mp3", {"bitrate_text=VBR", "xing_flags=15"}},
-        {"l3-m25-11025-js-32-cbr.mp3", {"version=2.5", "sample_rate=11025", "frame_duration_ms=52"}},
+        {"l3-m25-11025-js-32-cbr.mp3",
+         {"version=2.5", "sample_rate=11025", "frame_duration_ms=52"}},
         {"l3-m2-22050-js-64-cbr.mp3", {"version=2", "frame_length=208", "frame_duration_ms=26"}},
         {"l2-m2-22050-st-64.mp2", {"layer=2", "frame_duration_ms=52", "mode=stereo"}},
         {"l2-m1-32000-dual-192.mp2", {"mode=dual_channel", "frame_length=864"}},
@@ -115,7 +125,7 @@ TEST_F(Tools, InfoSaysWhyATrackDoesNotOpen) {
         {temp("nosync.mp3"), "no frame sync"},
     };
     for (const Case& c : cases) {
-        const Run r = run(quoted(TUNPAK_DECODE_TOOL) + " --info " + quoted(c.path));
+        const CommandResult r = run(quoted(TUNPAK_DECODE_TOOL) + " --info " + quoted(c.path));
         EXPECT_EQ(r.exitCode, 1) << c.path;
         EXPECT_NE(r.output.find(c.reason), std::string::npos) << c.path << ": " << r.output;
         EXPECT_EQ(r.output.find("wrapped="), std::string::npos) << c.path;
@@ -129,9 +139,10 @@ TEST_F(Tools, PackInfoAndExtractRoundTrip) {
     }
     writeAll(temp("player"), player);
     const std::string mp3 = fixture("l3-m1-44100-js-128-cbr.mp3");
-    const Run pack = run(quoted(TUNPAK_PACK_TOOL) + " --player " + quoted(temp("player")) +
-                         " --mp3 " + quoted(mp3) + " --scroll 'Hello' --info 'About' --link " +
-                         "'https://www.debian.org' -o " + quoted(temp("wrapped")));
+    const CommandResult pack =
+        run(quoted(TUNPAK_PACK_TOOL) + " --player " + quoted(temp("player")) + " --mp3 " +
+            quoted(mp3) + " --scroll 'Hello' --info 'About' --link " +
+            "'https://www.debian.org' -o " + quoted(temp("wrapped")));
     ASSERT_EQ(pack.exitCode, 0) << pack.output;
     const std::vector<char> wrapped = readAll(temp("wrapped"));
     const std::vector<char> audio = readAll(mp3);
@@ -144,28 +155,30 @@ TEST_F(Tools, PackInfoAndExtractRoundTrip) {
               std::string::npos)
         << out;
 
-    const Run extract = run(quoted(TUNPAK_PACK_TOOL) + " --extract " + quoted(temp("wrapped")) +
-                            " -o " + quoted(temp("extracted.mp3")));
+    const CommandResult extract =
+        run(quoted(TUNPAK_PACK_TOOL) + " --extract " + quoted(temp("wrapped")) + " -o " +
+            quoted(temp("extracted.mp3")));
     ASSERT_EQ(extract.exitCode, 0) << extract.output;
     EXPECT_EQ(readAll(temp("extracted.mp3")), audio);
 
-    const Run plain = run(quoted(TUNPAK_PACK_TOOL) + " --extract " + quoted(mp3) + " -o " +
-                          quoted(temp("never.mp3")));
+    const CommandResult plain = run(quoted(TUNPAK_PACK_TOOL) + " --extract " + quoted(mp3) +
+                                    " -o " + quoted(temp("never.mp3")));
     EXPECT_EQ(plain.exitCode, 1);
     EXPECT_NE(plain.output.find("not a wrapped player file"), std::string::npos);
 }
 
 TEST_F(Tools, DecodeToWavAndRaw) {
     const std::string mp3 = fixture("l3-m1-44100-js-128-cbr.mp3");
-    const Run wav = run(quoted(TUNPAK_DECODE_TOOL) + " " + quoted(mp3) + " -o " +
-                        quoted(temp("out.wav")));
+    const CommandResult wav =
+        run(quoted(TUNPAK_DECODE_TOOL) + " " + quoted(mp3) + " -o " + quoted(temp("out.wav")));
     ASSERT_EQ(wav.exitCode, 0) << wav.output;
     const std::vector<char> bytes = readAll(temp("out.wav"));
     ASSERT_GE(bytes.size(), 44u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
     EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
     auto le32 = [&](std::size_t at) {
-        return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+        return std::uint32_t(std::uint8_t(bytes[at])) |
+               std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
                std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 |
                std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
     };
@@ -178,18 +191,19 @@ TEST_F(Tools, DecodeToWavAndRaw) {
                   std::string::npos)
             << wav.output;
     }
-    const Run raw = run(quoted(TUNPAK_DECODE_TOOL) + " " + quoted(mp3) + " -o - > " +
-                        quoted(temp("out.raw")));
+    // Only the PCM goes to stdout; the counts go to stderr.
+    const CommandResult raw = run("(" + quoted(TUNPAK_DECODE_TOOL) + " " + quoted(mp3) +
+                                  " -o - > " + quoted(temp("out.raw")) + ")");
     ASSERT_EQ(raw.exitCode, 0) << raw.output;
     EXPECT_EQ(readAll(temp("out.raw")), std::vector<char>(bytes.begin() + 44, bytes.end()));
 }
 
 TEST_F(Tools, SeekFrameStartsLater) {
     const std::string mp3 = fixture("l3-m1-44100-js-128-cbr.mp3");
-    const Run whole = run(quoted(TUNPAK_DECODE_TOOL) + " " + quoted(mp3) + " -o " +
-                          quoted(temp("whole.wav")));
-    const Run later = run(quoted(TUNPAK_DECODE_TOOL) + " " + quoted(mp3) + " --seek-frame 10 -o " +
-                          quoted(temp("later.wav")));
+    const CommandResult whole =
+        run(quoted(TUNPAK_DECODE_TOOL) + " " + quoted(mp3) + " -o " + quoted(temp("whole.wav")));
+    const CommandResult later = run(quoted(TUNPAK_DECODE_TOOL) + " " + quoted(mp3) +
+                                    " --seek-frame 10 -o " + quoted(temp("later.wav")));
     ASSERT_EQ(whole.exitCode, 0);
     ASSERT_EQ(later.exitCode, 0);
     const auto wholeSize = fs::file_size(temp("whole.wav"));
@@ -204,11 +218,11 @@ TEST_F(Tools, SeekFrameStartsLater) {
 
 TEST_F(Tools, BadArgumentsShowUsage) {
     for (const char* args : {"", "--bogus", "a.mp3", "a.mp3 --seek-frame x -o b.wav"}) {
-        const Run r = run(quoted(TUNPAK_DECODE_TOOL) + " " + args);
+        const CommandResult r = run(quoted(TUNPAK_DECODE_TOOL) + " " + args);
         EXPECT_EQ(r.exitCode, 2) << args;
         EXPECT_NE(r.output.find("usage:"), std::string::npos) << args;
     }
-    const Run r = run(quoted(TUNPAK_PACK_TOOL) + " --mp3 x.mp3");
+    const CommandResult r = run(quoted(TUNPAK_PACK_TOOL) + " --mp3 x.mp3");
     EXPECT_EQ(r.exitCode, 2);
 }
 

@@ -31,7 +31,7 @@ int usage() {
 
 // Prints SourceMessages to stderr, as the player would show them in a message box.
 class StderrMessages : public SourceMessages {
-public:
+  public:
     void showMessage(const char* text, const char* caption) override {
         std::fprintf(stderr, "tunpak-decode: %s: %s\n", caption, text);
     }

@@ -17,7 +17,9 @@ const char* modeName(int mode) {
     return names[mode & 3];
 }
 
-int layerNumber(int layerCode) { return 4 - layerCode; }
+int layerNumber(int layerCode) {
+    return 4 - layerCode;
+}
 
 } // namespace
 

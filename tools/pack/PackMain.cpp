@@ -192,7 +192,6 @@ int main(int argc, char** argv) {
     }
     // A wrapped player file is still the player: keep it runnable like the original.
     std::error_code ignored;
-    fs::permissions(out, fs::status(player, ignored).permissions(), fs::perm_options::add,
-                    ignored);
+    fs::permissions(out, fs::status(player, ignored).permissions(), fs::perm_options::add, ignored);
     return 0;
 }

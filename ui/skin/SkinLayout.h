@@ -112,7 +112,7 @@ inline constexpr std::array<ControlSpec, 12> kControls = {{
     {kVolumeIndicator, "Volume", 161, 108, 16, 12, 260, 260, false},
 }};
 
-// The spec entry of a control id, or null.
+// The layout entry of a control id, or null.
 constexpr const ControlSpec* controlSpec(int id) {
     for (const ControlSpec& spec : kControls) {
         if (spec.id == id) {

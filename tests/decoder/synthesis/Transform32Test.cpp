@@ -125,7 +125,8 @@ TEST_F(Transform32Test, VariantsAgreeBitForBit) {
         transform32Portable(cosineTable, x, stride, expected);
         avx2(cosineTable, x, stride, actual);
         for (int k = 0; k < 32; ++k) {
-            ASSERT_EQ(actual[k], expected[k]) << "seed " << seed << " trial " << trial << " k " << k;
+            ASSERT_EQ(actual[k], expected[k])
+                << "seed " << seed << " trial " << trial << " k " << k;
         }
     }
 }

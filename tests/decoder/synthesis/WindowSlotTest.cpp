@@ -97,8 +97,8 @@ TEST(WindowSlotTest, SumsAreTruncatedTowardZero) {
     const struct {
         double sum;
         std::int16_t expected;
-    } cases[] = {{2.9, 2}, {-2.9, -2}, {0.999, 0}, {-0.999, 0}, {32767.9, 32767},
-                 {-32768.5, -32768}, {1e9, 32767}, {-1e9, -32768}};
+    } cases[] = {{2.9, 2},         {-2.9, -2},         {0.999, 0},   {-0.999, 0},
+                 {32767.9, 32767}, {-32768.5, -32768}, {1e9, 32767}, {-1e9, -32768}};
     for (const auto& c : cases) {
         Ring ring;
         ring.set(32, static_cast<float>(c.sum / w0));

@@ -171,18 +171,25 @@ TEST_F(AlsaWaveOutTest, RefusesFormatsOtherThan16BitLinearPcm) {
     EXPECT_EQ(device.close(), kWaveNotOpen);
 }
 
-TEST_F(AlsaWaveOutTest, WholeTrackReachesThePcmByteForByte) {
-    const std::string track = repeated("l3-m1-44100-js-128-cbr.mp3", 3);
-    const std::vector<std::uint8_t> pcm = decodeAll(track);
-    ASSERT_GT(pcm.size(), 32u * 8192u);
-    EXPECT_EQ(playThrough(track, 0xFFFFFFFFu), pcm);
-}
-
-TEST_F(AlsaWaveOutTest, MonoTrackReachesThePcmByteForByte) {
-    const std::string track = fixture("l3-m2-16000-mono-32-cbr.mp3");
-    const std::vector<std::uint8_t> pcm = decodeAll(track);
-    ASSERT_FALSE(pcm.empty());
-    EXPECT_EQ(playThrough(track, 0xFFFFFFFFu), pcm);
+TEST_F(AlsaWaveOutTest, WholeTracksReachThePcmByteForByte) {
+    const std::string demo = std::string(TUNPAK_FIXTURES_DIR) + "/../../resources/demo/demo.mp3";
+    const std::string tracks[] = {
+        repeated("l3-m1-44100-js-128-cbr.mp3", 3), // longer than the 32 buffers
+        fixture("l3-m2-16000-mono-32-cbr.mp3"),    // mono, 16 kHz
+        fixture("l2-m1-48000-js-128.mp2"),         // Layer II
+        demo,
+    };
+    for (const std::string& track : tracks) {
+        SCOPED_TRACE(track);
+        if (!std::filesystem::exists(track)) {
+            ADD_FAILURE() << "missing track";
+            continue;
+        }
+        std::filesystem::remove(outputFile());
+        const std::vector<std::uint8_t> pcm = decodeAll(track);
+        ASSERT_FALSE(pcm.empty());
+        EXPECT_EQ(playThrough(track, 0xFFFFFFFFu), pcm);
+    }
 }
 
 TEST_F(AlsaWaveOutTest, VolumeScalesEachChannelOfTheTrack) {

@@ -1,0 +1,42 @@
+#pragma once
+
+// The one pattern every fuzz target follows:
+//
+//   #include "fuzz/FuzzHarness.h"
+//   void fuzzOne(fuzz::Bytes input) { ... parse `input`, fuzz::expect(...) what must hold ... }
+//
+// FuzzHarness.cpp supplies libFuzzer's entry point, which calls fuzzOne once per input, and the
+// sanitizer defaults (stop at the first report, so every report is a crash the fuzzer keeps).
+// The track source opens paths, so targets that need a file write their input to the process's
+// one scratch file with fuzz::writeInputFile. Every target bounds its own work per input (frames,
+// operations), so a slow input is a finding too.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace fuzz {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// Frames a target decodes from one input at most: enough to run through a fixture of a few
+// hundred frames, few enough to keep a few hundred executions per second.
+inline constexpr int kMaxFramesPerInput = 400;
+
+// Writes `bytes` to this process's scratch file (one per process, removed at exit) and returns
+// its path.
+const char* writeInputFile(Bytes bytes);
+
+// Stops the run with `what` when `condition` is false: the fuzzer keeps the input as a crash.
+void expect(bool condition, const char* what);
+
+// Little-endian reads, for inputs that carry numbers.
+inline std::uint32_t readLittleEndian32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+} // namespace fuzz
+
+// Defined by each target.
+void fuzzOne(fuzz::Bytes input);
