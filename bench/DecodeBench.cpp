@@ -50,17 +50,20 @@ int main(int argc, char** argv) {
         while (const int bytes = source->decodeNextFrame(pcm)) {
             ++frames;
             samples += bytes / 2;
-            if (write) std::fwrite(pcm, 1, static_cast<std::size_t>(bytes), stdout);
+            if (write)
+                std::fwrite(pcm, 1, static_cast<std::size_t>(bytes), stdout);
         }
         const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-        if (best < 0.0 || seconds < best) best = seconds;
+        if (best < 0.0 || seconds < best)
+            best = seconds;
     }
     const OutputFormat format = copyOutputFormat(source->decoder);
     const double audioSeconds =
         format.sampleRate > 0 && format.channelCount > 0
             ? static_cast<double>(samples) / format.channelCount / format.sampleRate
             : 0.0;
-    std::fprintf(stderr, "%s: %ld frames, %.1f s of audio, best of %d: %.3f s CPU (%.0fx realtime)\n",
-                 path, frames, audioSeconds, repeat, best, best > 0 ? audioSeconds / best : 0.0);
+    std::fprintf(stderr,
+                 "%s: %ld frames, %.1f s of audio, best of %d: %.3f s CPU (%.0fx realtime)\n", path,
+                 frames, audioSeconds, repeat, best, best > 0 ? audioSeconds / best : 0.0);
     return 0;
 }

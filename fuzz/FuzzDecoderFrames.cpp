@@ -26,6 +26,17 @@ struct Work {
     std::uint8_t window[kWindowBytes + kWindowMargin];
 };
 
+// The next offset from `from` on where a frame sync (0xFF, then a 0xE or 0xF high nibble) starts,
+// or the input's end.
+std::size_t nextSync(fuzz::Bytes input, std::size_t from) {
+    for (std::size_t i = from; i + 1 < input.size(); ++i) {
+        if (input[i] == 0xFF && (input[i + 1] & 0xE0) == 0xE0) {
+            return i;
+        }
+    }
+    return input.size();
+}
+
 } // namespace
 
 void fuzzOne(fuzz::Bytes input) {
@@ -71,10 +82,10 @@ void fuzzOne(fuzz::Bytes input) {
         if (r.consumed > 0) {
             pos += std::size_t(r.consumed);
         } else {
-            // What the frame feeding does after a rejection, minus the sync search.
+            // What the frame feeding does after a rejection: restart, then on to the next sync.
             resetDecoder(work->decoder);
             configureDecoder(work->decoder, header, frameLength);
-            ++pos;
+            pos = nextSync(input, pos + 1);
         }
     }
 }

@@ -9,8 +9,6 @@ seconds=${2:-30}
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$build" && pwd)
 
-# Inputs up to 64 KiB: a few thousand frames, a whole wrapped file with small skins.
-max_len=65536
 # An input that takes longer than this (or more memory) is a finding, not a slow machine.
 timeout_seconds=25
 rss_limit_mb=2048
@@ -29,6 +27,7 @@ for target in $targets; do
     seeds="$build/fuzz-seeds/$target"
     mkdir -p "$corpus" "$seeds"
     log="$artifacts/$target.log"
+    max_len=$("$here/max-len.sh" "$target")
     common=(-max_len=$max_len -timeout=$timeout_seconds -rss_limit_mb=$rss_limit_mb
             -artifact_prefix="$artifacts/$target-" -print_final_stats=1)
     regressions="$here/regressions/$target"

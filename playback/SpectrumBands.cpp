@@ -24,7 +24,8 @@ void initSpectrumBands(SpectrumBands& bands) {
     const double step =
         (std::log10(static_cast<double>(SpectrumBands::kHighestHz)) - low) * kBandStepFactor;
     for (int i = 0; i < SpectrumBands::kBandCount; ++i) {
-        bands.bandFrequency[i] = static_cast<int>(std::pow(10.0, low + i * step) + kTruncationSlack);
+        bands.bandFrequency[i] =
+            static_cast<int>(std::pow(10.0, low + i * step) + kTruncationSlack);
         bands.bandLevel[i] = 0;
         bands.peakLevel[i] = 0;
         bands.peakSpeed[i] = 0.0;

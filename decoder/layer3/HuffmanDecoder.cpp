@@ -15,7 +15,8 @@ constexpr std::int32_t kCount1ARefill = 10;
 constexpr std::int32_t kCount1BRefill = 8;
 
 inline std::uint32_t peekBits(Layer3BitReader& r, std::int32_t n) {
-    if (r.held < kPeekRefill) readerFill(r);
+    if (r.held < kPeekRefill)
+        readerFill(r);
     return readerTop(r, n);
 }
 
@@ -27,7 +28,8 @@ struct Count1Values {
     constexpr Count1Values() {
         for (int pattern = 0; pattern < 16; ++pattern) {
             int count = 0;
-            for (int j = 0; j < 4; ++j) count += (pattern >> (3 - j)) & 1;
+            for (int j = 0; j < 4; ++j)
+                count += (pattern >> (3 - j)) & 1;
             signCount[pattern] = static_cast<std::int8_t>(count);
             for (int signs = 0; signs < (1 << count); ++signs) {
                 int taken = 0;
@@ -47,11 +49,13 @@ constexpr Count1Values kCount1Values;
 } // namespace
 
 void decodeBigValues(Layer3BitReader& r, std::int32_t* out, int lines, int tableIndex) {
-    if (lines <= 0) return;
+    if (lines <= 0)
+        return;
     const HuffmanTableDescriptor& table = kHuffmanTables[tableIndex & 31];
     const int pairs = lines / 2;
     if (table.form == kHuffmanNoCode) {
-        for (int i = 0; i < 2 * pairs; ++i) out[i] = 0;
+        for (int i = 0; i < 2 * pairs; ++i)
+            out[i] = 0;
         return;
     }
     const std::uint32_t* nodes = kHuffmanNodes;
@@ -70,13 +74,18 @@ void decodeBigValues(Layer3BitReader& r, std::int32_t* out, int lines, int table
         r.held -= static_cast<std::int32_t>(entry & 0xFF);
         std::int32_t x = static_cast<std::int32_t>((entry >> 8) & 0xFF);
         std::int32_t y = static_cast<std::int32_t>((entry >> 16) & 0xFF);
-        if (escape && x == 15) x += static_cast<std::int32_t>(readerGetLinbits(r, linbits));
-        if (x != 0 && readerSignBit(r)) x = -x;
-        if (escape && y == 15) y += static_cast<std::int32_t>(readerGetLinbits(r, linbits));
-        if (y != 0 && readerSignBit(r)) y = -y;
+        if (escape && x == 15)
+            x += static_cast<std::int32_t>(readerGetLinbits(r, linbits));
+        if (x != 0 && readerSignBit(r))
+            x = -x;
+        if (escape && y == 15)
+            y += static_cast<std::int32_t>(readerGetLinbits(r, linbits));
+        if (y != 0 && readerSignBit(r))
+            y = -y;
         out[2 * i] = x;
         out[2 * i + 1] = y;
-        if (readerOverrun(r)) return;
+        if (readerOverrun(r))
+            return;
     }
 }
 
@@ -90,14 +99,18 @@ int decodeCount1(Layer3BitReader& r, std::int32_t* out, int lines, int bitBudget
     for (int q = 0; q < quads; ++q) {
         std::uint32_t pattern = 0;
         if (tableB) {
-            if (budget < 4) break;
+            if (budget < 4)
+                break;
             budget -= 4;
-            if (r.held < kCount1BRefill) readerFill(r);
+            if (r.held < kCount1BRefill)
+                readerFill(r);
             pattern = ~readerTop(r, 4) & 15u;
             r.held -= 4;
         } else {
-            if (budget <= 0) break;
-            if (r.held < kCount1ARefill) readerFill(r);
+            if (budget <= 0)
+                break;
+            if (r.held < kCount1ARefill)
+                readerFill(r);
             const std::uint8_t* code = kCount1TableA[readerTop(r, 6)];
             r.held -= code[0];
             budget -= code[0];
@@ -119,7 +132,8 @@ int decodeCount1(Layer3BitReader& r, std::int32_t* out, int lines, int bitBudget
             last = q;
             lastPattern = pattern;
         }
-        if (readerOverrun(r)) break;
+        if (readerOverrun(r))
+            break;
     }
     if (budget < 0) {
         // The last quadruple ran past the channel's bits: drop it. Without one, the end of the
@@ -131,9 +145,11 @@ int decodeCount1(Layer3BitReader& r, std::int32_t* out, int lines, int bitBudget
             v = out - 4;
         }
         if (v != nullptr) {
-            for (int j = 0; j < 4; ++j) v[j] = 0;
+            for (int j = 0; j < 4; ++j)
+                v[j] = 0;
         }
     }
-    if (last < 0) return 0;
+    if (last < 0)
+        return 0;
     return (lastPattern & 3u) ? 4 * last + 4 : 4 * last + 2;
 }

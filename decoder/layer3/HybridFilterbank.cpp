@@ -22,7 +22,8 @@ inline void imdct18Kernel(const float (*matrix)[24], float* values) {
     for (int k = 0; k < 18; ++k) {
         const float x = values[k];
         const float* row = matrix[k];
-        for (int j = 0; j < 24; ++j) acc[j] += x * row[j];
+        for (int j = 0; j < 24; ++j)
+            acc[j] += x * row[j];
     }
     std::memcpy(values, acc, 18 * sizeof(float));
 }
@@ -33,17 +34,23 @@ inline void imdct6x3Kernel(const float (*matrix)[8], float* values) {
         const float* row = matrix[k];
         for (int w = 0; w < 3; ++w) {
             const float x = values[3 * k + w];
-            for (int j = 0; j < 8; ++j) acc[w][j] += x * row[j];
+            for (int j = 0; j < 8; ++j)
+                acc[w][j] += x * row[j];
         }
     }
-    for (int w = 0; w < 3; ++w) std::memcpy(values + 6 * w, acc[w], 6 * sizeof(float));
+    for (int w = 0; w < 3; ++w)
+        std::memcpy(values + 6 * w, acc[w], 6 * sizeof(float));
 }
 
 } // namespace
 
-void imdct18(const Layer3State& l3, float* values) { imdct18Kernel(l3.imdct36Matrix, values); }
+void imdct18(const Layer3State& l3, float* values) {
+    imdct18Kernel(l3.imdct36Matrix, values);
+}
 
-void imdct6x3(const Layer3State& l3, float* values) { imdct6x3Kernel(l3.imdct12Matrix, values); }
+void imdct6x3(const Layer3State& l3, float* values) {
+    imdct6x3Kernel(l3.imdct12Matrix, values);
+}
 
 TUNPAK_VECTOR_CLONES
 int hybridFilter(const Layer3State& l3, float* input, const float* previous, float* out,
@@ -97,11 +104,13 @@ int hybridFilter(const Layer3State& l3, float* input, const float* previous, flo
     const int done = std::max(longSubbands, shortSubbands);
     for (int s = done; s < previousSubbands; ++s) {
         const float* prev = previous + 18 * s;
-        for (int t = 0; t < 18; ++t) out[32 * t + s] = prev[t];
+        for (int t = 0; t < 18; ++t)
+            out[32 * t + s] = prev[t];
     }
     const int active = std::max(done, previousSubbands);
     for (int s = active; s < l3.bandLimitSubbands; ++s) {
-        for (int t = 0; t < 18; ++t) out[32 * t + s] = 0.0f;
+        for (int t = 0; t < 18; ++t)
+            out[32 * t + s] = 0.0f;
     }
     return 18 * active;
 }
@@ -133,9 +142,9 @@ void outputChannel(DecoderState& state, std::int16_t* pcm, int g, int ch) {
     // under the normal window, as the reference decoder does.
     const int normalWindowSubbands =
         gi.mixed_block_flag ? (l3.longBandEnd[l3.mixedLongBands - 1] + 17) / 18 : 0;
-    const int r = hybridFilter(l3, l3.spectrum[ch][g], l3.spectrum[ch][g ^ 1], l3.hybridOut,
-                               gi.block_type, longLines, n, l3.nonzeroLines[g ^ 1][ch],
-                               normalWindowSubbands);
+    const int r =
+        hybridFilter(l3, l3.spectrum[ch][g], l3.spectrum[ch][g ^ 1], l3.hybridOut, gi.block_type,
+                     longLines, n, l3.nonzeroLines[g ^ 1][ch], normalWindowSubbands);
     l3.nonzeroLines[g][ch] = r;
     invertOddSubbands(l3.hybridOut, r);
     l3.synthesisEntry(state, l3.hybridOut, pcm, ch);
@@ -149,9 +158,11 @@ void outputGranuleMono(DecoderState& state, std::int16_t* pcm, int g) {
 
 void outputGranuleStereo(DecoderState& state, std::int16_t* pcm, int g) {
     const int channels = state.layer3.channels;
-    for (int ch = 0; ch < channels; ++ch) outputChannel(state, pcm, g, ch);
+    for (int ch = 0; ch < channels; ++ch)
+        outputChannel(state, pcm, g, ch);
     if (channels == 1) {
         // A single-channel frame in a two-channel stream: play it on both sides.
-        for (int i = 0; i < 576; ++i) pcm[2 * i + 1] = pcm[2 * i];
+        for (int i = 0; i < 576; ++i)
+            pcm[2 * i + 1] = pcm[2 * i];
     }
 }

@@ -35,8 +35,10 @@ inline std::uint32_t readerTop(const Layer3BitReader& r, std::int32_t n) {
 
 // n = 0..20.
 inline std::uint32_t readerGetBits(Layer3BitReader& r, std::int32_t n) {
-    if (n == 0) return 0;
-    if (r.held < n) readerFill(r);
+    if (n == 0)
+        return 0;
+    if (r.held < n)
+        readerFill(r);
     const std::uint32_t value = readerTop(r, n);
     r.held -= n;
     return value;
@@ -45,7 +47,8 @@ inline std::uint32_t readerGetBits(Layer3BitReader& r, std::int32_t n) {
 // The escape bits of a big value: loads when fewer than n + 2 bits are held, so that the sign bit
 // that follows is always held.
 inline std::uint32_t readerGetLinbits(Layer3BitReader& r, std::int32_t n) {
-    if (r.held < n + 2) readerFill(r);
+    if (r.held < n + 2)
+        readerFill(r);
     const std::uint32_t value = readerTop(r, n);
     r.held -= n;
     return value;
@@ -53,7 +56,8 @@ inline std::uint32_t readerGetLinbits(Layer3BitReader& r, std::int32_t n) {
 
 // Top held bit, without loading (the refill rules guarantee it is held).
 inline std::uint32_t readerSignBit(Layer3BitReader& r) {
-    if (r.held <= 0) return 0; // unreachable under the refill rules; keeps the shift defined
+    if (r.held <= 0)
+        return 0; // unreachable under the refill rules; keeps the shift defined
     r.held -= 1;
     return static_cast<std::uint32_t>(r.buffer >> r.held) & 1u;
 }
@@ -62,4 +66,6 @@ inline std::int32_t readerBitsUsed(const Layer3BitReader& r) {
     return 8 * (r.next - r.start) - r.held;
 }
 
-inline bool readerOverrun(const Layer3BitReader& r) { return r.next > r.end; }
+inline bool readerOverrun(const Layer3BitReader& r) {
+    return r.next > r.end;
+}

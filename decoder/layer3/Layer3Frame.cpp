@@ -68,9 +68,11 @@ int readSideInfo(Layer3State& l3, Layer3BitReader& r, bool lsf, int slot) {
             GranuleInfo& gi = l3.granule[g][ch];
             gi.part2_3_length = static_cast<std::int32_t>(readerGetBits(r, 12));
             gi.big_values = static_cast<std::int32_t>(readerGetBits(r, 9));
-            if (gi.big_values > kMaxBigValues) return -1;
+            if (gi.big_values > kMaxBigValues)
+                return -1;
             gi.global_gain = static_cast<std::int32_t>(readerGetBits(r, 8));
-            if (l3.msStereo) gi.global_gain -= 2;
+            if (l3.msStereo)
+                gi.global_gain -= 2;
             gi.scalefac_compress = static_cast<std::int32_t>(readerGetBits(r, lsf ? 9 : 4));
             gi.window_switching_flag = static_cast<std::int32_t>(readerGetBits(r, 1));
             if (gi.window_switching_flag) {
@@ -104,7 +106,8 @@ int readSideInfo(Layer3State& l3, Layer3BitReader& r, bool lsf, int slot) {
             gi.count1table_select = static_cast<std::int32_t>(readerGetBits(r, 1));
         }
     }
-    if (lsf) return mono ? 13 : 21;
+    if (lsf)
+        return mono ? 13 : 21;
     return mono ? 21 : 36;
 }
 
@@ -112,19 +115,22 @@ int readSideInfo(Layer3State& l3, Layer3BitReader& r, bool lsf, int slot) {
 FrameResult decodeFrame(DecoderState& state, const std::uint8_t* frame, std::int32_t available,
                         std::int16_t* pcm, bool lsf) {
     Layer3State& l3 = state.layer3;
-    if (frame == nullptr || available < kLongestSideInfo) return {};
+    if (frame == nullptr || available < kLongestSideInfo)
+        return {};
     Layer3BitReader r{};
     readerStart(r, frame, available, 0);
     const std::uint32_t sync = readerGetBits(r, 12);
     if (lsf) {
-        if (sync != 0xFFF && sync != 0xFFE) return {};
+        if (sync != 0xFFF && sync != 0xFFE)
+            return {};
         l3.isMpeg25 = sync == 0xFFE ? 1 : 0;
     } else if (sync != 0xFFF) {
         return {};
     }
     const int slot = l3.lsfGranuleSlot & 1;
     const int sideInfoBytes = readSideInfo(l3, r, lsf, slot);
-    if (sideInfoBytes < 0) return {};
+    if (sideInfoBytes < 0)
+        return {};
     l3.paddedFrameBytes = l3.frameBytes + l3.padding;
     l3.mainDataStart = l3.mainDataFill - l3.main_data_begin;
     if (l3.mainDataFill > kLayer3ReservoirMoveThreshold) {
@@ -155,14 +161,15 @@ FrameResult decodeFrame(DecoderState& state, const std::uint8_t* frame, std::int
     } else {
         std::memset(pcm, 0, static_cast<std::size_t>(l3.outBytes));
     }
-    if (lsf) l3.lsfGranuleSlot ^= 1;
+    if (lsf)
+        l3.lsfGranuleSlot ^= 1;
     return {l3.paddedFrameBytes, l3.outBytes};
 }
 
 } // namespace
 
-FrameResult decodeFrameMpeg1(DecoderState& state, const std::uint8_t* frame,
-                             std::int32_t available, std::int16_t* pcm) {
+FrameResult decodeFrameMpeg1(DecoderState& state, const std::uint8_t* frame, std::int32_t available,
+                             std::int16_t* pcm) {
     return decodeFrame(state, frame, available, pcm, false);
 }
 
@@ -173,7 +180,8 @@ FrameResult decodeFrameLsf(DecoderState& state, const std::uint8_t* frame, std::
 
 FrameResult decodeLayer3Frame(DecoderState& state, const std::uint8_t* frame,
                               std::int32_t available, std::int16_t* pcm) {
-    if (state.layer3.frameDecoder == nullptr) return {};
+    if (state.layer3.frameDecoder == nullptr)
+        return {};
     return state.layer3.frameDecoder(state, frame, available, pcm);
 }
 
@@ -189,7 +197,8 @@ bool configureLayer3(DecoderState& state, const FrameHeader& header, std::int32_
     const bool mpeg25 = header.syncKind == 2;
     l3.mixedLongBands = id == 1 ? 8 : 6;
     std::int32_t rate = kSampleRates[id][header.sampling_frequency];
-    if (mpeg25) rate /= 2;
+    if (mpeg25)
+        rate /= 2;
 
     const std::int32_t cutoff = std::max(cutoffHz, 1000);
     const std::int32_t subbands = std::min((cutoff * 64 + rate / 2) / rate, 31);
@@ -239,7 +248,8 @@ void decodeGranule(DecoderState& state, std::int16_t* pcm, int g) {
         const std::int32_t startBit = l3.mainBitPos;
         readerStart(r, l3.mainData, kLayer3ReservoirBytes, startBit / 8);
         const std::int32_t k = startBit % 8;
-        if (k > 0) readerGetBits(r, k);
+        if (k > 0)
+            readerGetBits(r, k);
         l3.mainBitPos += gi.part2_3_length;
         r.end = (l3.mainBitPos + 39) / 8;
 
@@ -265,8 +275,10 @@ void decodeGranule(DecoderState& state, std::int16_t* pcm, int g) {
         nonzero = n + count1;
         const int limit = gi.block_type == 2 ? l3.bandLimitShort : l3.bandLimitLong;
         const int zeroFrom = std::min(nonzero, limit);
-        std::memset(q + zeroFrom, 0, sizeof(std::int32_t) * static_cast<std::size_t>(576 - zeroFrom));
-        if (readerOverrun(r)) std::memset(q, 0, sizeof(std::int32_t) * 576);
+        std::memset(q + zeroFrom, 0,
+                    sizeof(std::int32_t) * static_cast<std::size_t>(576 - zeroFrom));
+        if (readerOverrun(r))
+            std::memset(q, 0, sizeof(std::int32_t) * 576);
 
         // Each channel's integers are converted as soon as they are complete; the conversion
         // needs nothing from the other channel.
@@ -305,7 +317,8 @@ void decodeGranule(DecoderState& state, std::int16_t* pcm, int g) {
         }
     }
     for (int ch = 0; ch < l3.channels; ++ch) {
-        if (l3.bandInfo[g][ch].longBandCount == 0) continue;
+        if (l3.bandInfo[g][ch].longBandCount == 0)
+            continue;
         std::int32_t& nonzero = l3.nonzeroLines[g][ch];
         // Only a mixed short block limits the butterflies to its first boundary; the mixed flag
         // on a start or stop block (types 1, 3) changes nothing.

@@ -22,8 +22,8 @@ inline constexpr int kMaxQuantized = 15 + 8191;
 const double* largePowerTable();
 
 // Frame level.
-FrameResult decodeFrameMpeg1(DecoderState& state, const std::uint8_t* frame,
-                             std::int32_t available, std::int16_t* pcm);
+FrameResult decodeFrameMpeg1(DecoderState& state, const std::uint8_t* frame, std::int32_t available,
+                             std::int16_t* pcm);
 FrameResult decodeFrameLsf(DecoderState& state, const std::uint8_t* frame, std::int32_t available,
                            std::int16_t* pcm);
 void decodeGranule(DecoderState& state, std::int16_t* pcm, int slot);

@@ -67,9 +67,9 @@ struct Layer3BitReader {
     const std::uint8_t* data;
     std::uint64_t buffer; // the low `held` bits are the unread ones; bits above are stale
     std::int32_t held;    // 0..32
-    std::int32_t next;  // next byte to load
-    std::int32_t start; // byte where reading started
-    std::int32_t end;   // end of the current channel's part 2/3 data (with look-ahead)
+    std::int32_t next;    // next byte to load
+    std::int32_t start;   // byte where reading started
+    std::int32_t end;     // end of the current channel's part 2/3 data (with look-ahead)
     std::int32_t limit;
 };
 
@@ -117,7 +117,7 @@ struct Layer3State {
     Layer3BitReader reader;
 
     // Spectral data. A slot holds the granule's lines, then its overlap for the next granule.
-    float spectrum[2][2][kLayer3Lines]; // [channel][slot][line]
+    float spectrum[2][2][kLayer3Lines];   // [channel][slot][line]
     std::int32_t quantized[kLayer3Lines]; // Huffman output of the channel being decoded
     std::int32_t nonzeroLines[2][2];      // [slot][channel]
     ScaleFactors scaleFactors[2][2];      // [slot][channel]
@@ -135,7 +135,7 @@ struct Layer3State {
     float intensityRatios[2][8][2];
     float lsfIntensityRatios[2][2][64][2];
     float reorderBuffer[kLayer3Lines];
-    float windows[4][36]; // rows 0, 1, 3 negated from 9 on; row 2 negated at 3..11
+    float windows[4][36];        // rows 0, 1, 3 negated from 9 on; row 2 negated at 3..11
     float imdct36Matrix[18][24]; // long transform, folded outputs, rows padded for vector code
     float imdct12Matrix[6][8];   // short transform, folded outputs, rows padded
 };

@@ -45,7 +45,8 @@ void dequantize(Layer3State& l3, const std::int32_t* in, float* out, std::int32_
     bandInfo.firstShortBand = firstShort;
     bandInfo.longBandCount = longBands;
     bandInfo.maxBand = -1;
-    for (int w = 0; w < 3; ++w) bandInfo.maxShortBand[w] = firstShort - 1;
+    for (int w = 0; w < 3; ++w)
+        bandInfo.maxShortBand[w] = firstShort - 1;
     bandInfo.isShort = 0;
 
     const int scale = gi.scalefac_scale & 1;
@@ -54,12 +55,14 @@ void dequantize(Layer3State& l3, const std::int32_t* in, float* out, std::int32_
     const std::int8_t* pretab = kPretab[gi.preflag ? 1 : 0];
     int pos = 0;
     for (int b = 0; b < longBands; ++b) {
-        const float f = static_cast<float>(
-            static_cast<double>(g) * l3.scaleTable[scale][pretab[b]][sf.longBands[b] & 31]);
+        const float f = static_cast<float>(static_cast<double>(g) *
+                                           l3.scaleTable[scale][pretab[b]][sf.longBands[b] & 31]);
         const int width = l3.longBandWidth[b];
-        if (convertRun(powTable, large, in + pos, out + pos, width, f, 1)) bandInfo.maxBand = b;
+        if (convertRun(powTable, large, in + pos, out + pos, width, f, 1))
+            bandInfo.maxBand = b;
         pos += width;
-        if (pos >= n) break;
+        if (pos >= n)
+            break;
     }
     if (firstShort == 12) {
         std::memset(out + pos, 0, sizeof(float) * static_cast<std::size_t>(kLayer3Lines - pos));
@@ -68,12 +71,13 @@ void dequantize(Layer3State& l3, const std::int32_t* in, float* out, std::int32_
 
     float windowGain[3];
     for (int w = 0; w < 3; ++w) {
-        windowGain[w] = static_cast<float>(static_cast<double>(g) *
-                                           l3.subblockTable[gi.subblock_gain[w] & 7]);
+        windowGain[w] =
+            static_cast<float>(static_cast<double>(g) * l3.subblockTable[gi.subblock_gain[w] & 7]);
     }
     for (int b = firstShort; b < 13; ++b) {
         const int width = l3.shortBandWidth[b];
-        if (pos + 3 * width > kLayer3Lines) break;
+        if (pos + 3 * width > kLayer3Lines)
+            break;
         for (int w = 0; w < 3; ++w) {
             const float f = static_cast<float>(static_cast<double>(windowGain[w]) *
                                                l3.scaleTable[scale][0][sf.shortBands[w][b] & 31]);
@@ -84,13 +88,14 @@ void dequantize(Layer3State& l3, const std::int32_t* in, float* out, std::int32_
             }
         }
         pos += 3 * width;
-        if (pos >= n) break;
+        if (pos >= n)
+            break;
     }
     std::memset(out + pos, 0, sizeof(float) * static_cast<std::size_t>(kLayer3Lines - pos));
     nonzeroLines = pos;
     bandInfo.isShort = 1;
-    bandInfo.maxBand = std::max({bandInfo.maxShortBand[0], bandInfo.maxShortBand[1],
-                                 bandInfo.maxShortBand[2]});
+    bandInfo.maxBand =
+        std::max({bandInfo.maxShortBand[0], bandInfo.maxShortBand[1], bandInfo.maxShortBand[2]});
 }
 
 void midSide(float* left, float* right, int count) {
@@ -106,7 +111,8 @@ namespace {
 
 // Start line of the band after `maxBand` (0 when no band holds a value).
 inline int regionStart(const Layer3State& l3, const BandInfo& bi) {
-    if (bi.maxBand < 0) return 0;
+    if (bi.maxBand < 0)
+        return 0;
     return bi.isShort ? l3.shortBandEnd3[bi.maxBand] : l3.longBandEnd[bi.maxBand];
 }
 
@@ -137,13 +143,14 @@ void intensityMpeg1(const Layer3State& l3, float* left, float* right,
             const int position =
                 b < kLastLongBand
                     ? std::min(rightScaleFactors.longBands[b], kMpeg1IllegalPosition)
-                    : (b > bi.maxBand + 1 ? std::min(rightScaleFactors.longBands[b - 1],
-                                                     kMpeg1IllegalPosition)
-                                          : kMpeg1IllegalPosition);
+                    : (b > bi.maxBand + 1
+                           ? std::min(rightScaleFactors.longBands[b - 1], kMpeg1IllegalPosition)
+                           : kMpeg1IllegalPosition);
             const float l = ratios[position][0];
             const float r = ratios[position][1];
             for (int j = 0; j < l3.longBandWidth[b]; ++j) {
-                if (--budget < 0) return;
+                if (--budget < 0)
+                    return;
                 const float x = left[line];
                 right[line] = r * x;
                 left[line] = l * x;
@@ -157,12 +164,12 @@ void intensityMpeg1(const Layer3State& l3, float* left, float* right,
         const int coded = b < kLastShortBand ? b : (b > bi.maxBand + 1 ? b - 1 : -1);
         for (int j = 0; j < l3.shortBandWidth[b]; ++j) {
             budget -= 3;
-            if (budget < 0) return;
+            if (budget < 0)
+                return;
             for (int w = 0; w < 3; ++w) {
-                const int position =
-                    coded < 0 ? kMpeg1IllegalPosition
-                              : std::min(rightScaleFactors.shortBands[w][coded],
-                                         kMpeg1IllegalPosition);
+                const int position = coded < 0 ? kMpeg1IllegalPosition
+                                               : std::min(rightScaleFactors.shortBands[w][coded],
+                                                          kMpeg1IllegalPosition);
                 const float x = left[line];
                 right[line] = ratios[position][1] * x;
                 left[line] = ratios[position][0] * x;
@@ -217,7 +224,8 @@ void intensityLsf(const Layer3State& l3, float* left, float* right,
         const float l = ratios[index][0];
         const float r = ratios[index][1];
         for (int j = 0; j < l3.longBandWidth[b]; ++j) {
-            if (--budget < 0) return;
+            if (--budget < 0)
+                return;
             const float x = left[line];
             right[line] = r * x;
             left[line] = l * x;

@@ -14,12 +14,9 @@ constexpr std::int32_t kSlen[16][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {3, 0}, {
 // LSF scale-factor group sizes by [group table][block kind][group]; block kinds: not type 2,
 // pure short (in short bands), mixed (6 long bands, then short bands).
 constexpr std::int32_t kLsfGroups[6][3][4] = {
-    {{6, 5, 5, 5}, {3, 3, 3, 3}, {6, 3, 3, 3}},
-    {{6, 5, 7, 3}, {3, 3, 4, 2}, {6, 3, 4, 2}},
-    {{11, 10, 0, 0}, {6, 6, 0, 0}, {6, 3, 6, 0}},
-    {{7, 7, 7, 0}, {4, 4, 4, 0}, {6, 5, 4, 0}},
-    {{6, 6, 6, 3}, {4, 3, 3, 2}, {6, 4, 3, 2}},
-    {{8, 8, 5, 0}, {5, 4, 3, 0}, {6, 6, 3, 0}},
+    {{6, 5, 5, 5}, {3, 3, 3, 3}, {6, 3, 3, 3}},   {{6, 5, 7, 3}, {3, 3, 4, 2}, {6, 3, 4, 2}},
+    {{11, 10, 0, 0}, {6, 6, 0, 0}, {6, 3, 6, 0}}, {{7, 7, 7, 0}, {4, 4, 4, 0}, {6, 5, 4, 0}},
+    {{6, 6, 6, 3}, {4, 3, 3, 2}, {6, 4, 3, 2}},   {{8, 8, 5, 0}, {5, 4, 3, 0}, {6, 6, 3, 0}},
 };
 
 void readShortBands(Layer3BitReader& r, ScaleFactors& sf, int first, int count, int slen) {

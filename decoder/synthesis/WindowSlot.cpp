@@ -127,9 +127,7 @@ WindowKernel windowKernelAvx2() {
 #endif
 }
 
-WindowKernel activeWindowKernel() {
-    return selectedKernel;
-}
+WindowKernel activeWindowKernel() { return chooseWindowKernel(); }
 
 void windowSlot(const float* ring, int position, std::int16_t* pcm, int stride) {
     if (stride == 1) {

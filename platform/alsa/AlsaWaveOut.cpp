@@ -27,6 +27,9 @@ snd_pcm_t* asPcm(void* pcm) {
     return static_cast<snd_pcm_t*>(pcm);
 }
 
+// Keeps ALSA from printing its configuration errors while we only ask whether a PCM opens.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
 } // namespace
 
 AlsaWaveOut::AlsaWaveOut(CompletionPoster& completionPoster, const char* name, bool devicePause)
@@ -282,7 +285,7 @@ void AlsaWaveOut::rewindToPlayed() {
 bool AlsaWaveOut::pump() {
     bool moved = writeSome();
     snd_pcm_t* handle = asPcm(pcm);
-    if (writeCursor == tail && framesWritten > 0 &&
+    if (writeCursor == tail && framesWritten > preparedAt &&
         snd_pcm_state(handle) == SND_PCM_STATE_PREPARED) {
         // Less than the start threshold is waiting and nothing more has come for a while.
         if (++idlePolls >= kIdlePollsBeforeStart) {

@@ -23,12 +23,15 @@ struct Vector {
 };
 
 const Vector kVectors[] = {
-    {"l3-compl", true},      {"l3-he_32khz", true},         {"l3-he_44khz", true},
-    {"l3-he_48khz", true},   {"l3-he_free", true},          {"l3-si", true},
-    {"l3-si_block", true},   {"l3-si_huff", true},          {"M2L3_compl24", true},
-    {"M2L3_bitrate_22_all", true}, {"l3-he_mode", false, true},   {"l3-sin1k0db", false},
-    {"l3-test45", false},    {"l2-fl10", true},             {"l2-fl11", true},
-    {"l2-fl12", true},       {"l2-fl13", true},             {"l2-fl16", true},
+    {"l3-compl", true},          {"l3-he_32khz", true},
+    {"l3-he_44khz", true},       {"l3-he_48khz", true},
+    {"l3-he_free", true},        {"l3-si", true},
+    {"l3-si_block", true},       {"l3-si_huff", true},
+    {"M2L3_compl24", true},      {"M2L3_bitrate_22_all", true},
+    {"l3-he_mode", false, true}, {"l3-sin1k0db", false},
+    {"l3-test45", false},        {"l2-fl10", true},
+    {"l2-fl11", true},           {"l2-fl12", true},
+    {"l2-fl13", true},           {"l2-fl16", true},
 };
 
 class ConformanceTest : public testing::TestWithParam<Vector> {};
@@ -51,7 +54,8 @@ TEST_P(ConformanceTest, MatchesReference) {
     std::vector<std::int16_t> expected = reference;
     if (v.leftOfStereo) {
         expected.clear();
-        for (std::size_t i = 0; i < reference.size(); i += 2) expected.push_back(reference[i]);
+        for (std::size_t i = 0; i < reference.size(); i += 2)
+            expected.push_back(reference[i]);
     }
     std::size_t skipped = 0;
     const PcmComparison c = compareWithReference(track, expected, skipped);
@@ -77,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Vectors, ConformanceTest, testing::ValuesIn(kVectors),
                          [](const testing::TestParamInfo<Vector>& info) {
                              std::string name = info.param.name;
                              for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
                              }
                              return name;
                          });

@@ -24,20 +24,25 @@ std::vector<std::string> fixtureNames() {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(TUNPAK_FIXTURES_DIR, error)) {
         const std::string ext = entry.path().extension().string();
-        if (ext == ".mp3" || ext == ".mp2") names.push_back(entry.path().filename().string());
+        if (ext == ".mp3" || ext == ".mp2")
+            names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    if (names.empty()) names.push_back("none");
+    if (names.empty())
+        names.push_back("none");
     return names;
 }
 
-bool haveMpg123() { return std::system("mpg123 --version > /dev/null 2>&1") == 0; }
+bool haveMpg123() {
+    return std::system("mpg123 --version > /dev/null 2>&1") == 0;
+}
 
 std::vector<std::int16_t> decodeWithMpg123(const std::string& path) {
     std::vector<std::int16_t> samples;
     const std::string command = "mpg123 --no-gapless -q -s '" + path + "' 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return samples;
+    if (pipe == nullptr)
+        return samples;
     std::int16_t buffer[4096];
     std::size_t got = 0;
     while ((got = std::fread(buffer, sizeof(std::int16_t), 4096, pipe)) > 0) {
@@ -51,8 +56,10 @@ class Mpg123OracleTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(Mpg123OracleTest, MatchesMpg123) {
     const std::string name = GetParam();
-    if (name == "none") GTEST_SKIP() << "no fixtures in " << TUNPAK_FIXTURES_DIR;
-    if (!haveMpg123()) GTEST_SKIP() << "mpg123 is not installed";
+    if (name == "none")
+        GTEST_SKIP() << "no fixtures in " << TUNPAK_FIXTURES_DIR;
+    if (!haveMpg123())
+        GTEST_SKIP() << "mpg123 is not installed";
     const std::string path = std::string(TUNPAK_FIXTURES_DIR) + "/" + name;
 
     const DecodedTrack track = decodeTrack(path);
@@ -78,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Mpg123OracleTest, testing::ValuesIn(fixtureNa
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
                              for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
                              }
                              return name;
                          });

@@ -24,7 +24,7 @@ struct BitWriter {
             if (bitCount % 8 == 0) {
                 bytes.push_back(0);
             }
-            if ((value >> i) & 1u) {
+            if (i < 32 && ((value >> i) & 1u) != 0) {
                 bytes.back() |= static_cast<std::uint8_t>(0x80u >> (bitCount % 8));
             }
             ++bitCount;

@@ -1,4 +1,5 @@
 #include "source/TrackSource.h"
+#include "source/WrappedFileWriter.h"
 #include "tests/source/FakeDecoder.h"
 #include "tests/source/StreamBuilder.h"
 
@@ -59,6 +60,25 @@ TEST_F(FrameFeeding, TheLastBytesShorterThanAWindowAreNotDecoded) {
     EXPECT_EQ(frames, 17);
     EXPECT_EQ(source->frameIndex, 17u);
     EXPECT_EQ(source->decodeNextFrame(pcm), 0); // stays at the end
+}
+
+TEST_F(FrameFeeding, DecodingStopsAtTheEndOfAWrappedFilesRegion) {
+    // The blocks after the MP3 region hold frame syncs too; none of them may be decoded.
+    WrappedFileContents c;
+    c.player.assign(777, 0x11);
+    const Bytes mp3 = makeStream(kMpeg1L3Header, 20);
+    const Bytes more = makeStream(kMpeg1L3Header, 20);
+    c.mp3.assign(mp3.begin(), mp3.end());
+    c.background.assign(more.begin(), more.end());
+    c.scrollText.assign(more.begin(), more.end());
+    const std::vector<unsigned char> bytes = buildWrappedFile(c);
+    auto source = open(Bytes(bytes.begin(), bytes.end()));
+    int frames = 0;
+    while (source->decodeNextFrame(pcm) > 0) {
+        ++frames;
+    }
+    EXPECT_EQ(frames, 17);
+    EXPECT_EQ(source->position(), 777 + 17 * 417);
 }
 
 TEST_F(FrameFeeding, GarbageBetweenFramesCostsOneRestartAndOneResync) {

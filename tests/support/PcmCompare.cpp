@@ -17,9 +17,11 @@ void fft(std::vector<std::complex<double>>& a) {
     const std::size_t n = a.size();
     for (std::size_t i = 1, j = 0; i < n; ++i) {
         std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
         j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
+        if (i < j)
+            std::swap(a[i], a[j]);
     }
     const double pi = 4.0 * std::atan(1.0);
     for (std::size_t len = 2; len <= n; len <<= 1) {
@@ -44,13 +46,16 @@ void fft(std::vector<std::complex<double>>& a) {
 // over the whole spectrum.
 double passBandMeanSquare(const std::vector<double>& d, double fraction) {
     std::size_t n = 2;
-    while (n * 2 <= std::min(d.size(), kSegment)) n *= 2;
-    if (d.size() < n) return 0.0;
+    while (n * 2 <= std::min(d.size(), kSegment))
+        n *= 2;
+    if (d.size() < n)
+        return 0.0;
     const double pi = 4.0 * std::atan(1.0);
     std::vector<double> window(n);
     double windowPower = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        window[i] = 0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(i) / static_cast<double>(n));
+        window[i] =
+            0.5 - 0.5 * std::cos(2.0 * pi * static_cast<double>(i) / static_cast<double>(n));
         windowPower += window[i] * window[i];
     }
     // Bins k and n - k (k <= cutoff) make up the band below the edge.
@@ -60,7 +65,8 @@ double passBandMeanSquare(const std::vector<double>& d, double fraction) {
     std::size_t segments = 0;
     std::size_t start = 0;
     for (;;) {
-        for (std::size_t i = 0; i < n; ++i) buffer[i] = d[start + i] * window[i];
+        for (std::size_t i = 0; i < n; ++i)
+            buffer[i] = d[start + i] * window[i];
         fft(buffer);
         double band = std::norm(buffer[0]);
         for (std::size_t k = 1; k <= cutoff && k < n / 2; ++k) {
@@ -68,7 +74,8 @@ double passBandMeanSquare(const std::vector<double>& d, double fraction) {
         }
         total += band / (static_cast<double>(n) * windowPower);
         ++segments;
-        if (start + n >= d.size()) break;
+        if (start + n >= d.size())
+            break;
         start = std::min(start + n / 2, d.size() - n);
     }
     return total / static_cast<double>(segments);
@@ -86,7 +93,8 @@ PcmComparison comparePcm(const std::vector<std::int16_t>& reference,
     std::size_t common = std::min(reference.size(), ours.size() - skip);
     common -= common % static_cast<std::size_t>(channels);
     c.comparedSamples = common;
-    if (common == 0) return c;
+    if (common == 0)
+        return c;
 
     double fullSum = 0.0;
     double passSum = 0.0;
@@ -94,7 +102,8 @@ PcmComparison comparePcm(const std::vector<std::int16_t>& reference,
     std::vector<double> diff(frames);
     for (int ch = 0; ch < channels; ++ch) {
         for (std::size_t i = 0; i < frames; ++i) {
-            const std::size_t at = i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(ch);
+            const std::size_t at =
+                i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(ch);
             const int our = options.negateOurs ? -static_cast<int>(ours[skip + at])
                                                : static_cast<int>(ours[skip + at]);
             const int d = static_cast<int>(reference[at]) - our;
@@ -111,7 +120,8 @@ PcmComparison comparePcm(const std::vector<std::int16_t>& reference,
 
 std::vector<std::int16_t> readPcmS16le(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
+    if (!in)
+        return {};
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
     std::vector<std::int16_t> samples(bytes.size() / 2);

@@ -17,9 +17,9 @@
 //   // c.passBandRms <= 0.8 for a conforming decoder that truncates instead of rounding
 
 struct PcmComparison {
-    double passBandRms = 0;   // LSB, difference below the pass-band edge
-    double fullBandRms = 0;   // LSB, whole difference signal
-    int maxAbsDifference = 0; // LSB
+    double passBandRms = 0;           // LSB, difference below the pass-band edge
+    double fullBandRms = 0;           // LSB, whole difference signal
+    int maxAbsDifference = 0;         // LSB
     std::size_t referenceSamples = 0; // all channels together
     std::size_t ourSamples = 0;
     std::size_t comparedSamples = 0;

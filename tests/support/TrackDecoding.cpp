@@ -35,7 +35,8 @@ DecodedTrack decodeTrack(const std::string& path) {
     std::int16_t pcm[kMaxFramePcmBytes / 2];
     while (track.frames < kMaxFrames) {
         const int bytes = source->decodeNextFrame(pcm);
-        if (bytes <= 0) break;
+        if (bytes <= 0)
+            break;
         track.pcm.insert(track.pcm.end(), pcm, pcm + std::min(bytes / 2, kMaxFramePcmBytes / 2));
         ++track.frames;
     }
@@ -61,7 +62,8 @@ PcmComparison compareWithReference(const DecodedTrack& track,
     PcmComparison best = comparePcm(reference, track.pcm, options);
     const std::size_t candidates[] = {1, silentFrames, silentFrames + 1};
     for (std::size_t frames : candidates) {
-        if (frames == 0 || frames > silentFrames + (track.hasXing ? 1 : 0)) continue;
+        if (frames == 0 || frames > silentFrames + (track.hasXing ? 1 : 0))
+            continue;
         options.skipOurSamples = frames * frameSamples;
         const PcmComparison c = comparePcm(reference, track.pcm, options);
         if (c.comparedSamples > 0 && c.fullBandRms < best.fullBandRms) {

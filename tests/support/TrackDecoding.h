@@ -12,8 +12,8 @@ struct DecodedTrack {
     bool opened = false;
     std::string error; // why the track did not open
     OutputFormat format;
-    std::int32_t layer = 0;     // header layer bits: 2 Layer II, 1 Layer III
-    bool hasXing = false;       // the first frame carries a Xing/Info header
+    std::int32_t layer = 0;      // header layer bits: 2 Layer II, 1 Layer III
+    bool hasXing = false;        // the first frame carries a Xing/Info header
     double passBandFraction = 0; // of Nyquist: where the decoder's output is complete
     std::vector<std::int16_t> pcm;
     std::size_t frames = 0;

@@ -29,10 +29,10 @@ struct GranuleFields {
 };
 
 struct FrameSpec {
-    bool lsf = false;      // MPEG-2 (22.05 kHz) instead of MPEG-1 (44.1 kHz)
-    bool mpeg25 = false;   // MPEG-2.5 sync (11.025 kHz)
-    int bitrateIndex = 9;  // 128 kbit/s (MPEG-1) / 80 kbit/s (LSF)
-    int mode = 1;          // joint stereo
+    bool lsf = false;     // MPEG-2 (22.05 kHz) instead of MPEG-1 (44.1 kHz)
+    bool mpeg25 = false;  // MPEG-2.5 sync (11.025 kHz)
+    int bitrateIndex = 9; // 128 kbit/s (MPEG-1) / 80 kbit/s (LSF)
+    int mode = 1;         // joint stereo
     int modeExtension = 0;
     bool crc = false;
     int mainDataBegin = 0;
@@ -40,13 +40,18 @@ struct FrameSpec {
     std::uint32_t mainDataSeed = 0; // 0: zero main data, else random bytes from this seed
 };
 
-int channelsOf(const FrameSpec& s) { return s.mode == 3 ? 1 : 2; }
+int channelsOf(const FrameSpec& s) {
+    return s.mode == 3 ? 1 : 2;
+}
 
 // Frame length in bytes without padding for the spec's rate.
 int frameLength(const FrameSpec& s) {
-    static const int mpeg1Rates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-    static const int lsfRates[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
-    if (!s.lsf) return 144 * mpeg1Rates[s.bitrateIndex] * 1000 / 44100;
+    static const int mpeg1Rates[16] = {0,   32,  40,  48,  56,  64,  80,  96,
+                                       112, 128, 160, 192, 224, 256, 320, 0};
+    static const int lsfRates[16] = {0,  8,  16, 24,  32,  40,  48,  56,
+                                     64, 80, 96, 112, 128, 144, 160, 0};
+    if (!s.lsf)
+        return 144 * mpeg1Rates[s.bitrateIndex] * 1000 / 44100;
     const int rate = s.mpeg25 ? 11025 : 22050;
     return 72 * lsfRates[s.bitrateIndex] * 1000 / rate;
 }
@@ -64,11 +69,13 @@ std::vector<std::uint8_t> makeFrame(const FrameSpec& s) {
     w.put(static_cast<std::uint32_t>(s.mode), 2);
     w.put(static_cast<std::uint32_t>(s.modeExtension), 2);
     w.put(0, 4);
-    if (s.crc) w.put(0xBEEF, 16);
+    if (s.crc)
+        w.put(0xBEEF, 16);
     const int channels = channelsOf(s);
     w.put(static_cast<std::uint32_t>(s.mainDataBegin), s.lsf ? 8 : 9);
     w.put(0, s.lsf ? (channels == 1 ? 1 : 2) : (channels == 1 ? 5 : 3));
-    if (!s.lsf) w.put(0, 4 * channels);
+    if (!s.lsf)
+        w.put(0, 4 * channels);
     const int granules = s.lsf ? 1 : 2;
     const GranuleFields& g = s.granule;
     for (int gr = 0; gr < granules; ++gr) {
@@ -85,12 +92,14 @@ std::vector<std::uint8_t> makeFrame(const FrameSpec& s) {
                 w.put(static_cast<std::uint32_t>(g.table_select[1]), 5);
                 w.put(0, 9);
             } else {
-                for (int t : g.table_select) w.put(static_cast<std::uint32_t>(t), 5);
+                for (int t : g.table_select)
+                    w.put(static_cast<std::uint32_t>(t), 5);
                 w.put(static_cast<std::uint32_t>(g.region0_count), 4);
                 w.put(static_cast<std::uint32_t>(g.region1_count), 3);
             }
-            if (!s.lsf) w.put(0, 1); // preflag
-            w.put(0, 1);             // scalefac_scale
+            if (!s.lsf)
+                w.put(0, 1); // preflag
+            w.put(0, 1);     // scalefac_scale
             w.put(static_cast<std::uint32_t>(g.count1table_select), 1);
         }
     }
@@ -117,7 +126,7 @@ FrameHeader headerOf(const FrameSpec& s) {
 }
 
 class Layer3FrameTest : public testing::Test {
-protected:
+  protected:
     FrameResult decode(const FrameSpec& spec, const std::vector<std::uint8_t>& frame) {
         if (!configuredFor || !(spec.lsf == lastLsf && spec.mode == lastMode)) {
             resetDecoder(*state);
@@ -142,7 +151,8 @@ TEST_F(Layer3FrameTest, SilentFrameDecodesToSilence) {
     const FrameResult r = decode(spec, makeFrame(spec));
     EXPECT_EQ(r.consumed, 417);
     EXPECT_EQ(r.pcmBytes, 4608);
-    for (int i = 0; i < 2304; ++i) ASSERT_EQ(pcm[i], 0) << i;
+    for (int i = 0; i < 2304; ++i)
+        ASSERT_EQ(pcm[i], 0) << i;
     EXPECT_EQ(pcm[2304], 0x5555) << "nothing written past the frame's PCM";
 }
 
@@ -167,15 +177,12 @@ TEST_P(MainDataStartTest, MainDataFollowsTheSideInformation) {
     EXPECT_EQ(state->layer3.mainDataFill, frameLength(spec) - c.sideInfoEnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, MainDataStartTest,
-                         testing::Values(MainDataStartCase{false, 1, false, 36},
-                                         MainDataStartCase{false, 1, true, 38},
-                                         MainDataStartCase{false, 3, false, 21},
-                                         MainDataStartCase{false, 3, true, 23},
-                                         MainDataStartCase{true, 1, false, 21},
-                                         MainDataStartCase{true, 1, true, 23},
-                                         MainDataStartCase{true, 3, false, 13},
-                                         MainDataStartCase{true, 3, true, 15}));
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, MainDataStartTest,
+    testing::Values(MainDataStartCase{false, 1, false, 36}, MainDataStartCase{false, 1, true, 38},
+                    MainDataStartCase{false, 3, false, 21}, MainDataStartCase{false, 3, true, 23},
+                    MainDataStartCase{true, 1, false, 21}, MainDataStartCase{true, 1, true, 23},
+                    MainDataStartCase{true, 3, false, 13}, MainDataStartCase{true, 3, true, 15}));
 
 TEST_F(Layer3FrameTest, ReservoirBeforeTheStreamStartGivesSilenceAndKeepsTheData) {
     FrameSpec spec;
@@ -186,7 +193,8 @@ TEST_F(Layer3FrameTest, ReservoirBeforeTheStreamStartGivesSilenceAndKeepsTheData
     const FrameResult r = decode(spec, makeFrame(spec));
     EXPECT_EQ(r.consumed, 417);
     EXPECT_EQ(r.pcmBytes, 4608);
-    for (int i = 0; i < 2304; ++i) ASSERT_EQ(pcm[i], 0) << i;
+    for (int i = 0; i < 2304; ++i)
+        ASSERT_EQ(pcm[i], 0) << i;
     EXPECT_EQ(state->layer3.mainDataFill, 417 - 36);
 }
 
@@ -306,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DamageCase>& info) {
         std::string name = info.param.what;
         for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
         }
         return name;
     });
@@ -341,7 +350,8 @@ TEST_F(Layer3FrameTest, ReservoirMovesToTheFrontWhenNearlyFull) {
     for (int i = 0; i < 30; ++i) {
         const int before = state->layer3.mainDataFill;
         decode(spec, frame);
-        if (state->layer3.mainDataFill < before) ++moves;
+        if (state->layer3.mainDataFill < before)
+            ++moves;
         EXPECT_LE(state->layer3.mainDataFill, kLayer3ReservoirBytes);
     }
     EXPECT_GT(moves, 0);

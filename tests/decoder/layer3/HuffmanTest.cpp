@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kLinbits[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+constexpr int kLinbits[32] = {0, 0, 0, 0, 0, 0, 0,  0,  0, 0, 0, 0, 0, 0, 0,  0,
                               1, 2, 3, 4, 6, 8, 10, 13, 4, 5, 6, 7, 8, 9, 11, 13};
 
 struct Reader {
@@ -39,7 +39,8 @@ std::vector<Code> readCodes() {
     std::ifstream in(std::string(TUNPAK_TABLES_DIR) + "/huffman-codes.txt");
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         std::istringstream fields(line);
         Code c;
         fields >> c.table;
@@ -55,10 +56,12 @@ std::vector<Code> readCodes() {
 
 TEST(HuffmanTest, EveryBigValueCodewordDecodesToItsPair) {
     const std::vector<Code> codes = readCodes();
-    if (codes.empty()) GTEST_SKIP() << "no code list at " << TUNPAK_TABLES_DIR;
+    if (codes.empty())
+        GTEST_SKIP() << "no code list at " << TUNPAK_TABLES_DIR;
     int checked = 0;
     for (const Code& c : codes) {
-        if (c.table == "A" || c.table == "B") continue;
+        if (c.table == "A" || c.table == "B")
+            continue;
         const int base = std::stoi(c.table);
         const int last = base == 16 ? 23 : base == 24 ? 31 : base;
         for (int t = base; t <= last; ++t) {
@@ -72,12 +75,14 @@ TEST(HuffmanTest, EveryBigValueCodewordDecodesToItsPair) {
                 w.put((1u << linbits) - 1, linbits);
                 x += (1 << linbits) - 1;
             }
-            if (x != 0) w.putBit(1);
+            if (x != 0)
+                w.putBit(1);
             if (linbits > 0 && y == 15) {
                 w.put((1u << linbits) - 1, linbits);
                 y += (1 << linbits) - 1;
             }
-            if (y != 0) w.putBit(1);
+            if (y != 0)
+                w.putBit(1);
             const std::size_t bits = w.bitCount();
             Reader reader(w);
             std::int32_t out[2] = {99, 99};
@@ -94,9 +99,11 @@ TEST(HuffmanTest, EveryBigValueCodewordDecodesToItsPair) {
 
 TEST(HuffmanTest, EveryCount1CodewordDecodesToItsQuadruple) {
     const std::vector<Code> codes = readCodes();
-    if (codes.empty()) GTEST_SKIP() << "no code list at " << TUNPAK_TABLES_DIR;
+    if (codes.empty())
+        GTEST_SKIP() << "no code list at " << TUNPAK_TABLES_DIR;
     for (const Code& c : codes) {
-        if (c.table != "A" && c.table != "B") continue;
+        if (c.table != "A" && c.table != "B")
+            continue;
         BitWriter w;
         w.putCode(c.bits.c_str());
         int signs = 0;
@@ -130,7 +137,8 @@ TEST(HuffmanTest, TablesWithoutCodesGiveZerosAndReadNothing) {
         std::int32_t out[10];
         std::fill(out, out + 10, 5);
         decodeBigValues(reader.r, out, 10, t);
-        for (std::int32_t v : out) EXPECT_EQ(v, 0) << "table " << t;
+        for (std::int32_t v : out)
+            EXPECT_EQ(v, 0) << "table " << t;
         EXPECT_EQ(readerBitsUsed(reader.r), 0);
     }
 }
@@ -159,18 +167,17 @@ TEST_P(Count1ResultTest, CountsUpToTheLastNonZeroPair) {
     }
     Reader reader(w);
     std::vector<std::int32_t> out(4 * c.patterns.size(), 7);
-    const int lines =
-        decodeCount1(reader.r, out.data(), static_cast<int>(out.size()), bits, 1, 0);
+    const int lines = decodeCount1(reader.r, out.data(), static_cast<int>(out.size()), bits, 1, 0);
     EXPECT_EQ(lines, c.expectedLines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Patterns, Count1ResultTest,
-    testing::Values(Count1Case{{0, 0, 0}, 0},         // all 1111 codes: nothing
-                    Count1Case{{0, 8, 0}, 4 * 1 + 2}, // v only: 4q + 2
-                    Count1Case{{0, 0, 1}, 4 * 2 + 4}, // y: 4q + 4
-                    Count1Case{{2, 4, 0}, 4 * 1 + 2}, // w in the last non-zero quadruple
-                    Count1Case{{15}, 4}));
+INSTANTIATE_TEST_SUITE_P(Patterns, Count1ResultTest,
+                         testing::Values(Count1Case{{0, 0, 0}, 0}, // all 1111 codes: nothing
+                                         Count1Case{{0, 8, 0}, 4 * 1 + 2}, // v only: 4q + 2
+                                         Count1Case{{0, 0, 1}, 4 * 2 + 4}, // y: 4q + 4
+                                         Count1Case{{2, 4, 0},
+                                                    4 * 1 + 2}, // w in the last non-zero quadruple
+                                         Count1Case{{15}, 4}));
 
 TEST(HuffmanTest, Count1OverBudgetDropsTheLastQuadruple) {
     BitWriter w;
@@ -180,8 +187,10 @@ TEST(HuffmanTest, Count1OverBudgetDropsTheLastQuadruple) {
     std::int32_t out[8] = {3, 3, 3, 3, 3, 3, 3, 3};
     // Budget 6: the code (4 bits) fits, its signs (4 bits) do not.
     decodeCount1(reader.r, out + 4, 4, 6, 1, 4);
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(out[4 + j], 0);
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(out[j], 3) << "the big values stay";
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(out[4 + j], 0);
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(out[j], 3) << "the big values stay";
 }
 
 TEST(HuffmanTest, NegativeBudgetWithoutQuadruplesDropsTheEndOfTheBigValues) {
@@ -190,16 +199,19 @@ TEST(HuffmanTest, NegativeBudgetWithoutQuadruplesDropsTheEndOfTheBigValues) {
     Reader reader(w);
     std::int32_t out[8] = {3, 3, 3, 3, 3, 3, 3, 3};
     EXPECT_EQ(decodeCount1(reader.r, out + 4, 4, -5, 0, 4), 0);
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(out[j], 0);
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(out[j], 0);
     // Nothing before line 0 is touched.
     std::int32_t first[4] = {3, 3, 3, 3};
     EXPECT_EQ(decodeCount1(reader.r, first, 4, -5, 0, 0), 0);
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(first[j], 3);
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(first[j], 3);
 }
 
 TEST(HuffmanTest, DecodingStopsWhenTheReaderPassesItsEnd) {
     BitWriter w;
-    for (int i = 0; i < 64; ++i) w.putCode("1"); // table 1: code 1 is (0, 0)
+    for (int i = 0; i < 64; ++i)
+        w.putCode("1"); // table 1: code 1 is (0, 0)
     Reader reader(w);
     reader.r.end = 1; // the channel's data ends after the first byte
     std::vector<std::int32_t> out(40, 9);

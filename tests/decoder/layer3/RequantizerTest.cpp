@@ -59,17 +59,16 @@ TEST_P(BandLimitTest, ConfigurationSetsLimitsAndFormat) {
     EXPECT_EQ(l3.mixedLongBands, c.id == 1 ? 8 : 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, BandLimitTest,
-    testing::Values(BandLimitCase{1, 1, 0, 44100, 558, 558, 558, 31},
-                    BandLimitCase{1, 1, 1, 48000, 558, 558, 558, 31},
-                    BandLimitCase{1, 1, 2, 32000, 558, 558, 558, 31},
-                    BandLimitCase{0, 1, 0, 22050, 530, 522, 522, 30},
-                    BandLimitCase{0, 1, 1, 24000, 548, 540, 540, 31},
-                    BandLimitCase{0, 1, 2, 16000, 530, 522, 522, 30},
-                    BandLimitCase{0, 2, 0, 11025, 530, 522, 522, 30},
-                    BandLimitCase{0, 2, 1, 12000, 530, 522, 522, 30},
-                    BandLimitCase{0, 2, 2, 8000, 558, 558, 498, 31}));
+INSTANTIATE_TEST_SUITE_P(Streams, BandLimitTest,
+                         testing::Values(BandLimitCase{1, 1, 0, 44100, 558, 558, 558, 31},
+                                         BandLimitCase{1, 1, 1, 48000, 558, 558, 558, 31},
+                                         BandLimitCase{1, 1, 2, 32000, 558, 558, 558, 31},
+                                         BandLimitCase{0, 1, 0, 22050, 530, 522, 522, 30},
+                                         BandLimitCase{0, 1, 1, 24000, 548, 540, 540, 31},
+                                         BandLimitCase{0, 1, 2, 16000, 530, 522, 522, 30},
+                                         BandLimitCase{0, 2, 0, 11025, 530, 522, 522, 30},
+                                         BandLimitCase{0, 2, 1, 12000, 530, 522, 522, 30},
+                                         BandLimitCase{0, 2, 2, 8000, 558, 558, 498, 31}));
 
 TEST(ConfigureLayer3Test, RefusesAHeaderThatIsNotLayer3) {
     auto state = std::make_unique<DecoderState>();
@@ -80,7 +79,7 @@ TEST(ConfigureLayer3Test, RefusesAHeaderThatIsNotLayer3) {
 }
 
 class DequantizeTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         state = configured(1, 1, 0, 1); // MPEG-1 44.1 kHz: long bands 4 lines wide at first
         gi = GranuleInfo{};
@@ -129,7 +128,8 @@ TEST_F(DequantizeTest, LongBlockConvertsTheWholeBandWhereTheLinesEnd) {
     EXPECT_EQ(n, 6);
     EXPECT_FLOAT_EQ(out[7], 32768.0f);
     EXPECT_EQ(bi.maxBand, 1);
-    for (int i = 8; i < 576; ++i) ASSERT_EQ(out[i], 0.0f) << i;
+    for (int i = 8; i < 576; ++i)
+        ASSERT_EQ(out[i], 0.0f) << i;
 }
 
 TEST_F(DequantizeTest, ShortBlockReordersWindowsAndRoundsTheCountUp) {
@@ -194,9 +194,11 @@ TEST_P(IntensityTest, Mpeg1PositionSevenKeepsLeftAndCopiesOrClearsRight) {
     auto state = configured(1, 1, 0, 1);
     float left[576] = {};
     float right[576] = {};
-    for (int i = 0; i < 576; ++i) left[i] = 100.0f;
+    for (int i = 0; i < 576; ++i)
+        left[i] = 100.0f;
     ScaleFactors rightSf{};
-    for (int b = 0; b < 21; ++b) rightSf.longBands[b] = 7;
+    for (int b = 0; b < 21; ++b)
+        rightSf.longBands[b] = 7;
     BandInfo bands[2] = {};
     bands[1].maxBand = -1; // the right channel is empty
     intensityMpeg1(state->layer3, left, right, rightSf, bands, 576, ms);
@@ -225,7 +227,8 @@ TEST_P(IntensityTest, LsfBandWithZeroWidthScaleFactorsUsesTheIllegalPosition) {
     auto state = configured(0, 1, 0, 1);
     float left[576] = {};
     float right[576] = {};
-    for (int i = 0; i < 576; ++i) left[i] = 100.0f;
+    for (int i = 0; i < 576; ++i)
+        left[i] = 100.0f;
     ScaleFactors rightSf{};
     BandInfo bands[2] = {};
     bands[1].maxBand = -1;
@@ -242,7 +245,8 @@ TEST(AntialiasTest, ButterfliesMatchTheFormulaInDoublePrecision) {
     auto state = configured(1, 1, 0, 1);
     const Layer3State& l3 = state->layer3;
     float lines[576];
-    for (int i = 0; i < 576; ++i) lines[i] = static_cast<float>((i * 37) % 101 - 50);
+    for (int i = 0; i < 576; ++i)
+        lines[i] = static_cast<float>((i * 37) % 101 - 50);
     float original[576];
     std::copy(lines, lines + 576, original);
     antialias(l3, lines, 2);

@@ -254,21 +254,33 @@ TEST_F(WindowTest, ASecondInstancesPathIsAppendedWhilePlaying) {
     EXPECT_EQ(player().state, PlayerState::Playing);
 }
 
-TEST_F(WindowTest, TheTimerKeepsRunningWorkOnTheSurfaces) {
+TEST_F(WindowTest, TheTimerMovesTheSeekIndicatorExceptWhileItIsDragged) {
     makeWindow();
-    addAll(playList(), plainTracks(1));
-    device.playAll(10); // position moves on
-    ASSERT_GT(player().position, 0);
-    const QPoint before = window->controlsRef().seekIndicator->pos();
-    for (int i = 0; i < 5; ++i) {
-        window->onTimer();
+    // Four copies of a constant-rate stream make one valid stream of about five seconds.
+    std::vector<unsigned char> longer;
+    for (int i = 0; i < 4; ++i) {
+        const std::vector<unsigned char> part = readBytes(playableFixture());
+        longer.insert(longer.end(), part.begin(), part.end());
     }
-    EXPECT_NE(window->controlsRef().seekIndicator->pos(), before);
-    // While the seek indicator is dragged the timer leaves it alone.
-    window->seekDragging = true;
-    const QPoint dragged = window->controlsRef().seekIndicator->pos();
-    device.playAll(5);
+    const std::string path = folder.path("long.mp3");
+    writeBytes(path, longer);
+    ASSERT_TRUE(playList().addToPlayList(path));
+    ASSERT_GT(player().source.durationSeconds, 4);
+    while (player().position < 20 && device.playOne()) {
+    }
+    ASSERT_GE(player().position, 20); // two seconds played
+    const QPoint before = window->controlsRef().seekIndicator->pos();
     window->onTimer();
-    EXPECT_EQ(window->controlsRef().seekIndicator->pos(), dragged);
+    const QPoint moved = window->controlsRef().seekIndicator->pos();
+    EXPECT_GT(moved.x(), before.x());
+    EXPECT_EQ(moved.y(), 90);
+
+    window->seekDragging = true;
+    while (player().position < 35 && device.playOne()) {
+    }
+    window->onTimer();
+    EXPECT_EQ(window->controlsRef().seekIndicator->pos(), moved);
     window->seekDragging = false;
+    window->onTimer();
+    EXPECT_GT(window->controlsRef().seekIndicator->pos().x(), moved.x());
 }
