@@ -1,6 +1,7 @@
 #include "source/FrameHeader.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -149,24 +150,28 @@ std::int32_t parseFrameHeaderAndBitrate(const std::uint8_t* bytes, std::int32_t 
         bitrate = tableBitrateKbps(header) * 1000;
         return length;
     }
-    const std::int32_t divisor = divisorOf(header);
+    // A free-format frame found far into the block (up to 10000 bytes) overflows 32 bits here:
+    // the product is formed in 64 bits and the result capped.
+    const std::int64_t product = std::int64_t(length) * divisorOf(header);
+    std::int64_t rate;
     switch (header.layer) {
     case kLayerIII:
         if (header.ID == 1) {
-            bitrate = length * divisor * 1000 / 2880;
+            rate = product * 1000 / 2880;
         } else if (header.syncKind == 1) {
-            bitrate = length * divisor * 1000 / 1440;
+            rate = product * 1000 / 1440;
         } else {
-            bitrate = length * divisor * 500 / 1440;
+            rate = product * 500 / 1440;
         }
         break;
     case kLayerII:
-        bitrate = length * divisor * 1000 / 2880;
+        rate = product * 1000 / 2880;
         break;
     default: // Layer I
-        bitrate = length * divisor * 1000 / 960;
+        rate = product * 1000 / 960;
         break;
     }
+    bitrate = std::int32_t(std::min<std::int64_t>(rate, INT32_MAX));
     return length;
 }
 

@@ -54,8 +54,8 @@ QString safeLinkTarget(const QString& link) {
     return url.toString();
 }
 
-AboutDialog::AboutDialog(QWidget* owner, const std::string& infoText,
-                         const std::string& linkText, std::function<void(const QString&)> openLink)
+AboutDialog::AboutDialog(QWidget* owner, const std::string& infoText, const std::string& linkText,
+                         std::function<void(const QString&)> openLink)
     : QDialog(owner) {
     setWindowTitle(QStringLiteral("About"));
     // Caption, close box and a fixed frame; no help or size buttons.

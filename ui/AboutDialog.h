@@ -11,7 +11,7 @@ class QPushButton;
 // The About dialog: the information text and the link of the last wrapped player file, a fixed
 // credit and OK. Only OK (or Enter) ends it; Escape and the close box leave it open.
 class AboutDialog : public QDialog {
-public:
+  public:
     // Control ids of the dialog layout.
     static constexpr int kOkId = 1;
     static constexpr int kLinkId = 1000;
@@ -29,7 +29,7 @@ public:
     // Escape and the close box end in here; the dialog stays open.
     void reject() override {}
 
-private:
+  private:
     QPushButton* ok = nullptr;
     QPushButton* link = nullptr;
     QLabel* info = nullptr;

@@ -19,7 +19,7 @@ class WaveOut;
 //   MainWindow window(...);
 //   startup.serve(window);
 class AppStartup {
-public:
+  public:
     // The pause before the one retry of an unanswered hand-over.
     static constexpr int kHandOverRetryMs = 1000;
     static constexpr int kNoDeviceExitCode = -1;
@@ -33,7 +33,7 @@ public:
     // be set up (the player then runs alone).
     bool serve(MainWindow& window);
 
-private:
+  private:
     std::string directory; // empty: no usable instance directory
     InstanceLock lock;
     bool lockHeld = false;

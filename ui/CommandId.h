@@ -15,8 +15,8 @@ inline constexpr int kAbout = 2007;
 inline constexpr int kMinimize = 2008;
 inline constexpr int kExit = 2010;
 
-inline constexpr int kOpenFiles = 4080;      // "Open File(s)": the open dialog
-inline constexpr int kPlayThisItem = 4081;   // item menu commands act on the selected track
+inline constexpr int kOpenFiles = 4080;    // "Open File(s)": the open dialog
+inline constexpr int kPlayThisItem = 4081; // item menu commands act on the selected track
 inline constexpr int kMoveUp = 4082;
 inline constexpr int kMoveDown = 4083;
 inline constexpr int kMoveToTop = 4084;

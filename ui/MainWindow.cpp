@@ -58,7 +58,9 @@ MainWindow::MainWindow(WaveOut& waveDevice, UserDialogs& userDialogs,
     prepareSkin(skin, SkinTrackInfo{});
     controls = createControls(
         this, skin, [this](int id) { onCommand(id); },
-        [this] { return ControlLook{static_cast<int>(player.state), loopEnabled}; },
+        [this] {
+            return ControlLook{static_cast<int>(player.state), loopEnabled};
+        },
         device.getVolume());
     timer.setInterval(kTimerMs);
     QObject::connect(&timer, &QTimer::timeout, this, [this] { onTimer(); });
@@ -102,7 +104,9 @@ void MainWindow::drainPendingEvents() {
     }
 }
 
-void MainWindow::setTitle(const char* title) { setWindowTitle(QFile::decodeName(title)); }
+void MainWindow::setTitle(const char* title) {
+    setWindowTitle(QFile::decodeName(title));
+}
 
 std::intptr_t MainWindow::onCommand(int id) {
     std::intptr_t result = 0;
@@ -250,9 +254,9 @@ void MainWindow::onTimer() {
     updatePeakLevels(bands);
     update(paintSpectrumPicture(skin, bands.bandLevel, bands.peakLevel, player.position));
     if (!seekDragging) {
-        const TimeAndSeekUpdate moved = updateTimeAndSeek(
-            skin, static_cast<std::uint32_t>(std::max(player.position, 0)),
-            player.source.durationSeconds);
+        const TimeAndSeekUpdate moved =
+            updateTimeAndSeek(skin, static_cast<std::uint32_t>(std::max(player.position, 0)),
+                              player.source.durationSeconds);
         update(moved.timeRect);
         if (moved.seekX && controls.seekIndicator != nullptr) {
             controls.seekIndicator->moveTo(*moved.seekX, kSeekY);
@@ -265,7 +269,9 @@ void MainWindow::showPlayListMenu(int x, int y) {
     popupMenu(menu, QPoint(x, y - menu->sizeHint().height()));
 }
 
-void MainWindow::popupMenu(QMenu* menu, const QPoint& topLeft) { menu->exec(topLeft); }
+void MainWindow::popupMenu(QMenu* menu, const QPoint& topLeft) {
+    menu->exec(topLeft);
+}
 
 void MainWindow::beginWindowMove() {
     if (QWindow* window = windowHandle()) {
@@ -319,10 +325,9 @@ void MainWindow::pressAt(const QPoint& point) {
         return;
     }
     player.resetPending = true;
-    // The indicator jumps to the cursor at once; Qt keeps the mouse with this window until the
-    // button is released.
+    // The indicator jumps to the cursor at once. Qt keeps sending the mouse to this window until
+    // the button is released, wherever the cursor goes.
     dragTo(point.x());
-    grabMouse();
 }
 
 void MainWindow::dragTo(int x) {
@@ -349,18 +354,13 @@ void MainWindow::release() {
         const auto frame =
             static_cast<std::uint32_t>((dragX - kSeekMinX) * frames * (1.0 / kSeekTravel));
         player.source.seekToFrame(frame);
-        player.position =
-            static_cast<std::int32_t>(frame * player.source.frameDurationMs * 0.01);
+        player.position = static_cast<std::int32_t>(frame * player.source.frameDurationMs * 0.01);
         if (player.state == PlayerState::Playing) {
             player.resetOutput(); // queued audio goes; returning buffers refill from here
         }
     }
-    const bool wasDragging = seekDragging || volumeDragging;
     seekDragging = false;
     volumeDragging = false;
-    if (wasDragging) {
-        releaseMouse();
-    }
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -21,7 +21,7 @@ class WaveOut;
 // that keeps the command ids of command::; the buttons, the menus and the player's end-of-track
 // call all go through it. UI thread only.
 class MainWindow : public QWidget, public PlayerOwner {
-public:
+  public:
     // Where the mouse grabs the indicators (window pixels, right and bottom edges excluded).
     static constexpr QRect kSeekRect{QPoint(7, 90), QPoint(207, 101)};
     static constexpr QRect kVolumeRect{QPoint(161, 108), QPoint(246, 119)};
@@ -71,7 +71,7 @@ public:
     bool volumeDragging = false;
     int dragX = 0; // indicator x set by the last mouse move of a drag
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -86,7 +86,7 @@ protected:
     // Runs a popup menu at `topLeft` (screen) until a command is chosen or it is dismissed.
     virtual void popupMenu(QMenu* menu, const QPoint& topLeft);
 
-private:
+  private:
     std::intptr_t previousTrack();
     std::intptr_t nextTrack();
     void openFiles();

@@ -29,7 +29,9 @@ QString itemText(const std::string& path) {
     return text;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool hasMp3Extension(const std::string& path) {
     const std::size_t dot = path.rfind('.');
@@ -104,7 +106,9 @@ PlayList::~PlayList() {
     }
 }
 
-QAction* PlayList::trackAction(int i) const { return listMenu.actions().at(i); }
+QAction* PlayList::trackAction(int i) const {
+    return listMenu.actions().at(i);
+}
 
 int PlayList::trackCount() const {
     return static_cast<int>(listMenu.actions().size()) - kEntriesAfterTracks;
@@ -127,7 +131,9 @@ std::optional<int> PlayList::indexOfCurrentTrack() const {
     return std::nullopt;
 }
 
-std::string PlayList::selectedTrackPath() const { return trackPath(selected); }
+std::string PlayList::selectedTrackPath() const {
+    return trackPath(selected);
+}
 
 bool PlayList::addToPlayList(const std::string& path) {
     for (int i = 0; i < trackCount(); ++i) {

@@ -16,7 +16,7 @@ class Player;
 //   playList.onMenuPopup(playList.itemMenu(), 0);  // item menu opened on track 0
 //   playList.onItemCommand(command::kMoveToBottom);
 class PlayList {
-public:
+  public:
     // Item menu positions (separators at 1 and 7).
     static constexpr int kPlayThisItemPosition = 0;
     static constexpr int kMoveUpPosition = 2;
@@ -52,7 +52,7 @@ public:
     // Commands 4081 ... 4086 on the selected track.
     void onItemCommand(int id);
 
-private:
+  private:
     QAction* trackAction(int i) const;
     void moveSelected(int to);
 

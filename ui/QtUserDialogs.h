@@ -4,7 +4,7 @@
 
 // The dialogs as the user sees them: QFileDialog, QMessageBox and the About dialog.
 class QtUserDialogs : public UserDialogs {
-public:
+  public:
     std::vector<std::string> askOpenFiles(QWidget* owner) override;
     std::optional<std::string> askSaveFile(QWidget* owner) override;
     void showError(const char* text, const char* caption) override;

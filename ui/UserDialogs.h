@@ -11,7 +11,7 @@ class QWidget;
 // The modal dialogs and message boxes of the window, behind one interface so that the window
 // can be driven without a user. All calls are on the UI thread and return when the user is done.
 class UserDialogs : public SourceMessages {
-public:
+  public:
     virtual ~UserDialogs() = default;
 
     // The open dialog: the chosen files in the order the dialog lists them; empty when

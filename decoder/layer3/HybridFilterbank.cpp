@@ -61,21 +61,21 @@ int hybridFilter(const Layer3State& l3, float* input, const float* previous, flo
     const int shortSubbands = (lines + 17) / 18;
     const int previousSubbands = (previousLines + 17) / 18;
 
+    // Long subbands: one product with the windowed transform gives the 18 output slots and the
+    // 18 overlap values.
+    const int windowIndex = windowRow == 3 ? 2 : windowRow;
     for (int s = 0; s < longSubbands; ++s) {
-        const float* w = l3.windows[s < normalWindowSubbands ? 0 : windowRow];
+        const float(*matrix)[40] = l3.windowedImdct36[s < normalWindowSubbands ? 0 : windowIndex];
         float* v = input + 18 * s;
         const float* prev = previous + 18 * s;
-        imdct18Kernel(l3.imdct36Matrix, v);
-        for (int t = 0; t < 9; ++t) {
-            out[32 * t + s] = v[9 + t] * w[t] + prev[t];
-            out[32 * (9 + t) + s] = v[17 - t] * w[9 + t] + prev[9 + t];
+        float acc[40] = {};
+        for (int k = 0; k < 18; ++k) {
+            const float x = v[k];
+            const float* row = matrix[k];
+            for (int c = 0; c < 40; ++c) acc[c] += x * row[c];
         }
-        float overlap[18];
-        for (int j = 0; j < 9; ++j) {
-            overlap[j] = v[8 - j] * w[18 + j];
-            overlap[9 + j] = v[j] * w[27 + j];
-        }
-        std::memcpy(v, overlap, sizeof overlap);
+        for (int t = 0; t < 18; ++t) out[32 * t + s] = acc[t] + prev[t];
+        std::memcpy(v, acc + 18, 18 * sizeof(float));
     }
 
     const float* ws = l3.windows[2];

@@ -17,6 +17,8 @@ extern const std::int8_t kPretab[2][22];
 void initRequantTables(Layer3State& l3);
 void initTransformTables(Layer3State& l3);
 void initWindows(Layer3State& l3);
+// The long transform with each long window applied (after initWindows).
+void initWindowedTransforms(Layer3State& l3);
 // v x |v|^(1/3) in double precision for 0 <= v <= kMaxQuantized (built once per process).
 inline constexpr int kMaxQuantized = 15 + 8191;
 const double* largePowerTable();

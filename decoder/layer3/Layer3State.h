@@ -138,4 +138,7 @@ struct Layer3State {
     float windows[4][36];        // rows 0, 1, 3 negated from 9 on; row 2 negated at 3..11
     float imdct36Matrix[18][24]; // long transform, folded outputs, rows padded for vector code
     float imdct12Matrix[6][8];   // short transform, folded outputs, rows padded
+    // Long transform with the window applied, by window row 0, 1, 3 (index 0, 1, 2): columns
+    // 0..17 are the 18 output slots, 18..35 the new overlap; padded for vector code.
+    float windowedImdct36[3][18][40];
 };

@@ -132,6 +132,29 @@ void initWindows(Layer3State& l3) {
         l3.windows[2][i] = -l3.windows[2][i];
 }
 
+void initWindowedTransforms(Layer3State& l3) {
+    const double p = pi();
+    // Folded long outputs: v[9 + i] = x(i), v[i] = -x(27 + i).
+    auto folded = [p](int k, int j) {
+        if (j < 9) return -std::cos(p / 72.0 * (2.0 * (27 + j) + 19.0) * (2.0 * k + 1.0));
+        return std::cos(p / 72.0 * (2.0 * (j - 9) + 19.0) * (2.0 * k + 1.0));
+    };
+    static constexpr int kRows[3] = {0, 1, 3};
+    for (int r = 0; r < 3; ++r) {
+        const float* w = l3.windows[kRows[r]];
+        for (int k = 0; k < 18; ++k) {
+            float* row = l3.windowedImdct36[r][k];
+            for (int t = 0; t < 9; ++t) {
+                row[t] = static_cast<float>(folded(k, 9 + t) * w[t]);
+                row[9 + t] = static_cast<float>(folded(k, 17 - t) * w[9 + t]);
+                row[18 + t] = static_cast<float>(folded(k, 8 - t) * w[18 + t]);
+                row[27 + t] = static_cast<float>(folded(k, t) * w[27 + t]);
+            }
+            for (int c = 36; c < 40; ++c) row[c] = 0.0f;
+        }
+    }
+}
+
 void initRequantTables(Layer3State& l3) {
     for (int i = 0; i < 262; ++i) {
         l3.gainTable[i] = static_cast<float>(std::pow(2.0, (i - 156) / 4.0));
@@ -200,4 +223,5 @@ void initRequantTables(Layer3State& l3) {
     }
     initTransformTables(l3);
     initWindows(l3);
+    initWindowedTransforms(l3);
 }

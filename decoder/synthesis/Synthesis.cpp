@@ -14,13 +14,18 @@ constexpr int layer2SlotWidth = 64; // Layer II slots hold 32 subbands x 2 chann
 constexpr int granuleSlots = 18;    // time slots of one Layer III granule
 constexpr int ringMask = synthesisRingSize - 1;
 
+// Copies a transform just stored at `position` into the ring's mirror when it falls there.
+inline void keepMirror(float* ring, int position) {
+    if (position < synthesisRingMirror) {
+        std::copy_n(ring + position, slotWidth, ring + synthesisRingSize + position);
+    }
+}
+
 // Transforms one slot into `ring` at `position` and keeps the ring's mirror in step.
 inline void storeTransform(SynthesisState& s, float* ring, int position, const float* x,
                            int stride) {
     transform32(s.cosineTable, x, stride, ring + position);
-    if (position < synthesisRingMirror) {
-        std::copy_n(ring + position, slotWidth, ring + synthesisRingSize + position);
-    }
+    keepMirror(ring, position);
 }
 
 inline int stepBack(int position) {
@@ -59,8 +64,9 @@ void synthesizeStereo(DecoderState& state, const float* slots, std::int16_t* pcm
     for (int t = 0; t < slotCount; ++t) {
         const float* slot = slots + layer2SlotWidth * t;
         std::int16_t* out = pcm + 2 * slotWidth * t;
-        storeTransform(s, s.ring[0], position, slot, 2);
-        storeTransform(s, s.ring[1], position, slot + 1, 2);
+        transform32Pair(s.cosineTable, slot, s.ring[0] + position, s.ring[1] + position);
+        keepMirror(s.ring[0], position);
+        keepMirror(s.ring[1], position);
         windowSlotStereo(s.ring[0], s.ring[1], position, out);
         position = stepBack(position);
     }

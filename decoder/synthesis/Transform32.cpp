@@ -200,6 +200,123 @@ TUNPAK_AVX2 void transform32Avx2Impl(const float* cosines, const float* x, float
     backWide(32, b, out);
 }
 
+// Both channels of an interleaved stereo slot at once: every 8-value vector holds four values of
+// the left channel in its low half and the same four of the right channel in its high half, so
+// the in-lane shuffles of the single-channel code serve both. Value i of the working arrays
+// lives at 2 * i (left) and 2 * i + 4 (right) for i a multiple of 4.
+TUNPAK_AVX2 inline __m256 load8(const float* a, int i) {
+    return _mm256_load_ps(a + 2 * i);
+}
+TUNPAK_AVX2 inline void store8(float* a, int i, __m256 v) {
+    _mm256_store_ps(a + 2 * i, v);
+}
+TUNPAK_AVX2 inline __m256 reversed8(__m256 v) {
+    return _mm256_permute_ps(v, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+TUNPAK_AVX2 inline __m256 scaledDifference8(__m256d c, __m256 lo, __m256 hi) {
+    const __m128 left =
+        scaledDifference4(c, _mm256_castps256_ps128(lo), _mm256_castps256_ps128(hi));
+    const __m128 right =
+        scaledDifference4(c, _mm256_extractf128_ps(lo, 1), _mm256_extractf128_ps(hi, 1));
+    return _mm256_set_m128(right, left);
+}
+
+TUNPAK_AVX2 inline void forwardWidePair(const float* cosines, int offset, int k, const float* x,
+                                        float* f) {
+    for (int p0 = 0; p0 < 32; p0 += k) {
+        for (int j = 0; j < k / 2; j += 4) {
+            const __m256 lo = load8(x, p0 + j);
+            const __m256 hi = reversed8(load8(x, p0 + k - 4 - j));
+            store8(f, p0 + j, _mm256_add_ps(lo, hi));
+            store8(f, p0 + k / 2 + j,
+                   scaledDifference8(coefficients4(cosines + offset + j), lo, hi));
+        }
+    }
+}
+
+TUNPAK_AVX2 inline __m256 neighbourSumsPair(__m256 g, __m256 next) {
+    const __m256 shifted = _mm256_castsi256_ps(
+        _mm256_alignr_epi8(_mm256_castps_si256(next), _mm256_castps_si256(g), 4));
+    return _mm256_add_ps(g, shifted);
+}
+
+TUNPAK_AVX2 inline __m256 neighbourSumsLastPair(__m256 g) {
+    const __m256 shifted = _mm256_permute_ps(g, _MM_SHUFFLE(3, 3, 2, 1));
+    return _mm256_blend_ps(_mm256_add_ps(g, shifted), g, 0b10001000);
+}
+
+TUNPAK_AVX2 inline void backWidePair(int k, const float* x, float* f) {
+    for (int p0 = 0; p0 < 32; p0 += k) {
+        const int half = k / 2;
+        for (int j = 0; j < half; j += 4) {
+            const __m256 h = load8(x, p0 + j);
+            const __m256 g = load8(x, p0 + half + j);
+            const __m256 odd = j + 4 < half ? neighbourSumsPair(g, load8(x, p0 + half + j + 4))
+                                            : neighbourSumsLastPair(g);
+            store8(f, p0 + 2 * j, _mm256_unpacklo_ps(h, odd));
+            store8(f, p0 + 2 * j + 4, _mm256_unpackhi_ps(h, odd));
+        }
+    }
+}
+
+TUNPAK_AVX2 void transform32PairAvx2(const float (&cosineTable)[synthesisCosineCount],
+                                     const float* x, float* left, float* right) {
+    const float* cosines = cosineTable;
+    alignas(32) float in[64];
+    alignas(32) float a[64];
+    alignas(32) float b[64];
+    // L0 R0 L1 R1 L2 R2 L3 R3 -> L0 L1 L2 L3 R0 R1 R2 R3
+    const __m256i deinterleave = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    for (int i = 0; i < 32; i += 4) {
+        store8(in, i, _mm256_permutevar8x32_ps(_mm256_loadu_ps(x + 2 * i), deinterleave));
+    }
+    for (int p = 0; p < 16; p += 4) {
+        const __m256 lo = load8(in, p);
+        const __m256 hi = reversed8(load8(in, 28 - p));
+        store8(a, p, _mm256_add_ps(lo, hi));
+        store8(a, 16 + p, scaledDifference8(coefficients4(cosines + p), lo, hi));
+    }
+    forwardWidePair(cosines, 16, 16, a, b);
+    forwardWidePair(cosines, 24, 8, b, a);
+    const __m256d c4 = _mm256_setr_pd(cosines[28], cosines[29], cosines[28], cosines[29]);
+    for (int p0 = 0; p0 < 32; p0 += 8) {
+        const __m256 v0 = load8(a, p0);
+        const __m256 v1 = load8(a, p0 + 4);
+        const __m256 lo = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 hi = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 3, 2, 3));
+        const __m256 sum = _mm256_add_ps(lo, hi);
+        const __m256 product = scaledDifference8(c4, lo, hi);
+        store8(b, p0, _mm256_shuffle_ps(sum, product, _MM_SHUFFLE(1, 0, 1, 0)));
+        store8(b, p0 + 4, _mm256_shuffle_ps(sum, product, _MM_SHUFFLE(3, 2, 3, 2)));
+    }
+    const __m256d c2 = _mm256_set1_pd(cosines[30]);
+    for (int p0 = 0; p0 < 32; p0 += 8) {
+        const __m256 v0 = load8(b, p0);
+        const __m256 v1 = load8(b, p0 + 4);
+        const __m256 lo = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 hi = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m256 sum = _mm256_add_ps(lo, hi);
+        const __m256 product = scaledDifference8(c2, lo, hi);
+        store8(a, p0, _mm256_unpacklo_ps(sum, product));
+        store8(a, p0 + 4, _mm256_unpackhi_ps(sum, product));
+    }
+    for (int p0 = 0; p0 < 32; p0 += 4) {
+        const __m256 v = load8(a, p0);
+        const __m256 t = _mm256_permute_ps(v, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256 w = _mm256_permute_ps(v, _MM_SHUFFLE(0, 0, 3, 0));
+        store8(b, p0, _mm256_blend_ps(t, _mm256_add_ps(t, w), 0b00100010));
+    }
+    backWidePair(8, b, a);
+    backWidePair(16, a, b);
+    backWidePair(32, b, a);
+    for (int i = 0; i < 32; i += 4) {
+        const __m256 v = load8(a, i);
+        _mm_storeu_ps(left + i, _mm256_castps256_ps128(v));
+        _mm_storeu_ps(right + i, _mm256_extractf128_ps(v, 1));
+    }
+}
+
 #undef TUNPAK_AVX2
 
 bool processorHasAvx2() {
@@ -207,14 +324,28 @@ bool processorHasAvx2() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
-void transform32Avx2(const float (&cosineTable)[synthesisCosineCount], const float* x, int stride,
-                     float* out) {
+struct Gathered {
+    alignas(16) float data[32];
+};
+
+// The even values of 64, with vector stores so the transform's vector loads can take them
+// straight from the store buffer.
+__attribute__((target("avx2,fma"))) inline Gathered& gatherEven(const float* x,
+                                                                Gathered& gathered) {
+    for (int i = 0; i < 32; i += 4) {
+        const __m128 v0 = _mm_loadu_ps(x + 2 * i);
+        const __m128 v1 = _mm_loadu_ps(x + 2 * i + 4);
+        _mm_store_ps(gathered.data + i, _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+    return gathered;
+}
+
+__attribute__((target("avx2,fma"))) void
+transform32Avx2(const float (&cosineTable)[synthesisCosineCount], const float* x, int stride,
+                float* out) {
+    Gathered gathered;
     if (stride == 2) {
-        float gathered[32];
-        for (int i = 0; i < 32; ++i) {
-            gathered[i] = x[2 * i];
-        }
-        transform32Avx2Impl(cosineTable, gathered, out);
+        transform32Avx2Impl(cosineTable, gatherEven(x, gathered).data, out);
     } else {
         transform32Avx2Impl(cosineTable, x, out);
     }
@@ -223,6 +354,20 @@ void transform32Avx2(const float (&cosineTable)[synthesisCosineCount], const flo
 } // namespace
 
 #endif
+
+TransformPairKernel transformPairKernelAvx2() {
+#if TUNPAK_HAVE_AVX2_TRANSFORM
+    return transformKernelAvx2() != nullptr ? &transform32PairAvx2 : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+void transform32PairPortable(const float (&cosineTable)[synthesisCosineCount], const float* x,
+                             float* left, float* right) {
+    transform32Portable(cosineTable, x, 2, left);
+    transform32Portable(cosineTable, x + 1, 2, right);
+}
 
 TransformKernel transformKernelAvx2() {
 #if TUNPAK_HAVE_AVX2_TRANSFORM
@@ -255,4 +400,26 @@ void resolveTransform(const float (&cosineTable)[synthesisCosineCount], const fl
 void transform32(const float (&cosineTable)[synthesisCosineCount], const float* x, int stride,
                  float* out) {
     selectedTransform.load(std::memory_order_relaxed)(cosineTable, x, stride, out);
+}
+
+namespace {
+
+void resolveTransformPair(const float (&cosineTable)[synthesisCosineCount], const float* x,
+                          float* left, float* right);
+
+constinit std::atomic<TransformPairKernel> selectedPair{&resolveTransformPair};
+
+void resolveTransformPair(const float (&cosineTable)[synthesisCosineCount], const float* x,
+                          float* left, float* right) {
+    const TransformPairKernel avx2 = transformPairKernelAvx2();
+    const TransformPairKernel chosen = avx2 != nullptr ? avx2 : &transform32PairPortable;
+    selectedPair.store(chosen, std::memory_order_relaxed);
+    chosen(cosineTable, x, left, right);
+}
+
+} // namespace
+
+void transform32Pair(const float (&cosineTable)[synthesisCosineCount], const float* x, float* left,
+                     float* right) {
+    selectedPair.load(std::memory_order_relaxed)(cosineTable, x, left, right);
 }

@@ -23,3 +23,15 @@ void transform32Portable(const float (&cosineTable)[synthesisCosineCount], const
                          int stride, float* out);
 // The AVX2 variant, or nullptr when this machine or build has none.
 TransformKernel transformKernelAvx2();
+
+// Both channels of an interleaved stereo slot (channel c of subband s at x[2s + c]): the same
+// results as transform32 with stride 2 on x and on x + 1.
+void transform32Pair(const float (&cosineTable)[synthesisCosineCount], const float* x, float* left,
+                     float* right);
+
+using TransformPairKernel = void (*)(const float (&cosineTable)[synthesisCosineCount],
+                                     const float* x, float* left, float* right);
+void transform32PairPortable(const float (&cosineTable)[synthesisCosineCount], const float* x,
+                             float* left, float* right);
+// The AVX2 variant, or nullptr when this machine or build has none.
+TransformPairKernel transformPairKernelAvx2();

@@ -16,7 +16,7 @@ std::string encodeHandOver(const std::string& path);
 // Collects a hand-over message from the pieces a stream socket delivers. It never holds more
 // than kMaxHandOverBytes, whatever the peer sends.
 class HandOverReader {
-public:
+  public:
     enum class Status {
         Incomplete, // no terminator yet
         Complete,   // path() holds the path
@@ -27,7 +27,7 @@ public:
     Status status() const { return current; }
     const std::string& path() const { return received; }
 
-private:
+  private:
     std::string received;
     Status current = Status::Incomplete;
 };

@@ -12,7 +12,7 @@ namespace {
 
 // Closes the socket on every return path.
 class Socket {
-public:
+  public:
     Socket() : descriptor(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
     ~Socket() {
         if (descriptor >= 0) {
@@ -28,8 +28,7 @@ bool sendAll(int descriptor, const std::string& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         // MSG_NOSIGNAL: a player that vanishes mid-message must not kill the sender.
-        const ssize_t n =
-            send(descriptor, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = send(descriptor, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) {
             return false;
         }

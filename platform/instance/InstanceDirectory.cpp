@@ -26,8 +26,7 @@ bool ensurePrivateDirectory(const std::string& directory) {
     }
     struct stat info {};
     // lstat: a symbolic link planted in a shared folder must not redirect the socket.
-    if (lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != getuid()) {
+    if (lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
         return false;
     }
     if ((info.st_mode & kOthersAccess) != 0 && chmod(directory.c_str(), kPrivateMode) != 0) {

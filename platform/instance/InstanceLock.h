@@ -6,7 +6,7 @@
 // instance directory. The kernel drops the lock with the process, so a crashed player never
 // blocks a new start. Released when the object is destroyed.
 class InstanceLock {
-public:
+  public:
     enum class Result {
         Acquired,      // this is the first instance
         HeldByAnother, // another player runs
@@ -20,6 +20,6 @@ public:
 
     Result acquire(const std::string& lockPath);
 
-private:
+  private:
     int descriptor = -1;
 };

@@ -9,7 +9,7 @@
 // well-formed path to the handler on the Qt event loop, then replies 1. Malformed or oversized
 // messages, and peers of another user, are dropped without a reply; the server keeps serving.
 class InstanceServer {
-public:
+  public:
     using PathHandler = std::function<void(const std::string& path)>;
 
     explicit InstanceServer(PathHandler handler);
@@ -20,7 +20,7 @@ public:
     // Call only while holding the instance lock.
     bool listen(const std::string& socketPath);
 
-private:
+  private:
     void acceptConnection();
 
     PathHandler handler;

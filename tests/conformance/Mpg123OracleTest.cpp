@@ -16,8 +16,25 @@
 namespace {
 
 constexpr double kMaxPassBandRms = 0.8;
-// Fixtures that the player refuses by design (a frame longer than the first-frame scan accepts).
-constexpr const char* kRefusedMarker = "toolong";
+// Fixtures that the player refuses by design, with the reason.
+struct Refused {
+    const char* name;
+    const char* reason;
+};
+constexpr Refused kRefused[] = {
+    {"l2-m1-32000-st-384-toolong.mp2", "frames longer than the first-frame scan accepts"},
+    {"l2-m2-24000-js-48-crc.mp2",
+     "the encoder alternates stereo and joint stereo frame by frame, so no three frames near the "
+     "start agree in mode"},
+};
+
+const char* refusalReason(const std::string& name) {
+    for (const Refused& r : kRefused) {
+        if (name == r.name)
+            return r.reason;
+    }
+    return nullptr;
+}
 
 std::vector<std::string> fixtureNames() {
     std::vector<std::string> names;
@@ -63,8 +80,10 @@ TEST_P(Mpg123OracleTest, MatchesMpg123) {
     const std::string path = std::string(TUNPAK_FIXTURES_DIR) + "/" + name;
 
     const DecodedTrack track = decodeTrack(path);
-    if (name.find(kRefusedMarker) != std::string::npos) {
-        EXPECT_FALSE(track.opened) << name << " has frames longer than the player accepts";
+    if (const char* reason = refusalReason(name)) {
+        EXPECT_FALSE(track.opened) << name << " should be refused: " << reason;
+        std::cout << "[ figures  ] " << name << ": refused as expected (" << reason << ")"
+                  << std::endl;
         return;
     }
     ASSERT_TRUE(track.opened) << name << ": " << track.error;

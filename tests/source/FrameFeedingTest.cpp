@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -170,6 +172,49 @@ TEST_F(FrameFeeding, RestartReconfiguresWithTheStreamHeader) {
     EXPECT_EQ(fakeDecoder.resets, 1);
     EXPECT_EQ(fakeDecoder.configures, configures + 1);
     EXPECT_EQ(copyOutputFormat(source->decoder).frameLength, 417);
+}
+
+// Random bytes rich in syncs and headers, plain and behind random trailers: opening and
+// decoding must end without reading outside anything (run under the sanitizers).
+TEST_F(FrameFeeding, RandomFilesOpenAndDecodeSafely) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::uint8_t pieces[][4] = {{0xFF, 0xFB, 0x90, 0x44}, {0xFF, 0xFD, 0xA0, 0x04},
+                                      {0xFF, 0xE3, 0x80, 0xC4}, {0xFF, 0xFB, 0x00, 0x44},
+                                      {'I', 'D', '3', 3},       {'X', 'i', 'n', 'g'}};
+    for (int round = 0; round < 40; ++round) {
+        Bytes file(std::size_t(random() % 20000), 0);
+        for (std::size_t i = 0; i < file.size(); ++i) {
+            file[i] = std::uint8_t(random() % 4 == 0 ? 0xFF : random());
+        }
+        for (std::size_t i = 0; i + 4 < file.size(); i += 1 + random() % 600) {
+            std::memcpy(file.data() + i, pieces[random() % 6], 4);
+        }
+        if (round % 2 == 1 && file.size() > 76) {
+            std::memcpy(file.data() + file.size() - 76, "TunpakV2", 8);
+            for (int field = 0; field < 12; ++field) {
+                const std::uint32_t value = random() % 3 == 0
+                                                ? std::uint32_t(random())
+                                                : std::uint32_t(random() % (file.size() + 100));
+                putLittleEndian32(file, file.size() - 76 + 8 + 4 * std::size_t(field), value);
+            }
+        }
+        auto source = std::make_unique<TrackSource>();
+        if (!source->open(writeTempFile("random.mp3", file).c_str())) {
+            continue;
+        }
+        int frames = 0;
+        while (source->decodeNextFrame(pcm) > 0 && frames < 1000) {
+            ++frames;
+        }
+        EXPECT_LT(frames, 1000);
+        source->seekToFrame(std::uint32_t(random() % 100));
+        source->restartDecoder();
+        while (source->decodeNextFrame(pcm) > 0 && frames < 2000) {
+            ++frames;
+        }
+    }
 }
 
 } // namespace

@@ -180,6 +180,15 @@ TEST(FreeFormat, BitrateForEachLayerAndVersion) {
     }
 }
 
+TEST(FreeFormat, LongFramesGiveTheirBitrateWithoutOverflow) {
+    // 3000-byte frames at 48 kHz: 3000 x 960 x 1000 does not fit 32 bits.
+    const Bytes stream = freeFormatStream(0xFFFB0444, 3000, 4);
+    FrameHeader h;
+    std::int32_t bitrate = 0;
+    EXPECT_EQ(parseFrameHeaderAndBitrate(stream.data(), 10000, h, bitrate), 3000);
+    EXPECT_EQ(bitrate, 1000000);
+}
+
 TEST(FindFrameHeader, SkipsToTheFirstSync) {
     Bytes block = {0x00, 0x12, 0xFF, 0x00, 0x7F};
     append(block, makeFrame(kMpeg1L3Header, 417));

@@ -245,6 +245,20 @@ TEST_F(Layer3FrameTest, FrameLongerThanTheReadableBytesIsRejected) {
     EXPECT_EQ(decodeFrame(*state, frame.data(), 20, pcm.data()).consumed, 0);
 }
 
+TEST_F(Layer3FrameTest, FreeFormatKeepsTheConfiguredLengthAndAddsPadding) {
+    FrameSpec spec;
+    std::vector<std::uint8_t> frame = makeFrame(spec);
+    frame[2] &= 0x0F; // bit-rate index 0: free format
+    resetDecoder(*state);
+    FrameHeader header = headerOf(spec);
+    header.bitrate_index = 0;
+    configureDecoder(*state, header, 400);
+    const auto available = static_cast<std::int32_t>(frame.size());
+    EXPECT_EQ(decodeFrame(*state, frame.data(), available, pcm.data()).consumed, 400);
+    frame[2] |= 0x02; // padding
+    EXPECT_EQ(decodeFrame(*state, frame.data(), available, pcm.data()).consumed, 401);
+}
+
 TEST_F(Layer3FrameTest, MidSideLowersTheGlobalGainByTwo) {
     FrameSpec spec;
     spec.modeExtension = 2;

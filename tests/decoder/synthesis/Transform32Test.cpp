@@ -131,4 +131,34 @@ TEST_F(Transform32Test, VariantsAgreeBitForBit) {
     }
 }
 
+TEST_F(Transform32Test, PairVariantsMatchTwoStrideTwoTransforms) {
+    const TransformPairKernel kernels[2] = {&transform32PairPortable, transformPairKernelAvx2()};
+    const unsigned seed = 31337;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-40, 20);
+    for (int trial = 0; trial < 20000; ++trial) {
+        float x[64];
+        for (float& v : x) {
+            v = trial % 2 ? std::ldexp(mantissa(rng), exponent(rng)) : 30000.0f * mantissa(rng);
+        }
+        float expectedLeft[32];
+        float expectedRight[32];
+        transform32Portable(cosineTable, x, 2, expectedLeft);
+        transform32Portable(cosineTable, x + 1, 2, expectedRight);
+        for (TransformPairKernel kernel : kernels) {
+            if (kernel == nullptr) {
+                continue;
+            }
+            float left[32];
+            float right[32];
+            kernel(cosineTable, x, left, right);
+            for (int k = 0; k < 32; ++k) {
+                ASSERT_EQ(left[k], expectedLeft[k]) << "seed " << seed << " trial " << trial;
+                ASSERT_EQ(right[k], expectedRight[k]) << "seed " << seed << " trial " << trial;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -15,7 +15,9 @@ struct Case {
     std::string path; // when complete
 };
 
-std::string bytes(const char* text, std::size_t size) { return std::string(text, size); }
+std::string bytes(const char* text, std::size_t size) {
+    return std::string(text, size);
+}
 
 } // namespace
 
@@ -28,7 +30,9 @@ TEST(HandOverReader, AcceptsExactlyOneZeroTerminatedBoundedPath) {
         {"empty path", {bytes("\0", 1)}, Status::Complete, ""},
         {"longest", {longest, bytes("\0", 1)}, Status::Complete, longest},
         {"one too long", {longest + "b"}, Status::Malformed, ""},
-        {"oversized in one piece", {std::string(3 * kMaxHandOverBytes, 'x')}, Status::Malformed,
+        {"oversized in one piece",
+         {std::string(3 * kMaxHandOverBytes, 'x')},
+         Status::Malformed,
          ""},
         {"bytes after the terminator", {bytes("/a\0/b", 5)}, Status::Malformed, ""},
         {"a second message", {bytes("/a\0", 3), bytes("/b\0", 3)}, Status::Malformed, ""},

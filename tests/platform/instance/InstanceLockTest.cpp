@@ -1,5 +1,5 @@
-#include "platform/instance/InstanceDirectory.h"
 #include "platform/instance/InstanceLock.h"
+#include "platform/instance/InstanceDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace {
 
 class InstanceDirectoryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/tunpak-instance-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

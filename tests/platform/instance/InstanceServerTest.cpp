@@ -1,7 +1,7 @@
+#include "platform/instance/InstanceServer.h"
 #include "platform/instance/HandOverReader.h"
 #include "platform/instance/InstanceClient.h"
 #include "platform/instance/InstanceDirectory.h"
-#include "platform/instance/InstanceServer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -27,7 +27,7 @@ QCoreApplication& application() {
 }
 
 class InstanceServerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         application();
         char pattern[] = "/tmp/tunpak-server-XXXXXX";
@@ -67,9 +67,9 @@ TEST_F(InstanceServerTest, APathArrivesAndIsAnsweredWithOne) {
 
 TEST_F(InstanceServerTest, SurvivesMalformedAndOversizedMessages) {
     const std::vector<std::string> bad = {
-        std::string(kMaxHandOverBytes * 4, 'x'),   // oversized, never terminated
-        std::string("/a\0/b\0", 6),                // two messages in one
-        std::string("/unterminated"),              // peer hangs up without a terminator
+        std::string(kMaxHandOverBytes * 4, 'x'), // oversized, never terminated
+        std::string("/a\0/b\0", 6),              // two messages in one
+        std::string("/unterminated"),            // peer hangs up without a terminator
     };
     for (const std::string& message : bad) {
         EXPECT_EQ(exchange([&] {
@@ -78,8 +78,7 @@ TEST_F(InstanceServerTest, SurvivesMalformedAndOversizedMessages) {
                       address.sun_family = AF_UNIX;
                       std::snprintf(address.sun_path, sizeof address.sun_path, "%s",
                                     socketPath.c_str());
-                      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) !=
-                          0) {
+                      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
                           close(fd);
                           return -1;
                       }

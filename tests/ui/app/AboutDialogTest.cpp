@@ -10,7 +10,7 @@
 namespace {
 
 class AboutDialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testApplication(); }
 
     void press(QWidget* target, int key) {
@@ -97,8 +97,8 @@ TEST_F(AboutDialogTest, ShowsTheTextsAndOpensOnlyWebLinks) {
 TEST_F(AboutDialogTest, TheLayoutComesFromDialogUnits) {
     AboutDialog dialog(nullptr, "", "", recorder);
     const QFontMetrics metrics(dialog.font());
-    const int baseX = (metrics.horizontalAdvance(QStringLiteral(
-                           "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+    const int baseX = (metrics.horizontalAdvance(
+                           QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
                            26 +
                        1) /
                       2;

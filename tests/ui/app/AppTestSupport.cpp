@@ -45,11 +45,17 @@ void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes
               static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string fixture(const char* name) { return std::string(TUNPAK_FIXTURES_DIR) + "/" + name; }
+std::string fixture(const char* name) {
+    return std::string(TUNPAK_FIXTURES_DIR) + "/" + name;
+}
 
-std::string playableFixture() { return fixture("l3-m1-44100-js-128-cbr.mp3"); }
+std::string playableFixture() {
+    return fixture("l3-m1-44100-js-128-cbr.mp3");
+}
 
-std::string otherFixture() { return fixture("l3-m1-48000-js-128-cbr.mp3"); }
+std::string otherFixture() {
+    return fixture("l3-m1-48000-js-128-cbr.mp3");
+}
 
 std::string copyFile(const std::string& source, const std::string& destination) {
     writeBytes(destination, readBytes(source));

@@ -15,7 +15,7 @@ QApplication& testApplication();
 
 // Dialogs answered by the test; every box shown is recorded.
 class FakeDialogs : public UserDialogs {
-public:
+  public:
     struct Box {
         std::string text;
         std::string caption;
@@ -58,7 +58,7 @@ public:
 // The real window with the two things a test cannot do offscreen recorded instead: the
 // window-manager move and the popup menu's own event loop.
 class TestWindow : public MainWindow {
-public:
+  public:
     TestWindow(FakeWaveOut& device, FakeDialogs& dialogs, const std::string& ownPath = {})
         : MainWindow(device, dialogs, {}, ownPath) {}
 
@@ -66,7 +66,7 @@ public:
     QMenu* poppedMenu = nullptr;
     QPoint popupTopLeft;
 
-protected:
+  protected:
     void beginWindowMove() override { ++windowMoves; }
     void popupMenu(QMenu* menu, const QPoint& topLeft) override {
         poppedMenu = menu;
@@ -76,7 +76,7 @@ protected:
 
 // A private folder removed with its contents at the end of the test.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -84,7 +84,7 @@ public:
     std::string path(const std::string& name) const { return root + "/" + name; }
     const std::string& dir() const { return root; }
 
-private:
+  private:
     std::string root;
 };
 
@@ -100,8 +100,8 @@ std::string otherFixture();
 std::string copyFile(const std::string& source, const std::string& destination);
 // Writes a wrapped player file: a few executable bytes, `mp3` as its MP3 region, the texts.
 std::string writeWrapped(const std::string& destination, const std::vector<unsigned char>& mp3,
-                         const std::string& info = "Info text", const std::string& link =
-                                                                     "http://tunpak.example/");
+                         const std::string& info = "Info text",
+                         const std::string& link = "http://tunpak.example/");
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,7 @@ std::string writeWrapped(const std::string& destination, const std::vector<unsig
 
 // A test with the real window on a fake device; `window` is made by makeWindow().
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testApplication(); }
     TestWindow& makeWindow(const std::string& ownPath = {}) {
         window = std::make_unique<TestWindow>(device, dialogs, ownPath);
@@ -130,8 +130,8 @@ protected:
         std::vector<std::string> paths;
         for (int i = 0; i < count; ++i) {
             const std::string name = std::string(1, static_cast<char>('a' + i)) + ".mp3";
-            paths.push_back(copyFile(i % 2 == 0 ? playableFixture() : otherFixture(),
-                                     folder.path(name)));
+            paths.push_back(
+                copyFile(i % 2 == 0 ? playableFixture() : otherFixture(), folder.path(name)));
         }
         return paths;
     }

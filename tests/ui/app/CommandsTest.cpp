@@ -78,8 +78,7 @@ TEST_F(WindowTest, WindowCommandsMinimiseCloseAndShowTheLists) {
 
     EXPECT_EQ(window->onCommand(command::kOpen), 0);
     EXPECT_EQ(window->poppedMenu, playList().playListMenu());
-    const QPoint corner =
-        window->controlsRef().button(command::kOpen)->mapToGlobal(QPoint(0, 0));
+    const QPoint corner = window->controlsRef().button(command::kOpen)->mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(window->popupTopLeft,
               QPoint(corner.x(), corner.y() - playList().playListMenu()->sizeHint().height()));
 
@@ -160,7 +159,7 @@ struct TrackChangeCase {
     int from;                // current track of three
     PlayerState stateBefore; // Playing, Paused or Stopped
     std::intptr_t result;
-    int to;                  // current track afterwards
+    int to; // current track afterwards
     PlayerState stateAfter;
 };
 
@@ -170,16 +169,14 @@ TEST_F(WindowTest, PreviousAndNextFollowTheListAndTheLoopFlag) {
     using S = PlayerState;
     const TrackChangeCase cases[] = {
         {"next, middle, playing", Step::Next, false, 1, S::Playing, 1, 2, S::Playing},
-        {"next keeps a stopped player stopped", Step::Next, false, 0, S::Stopped, 1, 1,
-         S::Stopped},
+        {"next keeps a stopped player stopped", Step::Next, false, 0, S::Stopped, 1, 1, S::Stopped},
         {"next stops a paused player", Step::Next, false, 0, S::Paused, 1, 1, S::Stopped},
         {"next at the end, no loop", Step::Next, false, 2, S::Playing, 0, 2, S::Playing},
         {"next at the end, loop", Step::Next, true, 2, S::Playing, 1, 0, S::Playing},
         {"next at the end, loop, stopped", Step::Next, true, 2, S::Stopped, 1, 0, S::Stopped},
         {"previous, middle", Step::Previous, false, 1, S::Playing, 0, 0, S::Playing},
         {"previous always plays", Step::Previous, false, 2, S::Stopped, 0, 1, S::Playing},
-        {"previous at the start, no loop", Step::Previous, false, 0, S::Stopped, 0, 0,
-         S::Stopped},
+        {"previous at the start, no loop", Step::Previous, false, 0, S::Stopped, 0, 0, S::Stopped},
         {"previous at the start, loop", Step::Previous, true, 0, S::Stopped, 0, 2, S::Playing},
     };
     for (const TrackChangeCase& c : cases) {

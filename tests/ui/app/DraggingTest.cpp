@@ -6,14 +6,14 @@ namespace {
 
 void mouse(QWidget& window, QEvent::Type type, int x, int y) {
     const QPointF local(x, y);
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, local, window.mapToGlobal(local), Qt::LeftButton, held,
-                      Qt::NoModifier);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, window.mapToGlobal(local), Qt::LeftButton, held, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &event);
 }
 
 class DragTest : public WindowTest {
-protected:
+  protected:
     void SetUp() override {
         WindowTest::SetUp();
         makeWindow();
@@ -92,7 +92,7 @@ TEST_F(DragTest, TheVolumeFollowsTheIndicatorWhileDragging) {
     mouse(*window, QEvent::MouseButtonRelease, 0, 0);
     EXPECT_FALSE(window->volumeDragging);
     EXPECT_EQ(player().source.frameIndex, frameIndex); // no seek
-    mouse(*window, QEvent::MouseMove, 239, 112);      // no longer dragging
+    mouse(*window, QEvent::MouseMove, 239, 112);       // no longer dragging
     EXPECT_EQ(device.volume, 0x03A803A8u);
 }
 

@@ -7,7 +7,7 @@
 namespace {
 
 class ExtractionTest : public WindowTest {
-protected:
+  protected:
     void SetUp() override {
         WindowTest::SetUp();
         makeWindow();

@@ -7,7 +7,7 @@
 // A wave device that plays only when told: the test hands buffers back one by one, in queue
 // order, exactly as a device finishing them would. Buffers dropped by reset() come back first.
 class FakeWaveOut : public WaveOut {
-public:
+  public:
     int devices = 1;
     bool isOpen = false;
     bool paused = false;
@@ -34,7 +34,7 @@ public:
     int playAll(int limit = 100000);
     std::size_t queued() const { return queue.size(); }
 
-private:
+  private:
     WaveOutClient* client = nullptr;
     std::deque<WaveHeader*> queue;
     std::deque<WaveHeader*> returned;

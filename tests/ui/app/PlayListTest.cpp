@@ -22,7 +22,7 @@ TEST_F(WindowTest, AcceptsByNameForPlainFilesAndByTrailerForWrappedOnes) {
     const std::vector<unsigned char> mp3 = readBytes(playableFixture());
     const AcceptanceCase cases[] = {
         {"a.mp3", Content::PlainMp3, true},
-        {"b.MP3", Content::PlainMp3, true}, // the extension is compared in lower case
+        {"b.MP3", Content::PlainMp3, true},  // the extension is compared in lower case
         {"c.mp3x", Content::PlainMp3, true}, // exactly three characters are compared
         {"d.mp", Content::PlainMp3, false},
         {"e.exe", Content::PlainMp3, false}, // an executable name without the trailer
@@ -32,7 +32,7 @@ TEST_F(WindowTest, AcceptsByNameForPlainFilesAndByTrailerForWrappedOnes) {
         {"i", Content::PlainMp3, false},
         {"j.txt", Content::PlainMp3, false},
         {"k.mp3.bak", Content::PlainMp3, false}, // the last "." counts
-        {"l.mp3", Content::Empty, true}, // the name decides; opening it fails later
+        {"l.mp3", Content::Empty, true},         // the name decides; opening it fails later
         {"m.mp3", Content::Directory, false},
         {"n.mp3", Content::Missing, false},
     };
@@ -239,4 +239,25 @@ TEST_F(WindowTest, PlayThisItemPlaysTheSelectedTrack) {
     window->onCommand(command::kPlayThisItem);
     window->onCommand(command::kMoveToTop);
     EXPECT_EQ(tracks(), (std::vector<std::string>{paths[0], paths[1]}));
+}
+
+TEST_F(WindowTest, OpeningTheMenusSetsMarksAndTheSelectedTrack) {
+    makeWindow();
+    const std::vector<std::string> paths = plainTracks(3);
+    for (const std::string& path : paths) {
+        ASSERT_TRUE(playList().addToPlayList(path));
+    }
+    QMenu* list = playList().playListMenu();
+    list->popup(QPoint(0, 0)); // the list's opening sets the check marks
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list->actions()[0]->isChecked());
+    // Highlighting a track item, as the mouse or the keyboard does before its submenu opens,
+    // selects that track for the shared item menu.
+    list->setActiveAction(list->actions()[2]);
+    EXPECT_EQ(playList().selectedItem(), 2);
+    EXPECT_FALSE(playList().itemMenu()->actions()[PlayList::kMoveDownPosition]->isEnabled());
+    EXPECT_TRUE(playList().itemMenu()->actions()[PlayList::kMoveUpPosition]->isEnabled());
+    list->setActiveAction(list->actions()[4]); // "Open File(s)" selects nothing
+    EXPECT_EQ(playList().selectedItem(), 2);
+    list->hide();
 }

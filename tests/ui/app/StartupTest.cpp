@@ -20,7 +20,7 @@ namespace {
 constexpr qint64 kChildGiveUpMs = 60000;
 
 class StartupTest : public WindowTest {
-protected:
+  protected:
     void SetUp() override {
         WindowTest::SetUp();
         instanceDir = folder.path("instance");
@@ -60,7 +60,9 @@ protected:
         return process.exitCode();
     }
 
-    static std::string playerBinary() { return std::string(TUNPAK_BINARY_DIR) + "/ui/tunpak-player"; }
+    static std::string playerBinary() {
+        return std::string(TUNPAK_BINARY_DIR) + "/ui/tunpak-player";
+    }
 
     std::string instanceDir;
     std::string home;
@@ -96,7 +98,6 @@ TEST_F(StartupTest, ASecondStartHandsOverItsOwnPathAndExitsZero) {
     // A wrapped player file made from the real player: started, it finds this player running.
     std::vector<unsigned char> image = readBytes(playerBinary());
     ASSERT_FALSE(image.empty());
-    WrappedFileContents contents;
     const std::string wrapped = folder.path("My Song");
     {
         const std::vector<unsigned char> mp3 = readBytes(playableFixture());
@@ -128,8 +129,8 @@ TEST_F(StartupTest, TheRunningPlayerSurvivesABrokenMessage) {
     const std::string track = plainTracks(1)[0];
 
     const auto exchange = [&](const std::string& message) {
-        auto reply = std::async(std::launch::async,
-                                [&] { return sendHandOverBytes(socketPath, message); });
+        auto reply =
+            std::async(std::launch::async, [&] { return sendHandOverBytes(socketPath, message); });
         while (reply.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
