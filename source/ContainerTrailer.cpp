@@ -1,6 +1,8 @@
 #include "source/ContainerTrailer.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -19,6 +21,14 @@ void writeLittleEndian32(std::uint8_t* p, std::uint32_t v) {
 }
 
 } // namespace
+
+std::FILE* openRegularFile(const char* path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return nullptr;
+    }
+    return std::fopen(path, "rb");
+}
 
 long long fileSizeOf(std::FILE* file) {
     if (std::fseek(file, 0, SEEK_END) != 0) {
@@ -39,7 +49,7 @@ bool isWrappedPlayerFile(std::FILE* file) {
 }
 
 bool isWrappedPlayerFile(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = openRegularFile(path);
     if (!file) {
         return false;
     }

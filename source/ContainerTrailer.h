@@ -25,6 +25,10 @@ struct ContainerTrailer {
     // Bytes 56..75 of the trailer are not interpreted.
 };
 
+// Opens `path` for binary reading when it names a regular file (or a link to one); null
+// otherwise. A FIFO or device would make the open or the first read wait forever.
+std::FILE* openRegularFile(const char* path);
+
 // Size of an open file in bytes (moves the file position), or -1.
 long long fileSizeOf(std::FILE* file);
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 ExtractResult extractMp3Region(const char* wrappedPath, const char* destinationPath) {
-    std::FILE* source = std::fopen(wrappedPath, "rb");
+    std::FILE* source = openRegularFile(wrappedPath);
     if (!source) {
         return ExtractResult::SourceUnreadable;
     }

@@ -75,7 +75,7 @@ bool TrackSource::open(const char* trackPath) {
     path[0] = '\0';
     closeFile();
     lastOpenError = OpenError::None;
-    file = std::fopen(trackPath, "rb");
+    file = openRegularFile(trackPath);
     if (!file) {
         lastOpenError = OpenError::CannotOpenFile;
         return false;
@@ -177,24 +177,34 @@ void TrackSource::skip(long count) {
 }
 
 bool TrackSource::resync() {
+    const long long regionEnd = (long long)regionOffset + regionLength;
     for (;;) {
+        const long long base = position();
         if (peek(resyncWindow, kFrameWindowBytes) < kFrameWindowBytes) {
             return false;
         }
-        int found = 0;
+        // A candidate right after the current byte is passed over with it, and the search goes
+        // on from the byte after it, as from a new window there. The bytes already read serve
+        // that search up to their end, so a run of sync-like bytes costs one read per window,
+        // not one per byte.
+        int passed = 0; // bytes passed over since the window was read
         for (int j = 1; j < kFrameWindowBytes - 1; ++j) {
             const std::uint8_t high = resyncWindow[j + 1] & 0xF0;
-            if (resyncWindow[j] == 0xFF && (high == 0xF0 || high == 0xE0)) {
-                found = j;
-                break;
+            if (resyncWindow[j] != 0xFF || (high != 0xF0 && high != 0xE0)) {
+                continue;
+            }
+            if (j - passed >= 2) {
+                skip(j);
+                return true;
+            }
+            passed = j;
+            // The window at the new position must still lie in the region.
+            if (base + passed + kFrameWindowBytes > regionEnd) {
+                skip(passed);
+                return false;
             }
         }
-        if (found >= 2) {
-            skip(found);
-            return true;
-        }
-        // A candidate right after the current byte is passed over with it.
-        skip(found == 1 ? 1 : kFrameWindowBytes);
+        skip(passed > 0 ? passed : kFrameWindowBytes);
     }
 }
 

@@ -72,9 +72,11 @@ int hybridFilter(const Layer3State& l3, float* input, const float* previous, flo
         for (int k = 0; k < 18; ++k) {
             const float x = v[k];
             const float* row = matrix[k];
-            for (int c = 0; c < 40; ++c) acc[c] += x * row[c];
+            for (int c = 0; c < 40; ++c)
+                acc[c] += x * row[c];
         }
-        for (int t = 0; t < 18; ++t) out[32 * t + s] = acc[t] + prev[t];
+        for (int t = 0; t < 18; ++t)
+            out[32 * t + s] = acc[t] + prev[t];
         std::memcpy(v, acc + 18, 18 * sizeof(float));
     }
 

@@ -136,7 +136,8 @@ void initWindowedTransforms(Layer3State& l3) {
     const double p = pi();
     // Folded long outputs: v[9 + i] = x(i), v[i] = -x(27 + i).
     auto folded = [p](int k, int j) {
-        if (j < 9) return -std::cos(p / 72.0 * (2.0 * (27 + j) + 19.0) * (2.0 * k + 1.0));
+        if (j < 9)
+            return -std::cos(p / 72.0 * (2.0 * (27 + j) + 19.0) * (2.0 * k + 1.0));
         return std::cos(p / 72.0 * (2.0 * (j - 9) + 19.0) * (2.0 * k + 1.0));
     };
     static constexpr int kRows[3] = {0, 1, 3};
@@ -150,7 +151,8 @@ void initWindowedTransforms(Layer3State& l3) {
                 row[18 + t] = static_cast<float>(folded(k, 8 - t) * w[18 + t]);
                 row[27 + t] = static_cast<float>(folded(k, t) * w[27 + t]);
             }
-            for (int c = 36; c < 40; ++c) row[c] = 0.0f;
+            for (int c = 36; c < 40; ++c)
+                row[c] = 0.0f;
         }
     }
 }

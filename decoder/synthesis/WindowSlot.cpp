@@ -127,7 +127,9 @@ WindowKernel windowKernelAvx2() {
 #endif
 }
 
-WindowKernel activeWindowKernel() { return chooseWindowKernel(); }
+WindowKernel activeWindowKernel() {
+    return chooseWindowKernel();
+}
 
 void windowSlot(const float* ring, int position, std::int16_t* pcm, int stride) {
     if (stride == 1) {
