@@ -38,7 +38,8 @@ void fuzzOne(fuzz::Bytes input) {
         fuzz::expect(skipped >= 0 && skipped <= size - 2, "the sync lies in the block");
     }
     const std::int32_t freeLength = freeFormatFrameLength(data, size);
-    fuzz::expect(freeLength >= 0 && freeLength < std::max(size, 1), "free-format lengths are bounded");
+    fuzz::expect(freeLength >= 0 && freeLength < std::max(size, 1),
+                 "free-format lengths are bounded");
 
     XingInfo xing;
     if (readXingHeader(data, size, xing)) {

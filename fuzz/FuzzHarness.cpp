@@ -37,7 +37,8 @@ const char* writeInputFile(Bytes bytes) {
     const std::string& path = scratch().path;
     std::FILE* out = std::fopen(path.c_str(), "wb");
     expect(out != nullptr, "cannot create the scratch file");
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const bool written =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     std::fclose(out);
     expect(written, "cannot write the scratch file");
     return path.c_str();
@@ -55,8 +56,12 @@ void expect(bool condition, const char* what) {
 extern "C" {
 
 // Undefined behaviour counts as a crash; leaks are checked too.
-const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
-const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1"; }
+const char* __ubsan_default_options() {
+    return "halt_on_error=1:print_stacktrace=1";
+}
+const char* __asan_default_options() {
+    return "detect_leaks=1:abort_on_error=1";
+}
 
 int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzOne(fuzz::Bytes(data, size));

@@ -20,13 +20,13 @@ constexpr std::uint32_t kMaxFramesPerOperation = 64;
 
 enum Operation : std::uint8_t {
     Open,
-    Decode,          // argument % 64 + 1 frames
-    SeekAnywhere,    // the argument as the frame index
-    SeekInside,      // argument % (frameCount + 2)
-    SeekNearEnd,     // frameCount - argument % 8
+    Decode,       // argument % 64 + 1 frames
+    SeekAnywhere, // the argument as the frame index
+    SeekInside,   // argument % (frameCount + 2)
+    SeekNearEnd,  // frameCount - argument % 8
     RestartDecoder,
     Rewind,
-    DecodeToEnd,     // until no frame comes, within the budget
+    DecodeToEnd, // until no frame comes, within the budget
     OperationCount
 };
 

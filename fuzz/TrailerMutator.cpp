@@ -65,7 +65,8 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
         std::uint8_t* numbers = data + size - ContainerTrailer::kSize + 8;
         const int field = int(random() % kTrailerNumbers);
         std::uint8_t* p = numbers + 4 * field;
-        writeLittleEndian32(p, interestingNumber(random, std::uint32_t(size), readLittleEndian32(p)));
+        writeLittleEndian32(p,
+                            interestingNumber(random, std::uint32_t(size), readLittleEndian32(p)));
         return size;
     }
     if (size + ContainerTrailer::kSize > maxSize) {
@@ -76,9 +77,9 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
     const auto body = std::uint32_t(size);
     trailer.mp3Offset = 0;
     trailer.mp3Length = body;
-    std::uint32_t* others[] = {&trailer.skin1Offset,  &trailer.skin1Size,  &trailer.skin2Offset,
-                               &trailer.skin2Size,    &trailer.scrollOffset, &trailer.scrollLength,
-                               &trailer.infoOffset,   &trailer.infoLength, &trailer.linkOffset,
+    std::uint32_t* others[] = {&trailer.skin1Offset, &trailer.skin1Size,    &trailer.skin2Offset,
+                               &trailer.skin2Size,   &trailer.scrollOffset, &trailer.scrollLength,
+                               &trailer.infoOffset,  &trailer.infoLength,   &trailer.linkOffset,
                                &trailer.linkLength};
     for (std::uint32_t* number : others) {
         *number = body == 0 ? 0 : std::uint32_t(random() % body);

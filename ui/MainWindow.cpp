@@ -89,7 +89,8 @@ bool MainWindow::openTrack(const std::string& path) {
     }
     releaseSkin(skin);
     prepareSkin(skin, trackInfo(player));
-    controls.updateAll();
+    // A new skin changes every pixel of the window, not only the controls.
+    invalidate();
     return true;
 }
 

@@ -11,7 +11,13 @@
 int main(int argc, char** argv) {
     // The command line is not read: Qt sees only the program name.
     int qtArgc = argc > 0 ? 1 : 0;
+    // Whole device pixels per skin pixel keep the skin crisp on scaled displays.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication application(qtArgc, argv);
+    // The window class other programs (and a second instance's desktop) know the player by.
+    QApplication::setApplicationName(QStringLiteral("Tunpak Player"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tunpak-player"));
     QtCompletionPoster poster;
     AlsaWaveOut device(poster);
     QtUserDialogs dialogs;

@@ -17,6 +17,10 @@
 
 namespace {
 
+// Eight floats handled as one vector (AVX register in the AVX2 build, two SSE registers in the
+// baseline build).
+typedef float Lanes8 __attribute__((vector_size(32)));
+
 inline void imdct18Kernel(const float (*matrix)[24], float* values) {
     float acc[24] = {};
     for (int k = 0; k < 18; ++k) {
@@ -68,16 +72,22 @@ int hybridFilter(const Layer3State& l3, float* input, const float* previous, flo
         const float(*matrix)[40] = l3.windowedImdct36[s < normalWindowSubbands ? 0 : windowIndex];
         float* v = input + 18 * s;
         const float* prev = previous + 18 * s;
-        float acc[40] = {};
+        // Five 8-lane accumulators held in registers across the 18 input lines.
+        Lanes8 acc[5] = {};
         for (int k = 0; k < 18; ++k) {
             const float x = v[k];
-            const float* row = matrix[k];
-            for (int c = 0; c < 40; ++c)
-                acc[c] += x * row[c];
+            for (int c = 0; c < 5; ++c) {
+                Lanes8 row;
+                std::memcpy(&row, matrix[k] + 8 * c, sizeof row);
+                acc[c] += x * row;
+            }
         }
-        for (int t = 0; t < 18; ++t)
-            out[32 * t + s] = acc[t] + prev[t];
-        std::memcpy(v, acc + 18, 18 * sizeof(float));
+        float result[40];
+        std::memcpy(result, acc, sizeof result);
+        for (int t = 0; t < 18; ++t) {
+            out[32 * t + s] = result[t] + prev[t];
+        }
+        std::memcpy(v, result + 18, 18 * sizeof(float));
     }
 
     const float* ws = l3.windows[2];

@@ -20,6 +20,20 @@ inline void readerStart(Layer3BitReader& r, const std::uint8_t* data, std::int32
 }
 
 inline void readerFill(Layer3BitReader& r) {
+    if (r.held > 24)
+        return;
+    // The bytes needed to hold more than 24 bits: 1 to 4.
+    const std::int32_t count = (24 - r.held) / 8 + 1;
+    if (r.next >= 0 && r.next + 4 <= r.limit) {
+        const std::uint8_t* p = r.data + r.next;
+        const std::uint32_t word = static_cast<std::uint32_t>(p[0]) << 24 |
+                                   static_cast<std::uint32_t>(p[1]) << 16 |
+                                   static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+        r.buffer = (r.buffer << (8 * count)) | (word >> (32 - 8 * count));
+        r.next += count;
+        r.held += 8 * count;
+        return;
+    }
     while (r.held <= 24) {
         const std::uint64_t byte = r.next < r.limit ? r.data[r.next] : 0u;
         ++r.next;

@@ -58,8 +58,8 @@ std::vector<std::size_t> frameStarts(const Bytes& s) {
     std::size_t at = 0;
     while (at + 4 <= s.size()) {
         FrameHeader h;
-        const std::int32_t length =
-            parseFrameHeader(s.data() + at, std::int32_t(std::min<std::size_t>(s.size() - at, 20000)), h);
+        const std::int32_t length = parseFrameHeader(
+            s.data() + at, std::int32_t(std::min<std::size_t>(s.size() - at, 20000)), h);
         if (length <= 0) {
             break;
         }
@@ -84,7 +84,7 @@ void putBits(Bytes& s, std::size_t at, std::size_t bitOffset, int bits, std::uin
 }
 
 // Bit offsets in an MPEG-1 two-channel Layer III frame without CRC (side information from byte 4).
-constexpr std::size_t kMainDataBeginBit = 32;          // 9 bits
+constexpr std::size_t kMainDataBeginBit = 32;            // 9 bits
 constexpr std::size_t kFirstGranuleBit = 32 + 9 + 3 + 8; // part2_3_length (12), then big_values (9)
 constexpr std::size_t kGranuleChannelBits = 59;
 
@@ -100,7 +100,9 @@ struct DamageCase {
     int minFrames = 0;
 };
 
-Bytes clean() { return fixture("l3-m1-44100-js-128-cbr.mp3"); }
+Bytes clean() {
+    return fixture("l3-m1-44100-js-128-cbr.mp3");
+}
 
 Bytes withEachFrame(Bytes s, std::size_t first, std::size_t count,
                     const std::function<void(Bytes&, std::size_t)>& damage) {
@@ -145,8 +147,15 @@ Bytes tinyFrameStream(std::size_t frames) {
 }
 
 Bytes id3v2Tag(std::uint8_t version, std::uint32_t size) {
-    return {'I', 'D', '3', version, 0, 0, std::uint8_t((size >> 21) & 0x7F),
-            std::uint8_t((size >> 14) & 0x7F), std::uint8_t((size >> 7) & 0x7F),
+    return {'I',
+            'D',
+            '3',
+            version,
+            0,
+            0,
+            std::uint8_t((size >> 21) & 0x7F),
+            std::uint8_t((size >> 14) & 0x7F),
+            std::uint8_t((size >> 7) & 0x7F),
             std::uint8_t(size & 0x7F)};
 }
 
@@ -179,13 +188,31 @@ constexpr std::uint32_t kNear4GiB = 0xFFFFFFF0u;
 const std::vector<DamageCase>& damageCases() {
     static const std::vector<DamageCase> cases = {
         {"clean stream", [] { return clean(); }, Expect::Plays, 40},
-        {"truncated in the middle of a frame", [] { Bytes s = clean(); s.resize(s.size() / 2 + 123); return s; },
+        {"truncated in the middle of a frame",
+         [] {
+             Bytes s = clean();
+             s.resize(s.size() / 2 + 123);
+             return s;
+         },
          Expect::Plays, 15},
-        {"truncated to one byte short of a scan window", [] { Bytes s = clean(); s.resize(4322); return s; },
+        {"truncated to one byte short of a scan window",
+         [] {
+             Bytes s = clean();
+             s.resize(4322);
+             return s;
+         },
          Expect::Refused},
-        {"truncated inside the first header", [] { Bytes s = clean(); s.resize(3); return s; },
+        {"truncated inside the first header",
+         [] {
+             Bytes s = clean();
+             s.resize(3);
+             return s;
+         },
          Expect::Refused},
-        {"three garbage bytes between frames", [] { return insertAt(clean(), 10, {0x12, 0xFF, 0x00}); },
+        {"three garbage bytes between frames",
+         [] {
+             return insertAt(clean(), 10, {0x12, 0xFF, 0x00});
+         },
          Expect::Plays, 40},
         {"garbage full of false syncs between frames",
          [] {
@@ -237,6 +264,66 @@ const std::vector<DamageCase>& damageCases() {
              });
          },
          Expect::Plays, 40},
+        {"Layer II: flipped bits in allocations, scale factors and samples",
+         [] {
+             return withEachFrame(fixture("l2-m1-44100-st-192.mp2"), 5, 20,
+                                  [](Bytes& s, std::size_t at) {
+                                      for (std::size_t byte = 4; byte < 400; byte += 7) {
+                                          s[at + byte] ^= std::uint8_t(0x81 >> (byte % 8));
+                                      }
+                                  });
+         },
+         Expect::Plays, 1},
+        {"Layer II: frames truncated and the stream cut mid-frame",
+         [] {
+             Bytes s = fixture("l2-m2-22050-st-64.mp2");
+             const std::size_t at = frameStarts(s).at(6);
+             s.erase(s.begin() + std::ptrdiff_t(at + 50), s.begin() + std::ptrdiff_t(at + 150));
+             s.resize(s.size() - 77);
+             return s;
+         },
+         Expect::Plays, 1},
+        {"MPEG-2.5: flipped bits in the side information",
+         [] {
+             return withEachFrame(fixture("l3-m25-11025-js-32-cbr.mp3"), 4, 8,
+                                  [](Bytes& s, std::size_t at) {
+                                      for (std::size_t byte = 4; byte < 21; byte += 2) {
+                                          s[at + byte] ^= std::uint8_t(1u << (byte % 8));
+                                      }
+                                  });
+         },
+         Expect::Plays, 1},
+        {"single-channel frames inside a joint-stereo stream",
+         [] {
+             return withEachFrame(clean(), 10, 10,
+                                  [](Bytes& s, std::size_t at) { s[at + 3] |= 0xC0; });
+         },
+         Expect::Plays, 1},
+        {"two-channel frames inside a single-channel stream",
+         [] {
+             return withEachFrame(fixture("l3-m1-44100-mono-64-cbr.mp3"), 10, 10,
+                                  [](Bytes& s, std::size_t at) { s[at + 3] &= 0x3F; });
+         },
+         Expect::Plays, 1},
+        {"MPEG-1 frames inside an MPEG-2 stream",
+         [] {
+             return withEachFrame(fixture("l3-m2-22050-js-64-cbr.mp3"), 10, 10,
+                                  [](Bytes& s, std::size_t at) { s[at + 1] |= 0x08; });
+         },
+         Expect::Plays, 1},
+        {"MPEG-2 frames inside an MPEG-1 stream",
+         [] {
+             return withEachFrame(clean(), 10, 10,
+                                  [](Bytes& s, std::size_t at) { s[at + 1] &= 0xF7; });
+         },
+         Expect::Plays, 1},
+        {"sample rate, bit rate and padding changing frame by frame",
+         [] {
+             return withEachFrame(clean(), 10, 20, [](Bytes& s, std::size_t at) {
+                 s[at + 2] = std::uint8_t(s[at + 2] + 0x26 * (at % 7)); // includes free format
+             });
+         },
+         Expect::Plays, 1},
         {"free-format frames of 1439 bytes (the longest that open)",
          [] { return freeFormatStream(1439, 12); }, Expect::Plays, 6},
         {"free-format frames longer than 1500 bytes", [] { return freeFormatStream(1600, 12); },
@@ -259,13 +346,22 @@ const std::vector<DamageCase>& damageCases() {
          },
          Expect::Plays, 20},
         {"wrapped: MP3 region beyond the file",
-         [] { return wrapped(clean(), [](ContainerTrailer& t, std::uint32_t size) { t.mp3Offset = size + 10; }); },
+         [] {
+             return wrapped(
+                 clean(), [](ContainerTrailer& t, std::uint32_t size) { t.mp3Offset = size + 10; });
+         },
          Expect::Refused},
         {"wrapped: MP3 length near 4 GiB",
-         [] { return wrapped(clean(), [](ContainerTrailer& t, std::uint32_t) { t.mp3Length = kNear4GiB; }); },
+         [] {
+             return wrapped(clean(),
+                            [](ContainerTrailer& t, std::uint32_t) { t.mp3Length = kNear4GiB; });
+         },
          Expect::Plays, 40},
         {"wrapped: MP3 offset near 4 GiB",
-         [] { return wrapped(clean(), [](ContainerTrailer& t, std::uint32_t) { t.mp3Offset = kNear4GiB; }); },
+         [] {
+             return wrapped(clean(),
+                            [](ContainerTrailer& t, std::uint32_t) { t.mp3Offset = kNear4GiB; });
+         },
          Expect::Refused},
         {"wrapped: MP3 region overlapping the trailer",
          [] {
@@ -291,8 +387,8 @@ const std::vector<DamageCase>& damageCases() {
              return wrapped(clean(), [](ContainerTrailer& t, std::uint32_t) {
                  for (std::uint32_t* n :
                       {&t.mp3Offset, &t.mp3Length, &t.skin1Offset, &t.skin1Size, &t.skin2Offset,
-                       &t.skin2Size, &t.scrollOffset, &t.scrollLength, &t.infoOffset,
-                       &t.infoLength, &t.linkOffset, &t.linkLength}) {
+                       &t.skin2Size, &t.scrollOffset, &t.scrollLength, &t.infoOffset, &t.infoLength,
+                       &t.linkOffset, &t.linkLength}) {
                      *n = kNear4GiB;
                  }
              });
@@ -364,7 +460,7 @@ PlayResult play(TrackSource& source, const char* path, std::size_t fileBytes) {
 }
 
 class ScratchFile {
-public:
+  public:
     explicit ScratchFile(const std::string& name)
         : path_(fs::path(TUNPAK_BINARY_DIR) / "damage-scratch" / name) {
         fs::create_directories(path_.parent_path());
@@ -380,7 +476,7 @@ public:
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
-private:
+  private:
     fs::path path_;
 };
 
