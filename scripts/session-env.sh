@@ -30,7 +30,8 @@ start_display() {
     return 1
 }
 
-# $1: file that receives the raw 16-bit PCM the player writes to ALSA's default device.
+# $1: file that receives the raw 16-bit PCM the player writes to ALSA's default device. Appended
+# through a pipe, so a device closed and opened again (Stop, then Play) adds to the recording.
 start_recording_audio() {
     local out=$1
     pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
@@ -45,7 +46,7 @@ start_recording_audio() {
 pcm.!default {
   type file
   slave { pcm { type pulse } }
-  file "$out"
+  file "|cat >>$out"
   format "raw"
 }
 ctl.!default { type pulse }

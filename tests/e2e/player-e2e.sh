@@ -22,6 +22,15 @@ fail() {
     exit 1
 }
 size() { stat -c %s "$rec" 2>/dev/null || echo 0; }
+# Waits (at most 10 s: a sink that was just opened takes a moment to start) until the recording
+# holds more than $1 bytes.
+wait_for_size() {
+    for _ in $(seq 1 100); do
+        [ "$(size)" -gt "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 # One second of the demo's PCM: 44.1 kHz, 16-bit stereo.
 second=176400
 
@@ -68,7 +77,7 @@ colours=$(convert "$SESSION_DIR/window.png" -format %k info:)
 echo "screenshot: $colours colours"
 
 # It plays its own music at once, byte for byte.
-[ "$(size)" -gt "$second" ] || fail "nothing recorded after start ($(size) bytes)"
+wait_for_size "$second" || fail "nothing recorded after start ($(size) bytes)"
 $check "$rec" 0 end "$SESSION_DIR/demo.pcm" 0 || fail "recording differs from the decoded demo"
 
 # Pause (46,107 20x14): the recording stops growing.
@@ -82,8 +91,7 @@ echo "paused: grew $grown bytes in 1.5 s"
 
 # Play (26,107): resumes where it paused, losing nothing.
 click 36 114
-sleep 1.5
-[ "$(size)" -gt $((paused_at + second / 2)) ] || fail "no sound after resuming"
+wait_for_size $((paused_at + second)) || fail "no sound after resuming"
 $check "$rec" 0 end "$SESSION_DIR/demo.pcm" 0 || fail "pause and resume lost or repeated audio"
 
 # Stop (66,107): silence; Play again starts the track from its beginning.
@@ -93,8 +101,7 @@ stopped_at=$(size)
 sleep 1.0
 [ $(($(size) - stopped_at)) -lt $((second / 4)) ] || fail "recording grew while stopped"
 click 36 114
-sleep 1.5
-[ "$(size)" -gt $((stopped_at + second / 2)) ] || fail "no sound after Play following Stop"
+wait_for_size $((stopped_at + second)) || fail "no sound after Play following Stop"
 $check "$rec" "$stopped_at" end "$SESSION_DIR/demo.pcm" 0 || fail "Play after Stop did not restart the track"
 
 # A second start hands its own path to the running player and exits 0.
@@ -105,7 +112,7 @@ sleep 0.5
 # Next (86,107): the handed-over file plays.
 next_at=$(size)
 click 96 114
-sleep 1.5
+wait_for_size $((next_at + second)) || fail "no sound after Next"
 at=$($check --find "$rec" $((next_at + second / 2)) "$SESSION_DIR/second.pcm")
 [ "$at" -ge 0 ] || fail "after Next the recording is not the second file's audio"
 echo "after Next: second file's audio at its offset $at"
