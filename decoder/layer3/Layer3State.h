@@ -117,11 +117,13 @@ struct Layer3State {
     Layer3BitReader reader;
 
     // Spectral data. A slot holds the granule's lines, then its overlap for the next granule.
-    float spectrum[2][2][kLayer3Lines];   // [channel][slot][line]
-    std::int32_t quantized[kLayer3Lines]; // Huffman output of the channel being decoded
-    std::int32_t nonzeroLines[2][2];      // [slot][channel]
-    ScaleFactors scaleFactors[2][2];      // [slot][channel]
-    BandInfo bandInfo[2][2];              // [slot][channel]
+    float spectrum[2][2][kLayer3Lines]; // [channel][slot][line]
+    // Huffman output of the channel being decoded; the requantisation writes it, reordered for
+    // short blocks, into the channel's spectrum slot, so no separate reorder buffer is needed.
+    std::int32_t quantized[kLayer3Lines];
+    std::int32_t nonzeroLines[2][2]; // [slot][channel]
+    ScaleFactors scaleFactors[2][2]; // [slot][channel]
+    BandInfo bandInfo[2][2];         // [slot][channel]
     LsfIntensityInfo lsfIntensity;
     std::int32_t lsfGranuleSlot;
     float hybridOut[kLayer3Lines]; // 18 time slots x 32 subbands
@@ -134,7 +136,6 @@ struct Layer3State {
     float aliasCoefficients[8][2]; // (cs, ca)
     float intensityRatios[2][8][2];
     float lsfIntensityRatios[2][2][64][2];
-    float reorderBuffer[kLayer3Lines];
     float windows[4][36];        // rows 0, 1, 3 negated from 9 on; row 2 negated at 3..11
     float imdct36Matrix[18][24]; // long transform, folded outputs, rows padded for vector code
     float imdct12Matrix[6][8];   // short transform, folded outputs, rows padded

@@ -5,6 +5,7 @@
 #include "decoder/Decoder.h"
 #include "source/ContainerTrailer.h"
 #include "source/FrameHeader.h"
+#include "source/Mp3Extraction.h"
 #include "source/TrackSource.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -273,7 +275,7 @@ const std::vector<DamageCase>& damageCases() {
                                       }
                                   });
          },
-         Expect::Plays, 1},
+         Expect::Plays, 40},
         {"Layer II: frames truncated and the stream cut mid-frame",
          [] {
              Bytes s = fixture("l2-m2-22050-st-64.mp2");
@@ -282,7 +284,7 @@ const std::vector<DamageCase>& damageCases() {
              s.resize(s.size() - 77);
              return s;
          },
-         Expect::Plays, 1},
+         Expect::Plays, 15},
         {"MPEG-2.5: flipped bits in the side information",
          [] {
              return withEachFrame(fixture("l3-m25-11025-js-32-cbr.mp3"), 4, 8,
@@ -292,40 +294,49 @@ const std::vector<DamageCase>& damageCases() {
                                       }
                                   });
          },
-         Expect::Plays, 1},
+         Expect::Plays, 15},
         {"single-channel frames inside a joint-stereo stream",
          [] {
              return withEachFrame(clean(), 10, 10,
                                   [](Bytes& s, std::size_t at) { s[at + 3] |= 0xC0; });
          },
-         Expect::Plays, 1},
+         Expect::Plays, 32},
         {"two-channel frames inside a single-channel stream",
          [] {
              return withEachFrame(fixture("l3-m1-44100-mono-64-cbr.mp3"), 10, 10,
                                   [](Bytes& s, std::size_t at) { s[at + 3] &= 0x3F; });
          },
-         Expect::Plays, 1},
+         Expect::Plays, 28},
         {"MPEG-1 frames inside an MPEG-2 stream",
          [] {
              return withEachFrame(fixture("l3-m2-22050-js-64-cbr.mp3"), 10, 10,
                                   [](Bytes& s, std::size_t at) { s[at + 1] |= 0x08; });
          },
-         Expect::Plays, 1},
+         Expect::Plays, 29},
         {"MPEG-2 frames inside an MPEG-1 stream",
          [] {
              return withEachFrame(clean(), 10, 10,
                                   [](Bytes& s, std::size_t at) { s[at + 1] &= 0xF7; });
          },
-         Expect::Plays, 1},
+         Expect::Plays, 32},
         {"sample rate, bit rate and padding changing frame by frame",
          [] {
              return withEachFrame(clean(), 10, 20, [](Bytes& s, std::size_t at) {
                  s[at + 2] = std::uint8_t(s[at + 2] + 0x26 * (at % 7)); // includes free format
              });
          },
-         Expect::Plays, 1},
+         Expect::Plays, 22},
         {"free-format frames of 1439 bytes (the longest that open)",
          [] { return freeFormatStream(1439, 12); }, Expect::Plays, 6},
+        {"free-format frames with the reserved sampling frequency",
+         [] {
+             Bytes s = freeFormatStream(600, 20);
+             for (std::size_t at = 0; at < s.size(); at += 600) {
+                 s[at + 2] = 0x0C;
+             }
+             return s;
+         },
+         Expect::Refused},
         {"free-format frames longer than 1500 bytes", [] { return freeFormatStream(1600, 12); },
          Expect::Refused},
         {"Xing header claiming a table of contents the frame is too short for",
@@ -379,6 +390,18 @@ const std::vector<DamageCase>& damageCases() {
                  t.infoOffset = kNear4GiB;
                  t.infoLength = kNear4GiB;
                  t.linkOffset = size + 1;
+             });
+         },
+         Expect::Plays, 40},
+        {"wrapped: texts longer than the About dialog holds",
+         [] {
+             // The MP3 region ends in 3000 letters; all three texts point at them.
+             Bytes mp3 = clean();
+             const auto letters = std::uint32_t(mp3.size());
+             mp3.resize(mp3.size() + 3000, 'A');
+             return wrapped(mp3, [letters](ContainerTrailer& t, std::uint32_t) {
+                 t.infoOffset = t.linkOffset = t.scrollOffset = t.mp3Offset + letters;
+                 t.infoLength = t.linkLength = t.scrollLength = 3000;
              });
          },
          Expect::Plays, 40},
@@ -440,6 +463,13 @@ PlayResult play(TrackSource& source, const char* path, std::size_t fileBytes) {
         return result;
     }
     EXPECT_LE((unsigned long long)source.regionOffset + source.regionLength, fileBytes);
+    // Texts and skins are cut to their fields and to what the file holds.
+    EXPECT_LT(std::strlen(source.infoText), sizeof source.infoText);
+    EXPECT_LT(std::strlen(source.linkText), sizeof source.linkText);
+    EXPECT_LE(source.skinBitmap1.size() + source.skinBitmap2.size(), fileBytes);
+    if (source.scrollText) {
+        EXPECT_LE(std::strlen(source.scrollText.get()), fileBytes);
+    }
     const int frameBytes = 2 * copyOutputFormat(source.decoder).totalSamplesPerFrame;
     // One frame's room exactly, on the heap, so that a sanitizer build sees any overrun.
     auto pcm = std::make_unique<std::int16_t[]>(kMaxFramePcmBytes / 2);
@@ -564,6 +594,48 @@ TEST(DamagedStreamDecoder, FreeFormatFramesLongerThan1500BytesStayInsideTheReser
         EXPECT_LE(r.pcmBytes, kMaxFramePcmBytes);
     }
 }
+
+// "Save to original mp3" on wrapped files whose trailer lies: the copy ends where the file ends
+// and holds exactly the bytes the file has there.
+struct ExtractionCase {
+    const char* name;
+    std::function<void(ContainerTrailer&, std::uint32_t fileSize)> edit;
+};
+
+class DamagedWrappedExtraction : public testing::TestWithParam<ExtractionCase> {};
+
+TEST_P(DamagedWrappedExtraction, CopiesWhatTheFileHoldsAndStops) {
+    const Bytes bytes = wrapped(clean(), GetParam().edit);
+    ContainerTrailer trailer;
+    std::copy_n(bytes.end() - ContainerTrailer::kSize + 8, 8,
+                reinterpret_cast<std::uint8_t*>(&trailer.mp3Offset));
+    ScratchFile in("extract-in.exe");
+    in.write(bytes);
+    ScratchFile out("extract-out.mp3");
+    EXPECT_EQ(extractMp3Region(in.path().c_str(), out.path().c_str()), ExtractResult::Done);
+    const Bytes copy = readFile(out.path());
+    const std::size_t from = std::min<std::size_t>(trailer.mp3Offset, bytes.size());
+    const std::size_t count = std::min<std::size_t>(trailer.mp3Length, bytes.size() - from);
+    EXPECT_EQ(copy, Bytes(bytes.begin() + std::ptrdiff_t(from),
+                          bytes.begin() + std::ptrdiff_t(from + count)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedWrappedExtraction,
+    testing::Values(
+        ExtractionCase{"Intact", [](ContainerTrailer&, std::uint32_t) {}},
+        ExtractionCase{"LengthNear4GiB",
+                       [](ContainerTrailer& t, std::uint32_t) { t.mp3Length = kNear4GiB; }},
+        ExtractionCase{"OffsetBeyondTheFile",
+                       [](ContainerTrailer& t, std::uint32_t size) { t.mp3Offset = size + 100; }},
+        ExtractionCase{"OffsetAndLengthNear4GiB",
+                       [](ContainerTrailer& t, std::uint32_t) {
+                           t.mp3Offset = kNear4GiB;
+                           t.mp3Length = kNear4GiB;
+                       }}),
+    [](const testing::TestParamInfo<ExtractionCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // Things that are not files: refused, and opening them does not wait for anything.
 TEST(DamagedStreamNotAFile, DirectoryIsRefused) {

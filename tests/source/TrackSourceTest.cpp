@@ -226,7 +226,7 @@ TEST(TrackSourceOpen, NoSyncAfterAFailedWindowIsReported) {
 TEST(TrackSourcePeek, StaysInsideTheRegion) {
     auto source = openBytes("peek.mp3", makeStream(kMpeg1L3Header, 12)); // 5004 bytes
     std::uint8_t buffer[2000];
-    std::fseek(source->file, 5004 - 1441, SEEK_SET);
+    source->moveTo(5004 - 1441);
     EXPECT_EQ(source->peek(buffer, 1441), 1441);
     EXPECT_EQ(source->position(), 5004 - 1441);
     EXPECT_EQ(source->peek(buffer, 1442), 0);
@@ -242,7 +242,7 @@ std::unique_ptr<TrackSource> sourceWithGap(const Bytes& gap, long long& gapAt) {
     append(file, gap);
     append(file, makeStream(kMpeg1L3Header, 8));
     auto source = openBytes("resync.mp3", file);
-    std::fseek(source->file, long(gapAt), SEEK_SET);
+    source->moveTo(gapAt);
     return source;
 }
 
@@ -271,7 +271,7 @@ TEST(TrackSourceResync, FailsWhenTheRegionEndsFirst) {
     Bytes file = makeStream(kMpeg1L3Header, 12);
     file.resize(file.size() + 3000, 0);
     auto source = openBytes("resyncend.mp3", file);
-    std::fseek(source->file, 12 * 417, SEEK_SET);
+    source->moveTo(12 * 417);
     EXPECT_FALSE(source->resync());
 }
 
