@@ -1,5 +1,3 @@
-# >>> HELPERS: READ /work/briefs/common.md NOW (common rules: no git commits, no mention of the
-# >>> design document in code, no other decoder's source, deadline 13:20 UTC, build only your targets).
 # tunpak_core_library(<name> [DEPS <targets...>])
 # A static library of every .cpp in the calling folder (not its subfolders). Core libraries
 # are standard C++ only; they link nothing but each other.

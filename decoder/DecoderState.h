@@ -1,5 +1,4 @@
 #pragma once
-// HELPERS: read /work/briefs/common.md first (the common rules your brief refers to).
 
 #include "decoder/BitReader.h"
 #include "decoder/layer3/Layer3State.h"
