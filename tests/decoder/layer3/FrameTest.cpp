@@ -28,7 +28,7 @@ struct GranuleFields {
     int count1table_select = 0;
 };
 
-struct FrameSpec {
+struct FrameRecipe {
     bool lsf = false;     // MPEG-2 (22.05 kHz) instead of MPEG-1 (44.1 kHz)
     bool mpeg25 = false;  // MPEG-2.5 sync (11.025 kHz)
     int bitrateIndex = 9; // 128 kbit/s (MPEG-1) / 80 kbit/s (LSF)
@@ -40,12 +40,12 @@ struct FrameSpec {
     std::uint32_t mainDataSeed = 0; // 0: zero main data, else random bytes from this seed
 };
 
-int channelsOf(const FrameSpec& s) {
+int channelsOf(const FrameRecipe& s) {
     return s.mode == 3 ? 1 : 2;
 }
 
-// Frame length in bytes without padding for the spec's rate.
-int frameLength(const FrameSpec& s) {
+// Frame length in bytes without padding for the recipe's rate.
+int frameLength(const FrameRecipe& s) {
     static const int mpeg1Rates[16] = {0,   32,  40,  48,  56,  64,  80,  96,
                                        112, 128, 160, 192, 224, 256, 320, 0};
     static const int lsfRates[16] = {0,  8,  16, 24,  32,  40,  48,  56,
@@ -56,7 +56,7 @@ int frameLength(const FrameSpec& s) {
     return 72 * lsfRates[s.bitrateIndex] * 1000 / rate;
 }
 
-std::vector<std::uint8_t> makeFrame(const FrameSpec& s) {
+std::vector<std::uint8_t> makeFrame(const FrameRecipe& s) {
     BitWriter w;
     w.put(s.mpeg25 ? 0xFFE : 0xFFF, 12);
     w.put(s.lsf ? 0 : 1, 1);
@@ -113,7 +113,7 @@ std::vector<std::uint8_t> makeFrame(const FrameSpec& s) {
     return frame;
 }
 
-FrameHeader headerOf(const FrameSpec& s) {
+FrameHeader headerOf(const FrameRecipe& s) {
     FrameHeader h;
     h.syncKind = s.mpeg25 ? 2 : 1;
     h.ID = s.lsf ? 0 : 1;
@@ -127,13 +127,13 @@ FrameHeader headerOf(const FrameSpec& s) {
 
 class Layer3FrameTest : public testing::Test {
   protected:
-    FrameResult decode(const FrameSpec& spec, const std::vector<std::uint8_t>& frame) {
-        if (!configuredFor || !(spec.lsf == lastLsf && spec.mode == lastMode)) {
+    FrameResult decode(const FrameRecipe& recipe, const std::vector<std::uint8_t>& frame) {
+        if (!configuredFor || !(recipe.lsf == lastLsf && recipe.mode == lastMode)) {
             resetDecoder(*state);
-            configureDecoder(*state, headerOf(spec), frameLength(spec));
+            configureDecoder(*state, headerOf(recipe), frameLength(recipe));
             configuredFor = true;
-            lastLsf = spec.lsf;
-            lastMode = spec.mode;
+            lastLsf = recipe.lsf;
+            lastMode = recipe.mode;
         }
         std::fill(pcm.begin(), pcm.end(), std::int16_t{0x5555});
         return decodeFrame(*state, frame.data(), static_cast<std::int32_t>(frame.size()),
@@ -147,8 +147,8 @@ class Layer3FrameTest : public testing::Test {
 };
 
 TEST_F(Layer3FrameTest, SilentFrameDecodesToSilence) {
-    FrameSpec spec;
-    const FrameResult r = decode(spec, makeFrame(spec));
+    FrameRecipe recipe;
+    const FrameResult r = decode(recipe, makeFrame(recipe));
     EXPECT_EQ(r.consumed, 417);
     EXPECT_EQ(r.pcmBytes, 4608);
     for (int i = 0; i < 2304; ++i)
@@ -168,13 +168,13 @@ class MainDataStartTest : public Layer3FrameTest,
 
 TEST_P(MainDataStartTest, MainDataFollowsTheSideInformation) {
     const MainDataStartCase c = GetParam();
-    FrameSpec spec;
-    spec.lsf = c.lsf;
-    spec.mode = c.mode;
-    spec.crc = c.crc;
-    const FrameResult r = decode(spec, makeFrame(spec));
-    EXPECT_EQ(r.consumed, frameLength(spec));
-    EXPECT_EQ(state->layer3.mainDataFill, frameLength(spec) - c.sideInfoEnd);
+    FrameRecipe recipe;
+    recipe.lsf = c.lsf;
+    recipe.mode = c.mode;
+    recipe.crc = c.crc;
+    const FrameResult r = decode(recipe, makeFrame(recipe));
+    EXPECT_EQ(r.consumed, frameLength(recipe));
+    EXPECT_EQ(state->layer3.mainDataFill, frameLength(recipe) - c.sideInfoEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,12 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
                     MainDataStartCase{true, 3, false, 13}, MainDataStartCase{true, 3, true, 15}));
 
 TEST_F(Layer3FrameTest, ReservoirBeforeTheStreamStartGivesSilenceAndKeepsTheData) {
-    FrameSpec spec;
-    spec.mainDataBegin = 100;
-    spec.granule.part2_3_length = 500;
-    spec.granule.big_values = 50;
-    spec.mainDataSeed = 7;
-    const FrameResult r = decode(spec, makeFrame(spec));
+    FrameRecipe recipe;
+    recipe.mainDataBegin = 100;
+    recipe.granule.part2_3_length = 500;
+    recipe.granule.big_values = 50;
+    recipe.mainDataSeed = 7;
+    const FrameResult r = decode(recipe, makeFrame(recipe));
     EXPECT_EQ(r.consumed, 417);
     EXPECT_EQ(r.pcmBytes, 4608);
     for (int i = 0; i < 2304; ++i)
@@ -199,58 +199,58 @@ TEST_F(Layer3FrameTest, ReservoirBeforeTheStreamStartGivesSilenceAndKeepsTheData
 }
 
 TEST_F(Layer3FrameTest, BigValuesAbove288RejectTheFrame) {
-    FrameSpec spec;
-    spec.granule.big_values = 288;
-    EXPECT_EQ(decode(spec, makeFrame(spec)).consumed, 417);
-    spec.granule.big_values = 289;
-    const FrameResult r = decode(spec, makeFrame(spec));
+    FrameRecipe recipe;
+    recipe.granule.big_values = 288;
+    EXPECT_EQ(decode(recipe, makeFrame(recipe)).consumed, 417);
+    recipe.granule.big_values = 289;
+    const FrameResult r = decode(recipe, makeFrame(recipe));
     EXPECT_EQ(r.consumed, 0);
     EXPECT_EQ(r.pcmBytes, 0);
 }
 
 TEST_F(Layer3FrameTest, WrongSyncIsRejected) {
-    FrameSpec spec;
-    std::vector<std::uint8_t> frame = makeFrame(spec);
+    FrameRecipe recipe;
+    std::vector<std::uint8_t> frame = makeFrame(recipe);
     frame[1] &= 0xEF; // 0xFFE: the MPEG-2.5 sync, which MPEG-1 does not accept
-    EXPECT_EQ(decode(spec, frame).consumed, 0);
+    EXPECT_EQ(decode(recipe, frame).consumed, 0);
 }
 
 TEST_F(Layer3FrameTest, Mpeg25SyncIsAcceptedByTheLsfDecoder) {
-    FrameSpec spec;
-    spec.lsf = true;
-    spec.mpeg25 = true;
-    spec.bitrateIndex = 4; // 32 kbit/s at 11.025 kHz: 208 bytes
-    const FrameResult r = decode(spec, makeFrame(spec));
+    FrameRecipe recipe;
+    recipe.lsf = true;
+    recipe.mpeg25 = true;
+    recipe.bitrateIndex = 4; // 32 kbit/s at 11.025 kHz: 208 bytes
+    const FrameResult r = decode(recipe, makeFrame(recipe));
     EXPECT_EQ(r.consumed, 208);
     EXPECT_EQ(r.pcmBytes, 2304);
     EXPECT_EQ(state->layer3.isMpeg25, 1);
 }
 
 TEST_F(Layer3FrameTest, LsfFramesAlternateGranuleSlots) {
-    FrameSpec spec;
-    spec.lsf = true;
-    const std::vector<std::uint8_t> frame = makeFrame(spec);
-    decode(spec, frame);
+    FrameRecipe recipe;
+    recipe.lsf = true;
+    const std::vector<std::uint8_t> frame = makeFrame(recipe);
+    decode(recipe, frame);
     const int first = state->layer3.lsfGranuleSlot;
-    decode(spec, frame);
+    decode(recipe, frame);
     EXPECT_EQ(state->layer3.lsfGranuleSlot, first ^ 1);
 }
 
 TEST_F(Layer3FrameTest, FrameLongerThanTheReadableBytesIsRejected) {
-    FrameSpec spec;
-    const std::vector<std::uint8_t> frame = makeFrame(spec);
+    FrameRecipe recipe;
+    const std::vector<std::uint8_t> frame = makeFrame(recipe);
     resetDecoder(*state);
-    configureDecoder(*state, headerOf(spec), 417);
+    configureDecoder(*state, headerOf(recipe), 417);
     EXPECT_EQ(decodeFrame(*state, frame.data(), 300, pcm.data()).consumed, 0);
     EXPECT_EQ(decodeFrame(*state, frame.data(), 20, pcm.data()).consumed, 0);
 }
 
 TEST_F(Layer3FrameTest, FreeFormatKeepsTheConfiguredLengthAndAddsPadding) {
-    FrameSpec spec;
-    std::vector<std::uint8_t> frame = makeFrame(spec);
+    FrameRecipe recipe;
+    std::vector<std::uint8_t> frame = makeFrame(recipe);
     frame[2] &= 0x0F; // bit-rate index 0: free format
     resetDecoder(*state);
-    FrameHeader header = headerOf(spec);
+    FrameHeader header = headerOf(recipe);
     header.bitrate_index = 0;
     configureDecoder(*state, header, 400);
     const auto available = static_cast<std::int32_t>(frame.size());
@@ -260,10 +260,10 @@ TEST_F(Layer3FrameTest, FreeFormatKeepsTheConfiguredLengthAndAddsPadding) {
 }
 
 TEST_F(Layer3FrameTest, MidSideLowersTheGlobalGainByTwo) {
-    FrameSpec spec;
-    spec.modeExtension = 2;
-    spec.granule.global_gain = 150;
-    decode(spec, makeFrame(spec));
+    FrameRecipe recipe;
+    recipe.modeExtension = 2;
+    recipe.granule.global_gain = 150;
+    decode(recipe, makeFrame(recipe));
     EXPECT_EQ(state->layer3.granule[0][0].global_gain, 148);
     EXPECT_EQ(state->layer3.granule[1][1].global_gain, 148);
 }
@@ -272,12 +272,12 @@ TEST_F(Layer3FrameTest, MidSideLowersTheGlobalGainByTwo) {
 // sanitizer builds check this) and always gives a clear result.
 struct DamageCase {
     const char* what;
-    FrameSpec spec;
+    FrameRecipe recipe;
 };
 
-FrameSpec damaged(int part2_3, int bigValues, int region0, int region1, int windowSwitching,
+FrameRecipe damaged(int part2_3, int bigValues, int region0, int region1, int windowSwitching,
                   int blockType, int mixed, int mainDataBegin, bool lsf = false) {
-    FrameSpec s;
+    FrameRecipe s;
     s.lsf = lsf;
     s.mainDataBegin = mainDataBegin;
     s.granule.part2_3_length = part2_3;
@@ -299,11 +299,11 @@ class DamageTest : public Layer3FrameTest, public testing::WithParamInterface<Da
 
 TEST_P(DamageTest, DecodesSafely) {
     const DamageCase c = GetParam();
-    const std::vector<std::uint8_t> frame = makeFrame(c.spec);
+    const std::vector<std::uint8_t> frame = makeFrame(c.recipe);
     // Several frames, so that the reservoir fills and reaches back.
     for (int i = 0; i < 40; ++i) {
-        const FrameResult r = decode(c.spec, frame);
-        EXPECT_TRUE(r.consumed == 0 || r.consumed == frameLength(c.spec)) << c.what;
+        const FrameResult r = decode(c.recipe, frame);
+        EXPECT_TRUE(r.consumed == 0 || r.consumed == frameLength(c.recipe)) << c.what;
         EXPECT_LE(state->layer3.mainDataFill, kLayer3ReservoirBytes);
         for (int g = 0; g < 2; ++g) {
             for (int ch = 0; ch < 2; ++ch) {
@@ -339,16 +339,16 @@ TEST_F(Layer3FrameTest, RandomBytesBehindAValidHeaderDecodeSafely) {
     std::mt19937 rng(seed);
     for (int lsf = 0; lsf < 2; ++lsf) {
         for (int mode : {1, 3}) {
-            FrameSpec spec;
-            spec.lsf = lsf == 1;
-            spec.mode = mode;
-            std::vector<std::uint8_t> frame = makeFrame(spec);
+            FrameRecipe recipe;
+            recipe.lsf = lsf == 1;
+            recipe.mode = mode;
+            std::vector<std::uint8_t> frame = makeFrame(recipe);
             for (int trial = 0; trial < 400; ++trial) {
                 for (std::size_t i = 4; i < frame.size() - kMargin; ++i) {
                     frame[i] = static_cast<std::uint8_t>(rng());
                 }
-                const FrameResult r = decode(spec, frame);
-                ASSERT_TRUE(r.consumed == 0 || r.consumed == frameLength(spec))
+                const FrameResult r = decode(recipe, frame);
+                ASSERT_TRUE(r.consumed == 0 || r.consumed == frameLength(recipe))
                     << "seed " << seed << " trial " << trial;
             }
         }
@@ -356,14 +356,14 @@ TEST_F(Layer3FrameTest, RandomBytesBehindAValidHeaderDecodeSafely) {
 }
 
 TEST_F(Layer3FrameTest, ReservoirMovesToTheFrontWhenNearlyFull) {
-    FrameSpec spec;
-    spec.bitrateIndex = 14; // 320 kbit/s: 1044-byte frames
-    spec.mainDataBegin = 0;
-    const std::vector<std::uint8_t> frame = makeFrame(spec);
+    FrameRecipe recipe;
+    recipe.bitrateIndex = 14; // 320 kbit/s: 1044-byte frames
+    recipe.mainDataBegin = 0;
+    const std::vector<std::uint8_t> frame = makeFrame(recipe);
     int moves = 0;
     for (int i = 0; i < 30; ++i) {
         const int before = state->layer3.mainDataFill;
-        decode(spec, frame);
+        decode(recipe, frame);
         if (state->layer3.mainDataFill < before)
             ++moves;
         EXPECT_LE(state->layer3.mainDataFill, kLayer3ReservoirBytes);
