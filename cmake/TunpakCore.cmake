@@ -19,3 +19,13 @@ function(tunpak_core_library name)
     endif()
   endif()
 endfunction()
+
+# tunpak_add_child_folders(): adds every subfolder of the calling folder that has a CMakeLists.txt.
+function(tunpak_add_child_folders)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
