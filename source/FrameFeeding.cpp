@@ -46,7 +46,5 @@ void TrackSource::seekToFrame(std::uint32_t index) {
     } else {
         offset = (long long)index * frameLength;
     }
-    if (file) {
-        std::fseek(file, long((long long)regionOffset + offset), SEEK_SET);
-    }
+    moveTo((long long)regionOffset + offset);
 }

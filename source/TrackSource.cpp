@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -65,10 +66,12 @@ void TrackSource::closeFile() {
         std::fclose(file);
         file = nullptr;
     }
+    position_ = 0;
+    readAhead.invalidate(); // its bytes belong to this file
 }
 
 long long TrackSource::position() const {
-    return file ? std::ftell(file) : -1;
+    return file ? position_ : -1;
 }
 
 bool TrackSource::open(const char* trackPath) {
@@ -80,6 +83,9 @@ bool TrackSource::open(const char* trackPath) {
         lastOpenError = OpenError::CannotOpenFile;
         return false;
     }
+    // The stream is read a window at a time into readAhead; a stdio buffer under it would only
+    // add a read of its own to every refill.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     std::strncpy(path, trackPath, kPathCapacity - 1);
     path[kPathCapacity - 1] = '\0';
 
@@ -138,13 +144,16 @@ void TrackSource::rewind() {
     if (!file) {
         return;
     }
-    std::fseek(file, long(regionOffset), SEEK_SET);
+    // The tag header is read whatever the region's length, as far as the file goes; when it is
+    // cut short, decoding starts behind the bytes there were.
     std::uint8_t tag[kId3HeaderBytes];
-    if (std::fread(tag, 1, kId3HeaderBytes, file) != kId3HeaderBytes) {
+    const std::size_t read = readAhead.read(file, regionOffset, tag, kId3HeaderBytes);
+    position_ = (long long)regionOffset + (long long)read;
+    if (read != kId3HeaderBytes) {
         return;
     }
     if (std::memcmp(tag, "ID3", 3) != 0) {
-        std::fseek(file, long(regionOffset), SEEK_SET);
+        position_ = regionOffset;
         return;
     }
     // Tags of other versions stay in front of the scan, which steps over their bodies.
@@ -160,19 +169,24 @@ int TrackSource::peek(std::uint8_t* buffer, int count) {
     if (!file || count <= 0) {
         return 0;
     }
-    const long here = std::ftell(file);
-    if (here < 0 || (long long)here < (long long)regionOffset ||
-        (long long)here + count > (long long)regionOffset + regionLength) {
+    const long long regionEnd = (long long)regionOffset + regionLength;
+    if (position_ < (long long)regionOffset || count > regionEnd - position_) {
         return 0;
     }
-    const std::size_t read = std::fread(buffer, 1, std::size_t(count), file);
-    std::fseek(file, here, SEEK_SET);
-    return int(read);
+    // Fewer bytes than asked only when the file has become shorter than its region.
+    return int(readAhead.read(file, position_, buffer, std::size_t(count)));
 }
 
 void TrackSource::skip(long count) {
-    if (file) {
-        std::fseek(file, count, SEEK_CUR);
+    if (file && (count <= 0 || position_ <= std::numeric_limits<long long>::max() - count)) {
+        moveTo(position_ + count);
+    }
+}
+
+void TrackSource::moveTo(long long offset) {
+    // As a file position: nothing before the start, anything after the end.
+    if (file && offset >= 0) {
+        position_ = offset;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "decoder/Decoder.h"
 #include "decoder/DecoderState.h"
 #include "source/FrameHeader.h"
+#include "source/ReadAheadFile.h"
 #include "source/SourceMessages.h"
 #include "source/XingInfo.h"
 
@@ -73,6 +74,8 @@ class TrackSource {
     std::unique_ptr<char[]> scrollText;
     char infoText[kInfoTextCapacity] = {}; // About dialog texts of the last wrapped file
     char linkText[kLinkTextCapacity] = {};
+    // The open track. The stream is read through peek and skip, which keep a position of their
+    // own: reading or moving this file directly does not move them (moveTo does).
     std::FILE* file = nullptr;
     std::uint32_t regionLength = 0; // the MP3 region, an ID3v2 tag at its start included
     std::uint32_t regionOffset = 0;
@@ -90,8 +93,10 @@ class TrackSource {
     // Reads `count` bytes at the current position without moving it. 0 when they would reach
     // past the end of the MP3 region; otherwise the count read.
     int peek(std::uint8_t* buffer, int count);
-    // Moves the file position by `count` bytes (negative moves back).
+    // Moves the position by `count` bytes (negative moves back; never before the file's start).
     void skip(long count);
+    // Moves to the absolute file offset `offset` (a negative one is ignored).
+    void moveTo(long long offset);
     // Moves forward to the next candidate frame sync (never the byte at the current position);
     // false when the region ends first.
     bool resync();
@@ -106,7 +111,7 @@ class TrackSource {
     // written; 0 when no further frame can be had (the last bytes of the region, shorter than a
     // frame window, are never decoded). Rejected data costs a restart and then a resync.
     int decodeNextFrame(std::int16_t* pcm);
-    // Sets frameIndex and positions the file for that frame (Xing table of contents when
+    // Sets frameIndex and moves the position to that frame (Xing table of contents when
     // present, else index x frameLength); the next decode finds the frame by resync.
     void seekToFrame(std::uint32_t index);
     static std::uint32_t xingSeekOffset(const std::uint8_t* toc, std::uint32_t regionBytes,
@@ -114,7 +119,7 @@ class TrackSource {
         return ::xingSeekOffset(toc, regionBytes, percent);
     }
 
-    // Absolute file position (for tests and tools).
+    // Absolute file offset of the next byte peek reads (for tests and tools); -1 with no file.
     long long position() const;
 
   private:
@@ -123,6 +128,9 @@ class TrackSource {
     void computeStreamProperties();
     void closeFile();
 
+    long long position_ = 0;
+    // What the stream reads come from: the file is read a window at a time, not a frame.
+    ReadAheadFile readAhead;
     std::uint8_t frameWindow[kFrameWindowBytes + kFrameWindowMargin] = {};
     std::uint8_t resyncWindow[kFrameWindowBytes] = {};
     std::uint8_t scanWindow[kScanWindowBytes] = {};

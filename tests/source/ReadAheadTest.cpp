@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr long long kWindow = kReadAheadBytes;
+constexpr long long kFar = std::numeric_limits<long long>::max() - 10;
 
 // Bytes that differ from their neighbours far around, so that a read from the wrong offset
 // shows; the first twelve frames are a plain Layer III stream, so that the file opens.
@@ -146,6 +148,12 @@ TEST(ReadAheadWindow, PeeksAndSkipsAcrossRefills) {
           {K::Peek, 11, size - 10, 0}}},
         {"a skip before the file's start moves nothing",
          {{K::MoveTo, 300, 300}, {K::Skip, -301, 300}, {K::Skip, -300, 0}, {K::Peek, 4, 0, 4}}},
+        {"offsets no file reaches",
+         {{K::MoveTo, kFar, kFar},
+          {K::Peek, 1441, kFar, 0},
+          {K::Skip, 100, kFar}, // would pass the largest offset: not moved
+          {K::Skip, -kFar, 0},
+          {K::Peek, 1441, 0, 1441}}},
         {"seeks after partial reads",
          {{K::Peek, 1441, 0, 1441},
           {K::Skip, 700, 700},

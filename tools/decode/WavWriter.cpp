@@ -1,5 +1,7 @@
 #include "tools/decode/WavWriter.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -21,6 +23,8 @@ bool WavWriter::open(std::FILE* out, bool raw, int channels, int sampleRate) {
     channels_ = channels;
     sampleRate_ = sampleRate;
     dataBytes_ = 0;
+    block_.resize(kBlockBytes);
+    blockUsed_ = 0;
     return raw_ || writeHeader();
 }
 
@@ -42,17 +46,32 @@ bool WavWriter::writeHeader() {
     return std::fwrite(h, 1, sizeof h, out_) == sizeof h;
 }
 
+bool WavWriter::writeBlock() {
+    const std::size_t used = blockUsed_;
+    blockUsed_ = 0;
+    return std::fwrite(block_.data(), 1, used, out_) == used;
+}
+
 bool WavWriter::write(const std::int16_t* samples, std::size_t bytes) {
-    // Samples go out little-endian whatever the machine's order.
-    std::uint8_t buffer[4608];
+    const auto* from = reinterpret_cast<const std::uint8_t*>(samples);
     for (std::size_t done = 0; done < bytes;) {
-        const std::size_t n = bytes - done < sizeof buffer ? bytes - done : sizeof buffer;
-        for (std::size_t i = 0; i + 1 < n; i += 2) {
-            put16(buffer + i, std::uint16_t(samples[(done + i) / 2]));
-        }
-        if (std::fwrite(buffer, 1, n, out_) != n) {
+        if (blockUsed_ == block_.size() && !writeBlock()) {
             return false;
         }
+        // The block's size is even: a sample is never split between two blocks.
+        const std::size_t n = std::min(bytes - done, block_.size() - blockUsed_);
+        std::uint8_t* to = block_.data() + blockUsed_;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(to, from + done, n); // already in file order
+        } else {
+            for (std::size_t i = 0; i + 1 < n; i += 2) {
+                put16(to + i, std::uint16_t(samples[(done + i) / 2]));
+            }
+            if (n % 2 != 0) {
+                to[n - 1] = std::uint8_t(samples[(done + n - 1) / 2]);
+            }
+        }
+        blockUsed_ += n;
         done += n;
     }
     dataBytes_ += bytes;
@@ -60,6 +79,9 @@ bool WavWriter::write(const std::int16_t* samples, std::size_t bytes) {
 }
 
 bool WavWriter::finish() {
+    if (!writeBlock()) {
+        return false;
+    }
     if (raw_) {
         return std::fflush(out_) == 0;
     }

@@ -1,0 +1,37 @@
+#include "source/ReadAheadFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::size_t readAt(std::FILE* file, long long at, std::uint8_t* out, std::size_t count) {
+    if (std::fseek(file, long(at), SEEK_SET) != 0) {
+        return 0;
+    }
+    return std::fread(out, 1, count, file);
+}
+
+} // namespace
+
+std::size_t ReadAheadFile::read(std::FILE* file, long long at, std::uint8_t* out,
+                                std::size_t count) {
+    if (!file || at < 0 || count == 0) {
+        return 0;
+    }
+    if (count > sizeof bytes_) {
+        return readAt(file, at, out, count); // larger than any window: straight from the file
+    }
+    const bool inside = at >= start_ && std::size_t(at - start_) <= filled_ &&
+                        filled_ - std::size_t(at - start_) >= count;
+    if (!inside) {
+        // A window that ended at the end of the file is read again too: the file may have
+        // grown since, and a short read must say what the file holds now.
+        start_ = at;
+        filled_ = readAt(file, at, bytes_, sizeof bytes_);
+    }
+    const std::size_t offset = std::size_t(at - start_);
+    const std::size_t copied = std::min(count, filled_ - offset);
+    std::memcpy(out, bytes_ + offset, copied);
+    return copied;
+}
