@@ -3,7 +3,8 @@
 # its window shown (Xvfb), into a real-time PulseAudio null sink behind ALSA, against
 # `mpg123 -o alsa` playing the same file through the same ALSA set-up in the same run.
 # Prints CPU share of one core, peak resident memory and time from start to the first PCM bytes
-# written to the device.
+# written to the device. The sink delays those bytes by its own start-up, so start-up is measured
+# apart as well: time from start to the first bytes in a device that takes them at once.
 # usage: bench/playback-cost.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,3 +59,38 @@ measure() {
 echo "60 s track, 44.1 kHz stereo 128 kbit/s; CPU sampled over 50 s of playing"
 measure tunpak-player "$SESSION_DIR/bench-player"
 measure mpg123 mpg123 -q -o alsa "$track"
+
+# Start-up: $1 label, then the command. The default PCM records straight to a file with no pacing,
+# so the first bytes land as soon as the program writes them. Best of a few runs.
+startup_runs=5
+measure_startup() {
+    local label=$1
+    shift
+    local out=$SESSION_DIR/instant.raw best=-1 run t0 t1 pid ms
+    for run in $(seq 1 "$startup_runs"); do
+        rm -f "$out"
+        t0=$(date +%s%N)
+        "$@" >"$SESSION_DIR/$label-startup.log" 2>&1 &
+        pid=$!
+        while [ ! -s "$out" ]; do
+            kill -0 "$pid" 2>/dev/null || { echo "$label exited before playing" >&2; return 1; }
+            sleep 0.001
+        done
+        t1=$(date +%s%N)
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        ms=$(((t1 - t0) / 1000000))
+        if [ "$best" -lt 0 ] || [ "$ms" -lt "$best" ]; then
+            best=$ms
+        fi
+        sleep 0.3
+    done
+    printf "%-14s first PCM after %4d ms (best of %d, device without pacing)\n" "$label" "$best" \
+        "$startup_runs"
+}
+
+(
+    start_instant_recording "$SESSION_DIR/instant.raw"
+    measure_startup tunpak-player "$SESSION_DIR/bench-player"
+    measure_startup mpg123 mpg123 -q -o alsa "$track"
+)

@@ -222,6 +222,7 @@ void Player::feedPlayedBuffer(const WaveHeader& header) {
             }
         }
     }
-    analyzer.feed(analysisScratch.get(), count);
+    // The next timer tick loads the transform: buffers come back faster than it ticks.
+    analyzer.push(analysisScratch.get(), count);
     spectrumDataReady = true;
 }

@@ -1,5 +1,6 @@
 #include "playback/SpectrumAnalyzer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -39,6 +40,10 @@ bool SpectrumAnalyzer::create(int length) {
     }
     work = std::make_unique<Complex[]>(length);
     history = std::make_unique<double[]>(length);
+    wanted = std::make_unique<std::uint32_t[]>(kMaxWantedBins);
+    wantedCount = -1;
+    stagePositions = std::make_unique<int[]>(static_cast<std::size_t>(stageCount) * kMaxWantedBins);
+    stagePositionCount = std::make_unique<int[]>(static_cast<std::size_t>(stageCount));
     return true;
 }
 
@@ -47,16 +52,42 @@ void SpectrumAnalyzer::destroy() {
     work.reset();
     twiddles.reset();
     history.reset();
+    loadPending = false;
+    wanted.reset();
+    wantedCount = -1;
+    stagePositions.reset();
+    stagePositionCount.reset();
     transformLength = 0;
     stageCount = 0;
     scale = 0;
 }
 
 void SpectrumAnalyzer::feed(const double* samples, int count) {
-    const int n = transformLength;
-    if (n == 0) {
+    if (transformLength == 0) {
         return;
     }
+    pushHistory(samples, count);
+    loadWork();
+    loadPending = false;
+}
+
+void SpectrumAnalyzer::push(const double* samples, int count) {
+    if (transformLength == 0) {
+        return;
+    }
+    pushHistory(samples, count);
+    loadPending = true;
+}
+
+void SpectrumAnalyzer::loadPushedWork() {
+    if (loadPending) {
+        loadWork();
+        loadPending = false;
+    }
+}
+
+void SpectrumAnalyzer::pushHistory(const double* samples, int count) {
+    const int n = transformLength;
     if (count < 0) {
         count = 0;
     }
@@ -70,33 +101,115 @@ void SpectrumAnalyzer::feed(const double* samples, int count) {
     } else {
         std::memcpy(history.get(), samples, static_cast<std::size_t>(n) * sizeof(double));
     }
-    for (int i = 0; i < n; ++i) {
-        work[bitReverse[i]] = {history[i], 0.0};
+}
+
+void SpectrumAnalyzer::loadWork() {
+    // work[bitReverse[i]] = history[i], written in order: bit reversal is its own inverse, and
+    // scattered reads are much cheaper than scattered writes.
+    const int n = transformLength;
+    const int* reverse = bitReverse.get();
+    const double* from = history.get();
+    Complex* to = work.get();
+    for (int k = 0; k < n; ++k) {
+        to[k] = {from[reverse[k]], 0.0};
+    }
+}
+
+namespace {
+
+void butterfly(SpectrumAnalyzer::Complex& upper, SpectrumAnalyzer::Complex& lower,
+               const SpectrumAnalyzer::Complex& w) {
+    const SpectrumAnalyzer::Complex t = {w.re * lower.re - w.im * lower.im,
+                                         lower.im * w.re + w.im * lower.re};
+    lower = {upper.re - t.re, upper.im - t.im};
+    upper = {upper.re + t.re, upper.im + t.im};
+}
+
+} // namespace
+
+void SpectrumAnalyzer::runStage(int stage, const int* positions, int count) {
+    const int n = transformLength;
+    const int half = 1 << (stage - 1);
+    const int span = 2 * half;
+    const Complex* w = stageTwiddles(stage);
+    // Block by block, so that each pass walks the work array once in order (the butterflies of a
+    // stage are independent: the order does not change a single result).
+    for (int block = 0; block < n; block += span) {
+        Complex* upperRow = &work[block];
+        Complex* lowerRow = upperRow + half;
+        if (positions == nullptr) {
+            for (int j = 0; j < half; ++j) {
+                butterfly(upperRow[j], lowerRow[j], w[j]);
+            }
+        } else {
+            for (int k = 0; k < count; ++k) {
+                const int j = positions[k];
+                butterfly(upperRow[j], lowerRow[j], w[j]);
+            }
+        }
     }
 }
 
 void SpectrumAnalyzer::transform() {
-    const int n = transformLength;
-    int half = 1;
+    loadPushedWork();
     for (int s = 1; s <= stageCount; ++s) {
-        const int span = 2 * half;
-        const Complex* w = stageTwiddles(s);
-        for (int j = 0; j < half; ++j) {
-            const Complex wj = w[j];
-            for (int b = j; b < n; b += span) {
-                Complex& lower = work[b + half];
-                Complex& upper = work[b];
-                const Complex t = {wj.re * lower.re - wj.im * lower.im,
-                                   lower.im * wj.re + wj.im * lower.re};
-                lower = {upper.re - t.re, upper.im - t.im};
-                upper = {upper.re + t.re, upper.im + t.im};
-            }
+        runStage(s, nullptr, 0);
+    }
+}
+
+bool SpectrumAnalyzer::transformBins(std::span<const std::uint32_t> bins) {
+    if (transformLength == 0 || bins.size() > static_cast<std::size_t>(kMaxWantedBins)) {
+        return false;
+    }
+    for (const std::uint32_t bin : bins) {
+        if (bin >= static_cast<std::uint32_t>(transformLength)) {
+            return false;
         }
-        half = span;
+    }
+    loadPushedWork();
+    const int count = static_cast<int>(bins.size());
+    if (count != wantedCount || !std::equal(bins.begin(), bins.end(), wanted.get())) {
+        std::copy(bins.begin(), bins.end(), wanted.get());
+        wantedCount = count;
+        planBins();
+    }
+    for (int s = 1; s <= stageCount; ++s) {
+        const int positions = stagePositionCount[s - 1];
+        runStage(s, positions < 0 ? nullptr : &stagePositions[(s - 1) * kMaxWantedBins], positions);
+    }
+    return true;
+}
+
+void SpectrumAnalyzer::planBins() {
+    // Output k of stage s comes from entries k and k xor 2^(s-1) of stage s - 1, so the last
+    // stage needs the butterflies at the wanted bins and every earlier stage those at the bins'
+    // residues modulo its half span, in every block.
+    for (int s = 1; s <= stageCount; ++s) {
+        const std::uint32_t half = 1u << (s - 1);
+        int* positions = &stagePositions[(s - 1) * kMaxWantedBins];
+        int count = 0;
+        for (int i = 0; i < wantedCount; ++i) {
+            const int j = static_cast<int>(wanted[i] & (half - 1));
+            // Sorted insertion without duplicates (a butterfly must run once).
+            int at = 0;
+            while (at < count && positions[at] < j) {
+                ++at;
+            }
+            if (at < count && positions[at] == j) {
+                continue;
+            }
+            for (int m = count; m > at; --m) {
+                positions[m] = positions[m - 1];
+            }
+            positions[at] = j;
+            ++count;
+        }
+        stagePositionCount[s - 1] = static_cast<std::uint32_t>(count) == half ? -1 : count;
     }
 }
 
 void SpectrumAnalyzer::clearWork() {
+    loadPending = false;
     for (int i = 0; i < transformLength; ++i) {
         work[i] = {};
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 // Radix-2 FFT over a sliding history of the played samples (one channel, no window function).
 // Created once with 8192; at 44.1 kHz bin k is k x 5.38 Hz.
@@ -25,8 +26,16 @@ class SpectrumAnalyzer {
     // Pushes `count` samples into the history (the oldest drop out; from `count` >= N on only
     // the first N are kept) and loads the bit-reversed work array from it.
     void feed(const double* samples, int count);
+    // The same, but the work array is loaded only by the next transform (if clearWork does not
+    // come first): a player that pushes several buffers between two transforms loads it once.
+    void push(const double* samples, int count);
     // The forward DFT of the loaded history, in place in `work`.
     void transform();
+    // The same, but only the listed bins (at most kMaxWantedBins, each < N) come out right; the
+    // rest of `work` is left half done. Each wanted bin is bit for bit what transform() gives.
+    // The butterflies no listed bin depends on are skipped. False (and nothing done) for a
+    // list it cannot take.
+    bool transformBins(std::span<const std::uint32_t> bins);
     // Work to 0 + 0i; the history is kept.
     void clearWork();
     // |work[k]| / scale; 0 for a bin outside the transform.
@@ -42,4 +51,26 @@ class SpectrumAnalyzer {
     std::unique_ptr<double[]> history; // oldest first
 
     const Complex* stageTwiddles(int stage) const { return &twiddles[(1 << (stage - 1)) - 1]; }
+
+    // Most bins transformBins takes.
+    static constexpr int kMaxWantedBins = 128;
+
+  private:
+    void pushHistory(const double* samples, int count);
+    // The bit-reversed work array from the history.
+    void loadWork();
+    // Loads the work array if a push left it to the transform.
+    void loadPushedWork();
+
+    bool loadPending = false; // pushed history not yet in the work array
+    // Works out, for the bins in `wanted`, which butterflies each stage needs.
+    void planBins();
+    void runStage(int stage, const int* positions, int count);
+
+    std::unique_ptr<std::uint32_t[]> wanted; // the bins last planned for, kMaxWantedBins
+    int wantedCount = -1;                    // -1: nothing planned yet
+    // Per stage s, the butterfly positions j (within each block) that some wanted bin needs,
+    // ascending, kMaxWantedBins from (s - 1) x kMaxWantedBins on; a count of -1 means all.
+    std::unique_ptr<int[]> stagePositions;
+    std::unique_ptr<int[]> stagePositionCount;
 };

@@ -3,7 +3,9 @@
 #include "playback/Player.h"
 #include "playback/SpectrumAnalyzer.h"
 
+#include <array>
 #include <cmath>
+#include <span>
 
 namespace {
 
@@ -78,7 +80,19 @@ void updateBandLevels(SpectrumBands& bands, Player& player) {
     if (!player.spectrumDataReady) {
         return;
     }
-    player.analyzer.transform();
+    // Only the bands' bins are read: the transform skips what none of them depends on.
+    std::array<std::uint32_t, SpectrumBands::kBandCount> bins{};
+    std::size_t binCount = 0;
+    const std::uint32_t sampleRate = static_cast<std::uint32_t>(player.format.sampleRate);
+    for (const int frequency : bands.bandFrequency) {
+        const std::uint32_t bin = bandBin(frequency, sampleRate, player.analyzer.transformLength);
+        if (bin < static_cast<std::uint32_t>(player.analyzer.transformLength)) {
+            bins[binCount++] = bin;
+        }
+    }
+    if (!player.analyzer.transformBins(std::span(bins.data(), binCount))) {
+        player.analyzer.transform();
+    }
     player.spectrumDataReady = false;
     applyBandMagnitudes(bands, player.analyzer,
                         static_cast<std::uint32_t>(player.format.sampleRate));

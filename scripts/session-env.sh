@@ -2,6 +2,9 @@
 #   start_display             Xvfb on a free display number; exports DISPLAY
 #   start_recording_audio F   a private PulseAudio with a null sink (real-time pacing) and an
 #                             ALSA configuration whose default PCM records everything to F
+#   start_null_audio          the same sink without the recording
+#   start_instant_recording F an ALSA default PCM that takes everything at once into F (no
+#                             sound server, no pacing)
 #   stop_session              ends what the two started
 # Everything lives in one temporary folder: $SESSION_DIR.
 
@@ -61,6 +64,22 @@ start_null_audio() {
 pcm.!default { type pulse }
 ctl.!default { type pulse }
 CONF
+}
+
+# $1: file that receives the raw PCM written to ALSA's default device, with no pacing at all: the
+# device consumes at once, so the first bytes appear as soon as a program writes them (for
+# measuring start-up). Needs no sound server.
+start_instant_recording() {
+    local out=$1
+    cat >"$SESSION_DIR/asound-instant.conf" <<CONF
+pcm.!default {
+  type file
+  slave.pcm { type null }
+  file "$out"
+  format "raw"
+}
+CONF
+    export ALSA_CONFIG_PATH="$SESSION_DIR/asound-instant.conf"
 }
 
 stop_session() {

@@ -13,10 +13,19 @@ namespace {
 // tens of milliseconds at least) and for a UI thread busy for a moment, short enough for pause
 // and seek to feel immediate. ALSA splits it into four periods.
 constexpr unsigned kLatencyMicroseconds = 200000;
-// Most frames handed to ALSA in one write (the size of the gain-applied copy).
-constexpr std::uint32_t kChunkFrames = 4096;
-// How often the writer looks at ALSA's progress while it has nothing else to do.
+// Most frames handed to ALSA in one write (the size of the gain-applied copy): a little less
+// than the whole buffer at 44.1 kHz, so that a wake usually needs one write.
+constexpr std::uint32_t kChunkFrames = 8192;
+// How often the writer looks at ALSA's progress while the stream waits for its start.
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
+// Once the stream runs, the writer sleeps until ALSA has room for this share of its buffer (the
+// rest still plays meanwhile), writes all it can and posts every buffer played by then: one wake
+// per half buffer rather than one per period and one per played buffer.
+constexpr int kWakeRoomDivisor = 2;
+// Wakes come this much after the computed time, so that the writer does not wake a hair early.
+constexpr auto kWakeSlack = std::chrono::milliseconds(1);
+// Bounds of that sleep: at least the start poll, at most this (whatever ALSA reports).
+constexpr auto kLongestWait = std::chrono::milliseconds(100);
 // Polls with nothing new to write before the writer starts the PCM itself, so that a short
 // track (less than ALSA's start threshold) plays too.
 constexpr int kIdlePollsBeforeStart = 4;
@@ -77,12 +86,19 @@ int AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveClient) {
         snd_pcm_close(handle);
         return kWaveBadFormat;
     }
+    snd_pcm_uframes_t bufferFrames = 0;
+    snd_pcm_uframes_t periodFrames = 0;
+    if (snd_pcm_get_params(handle, &bufferFrames, &periodFrames) < 0 || periodFrames == 0) {
+        periodFrames = kChunkFrames;
+    }
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
     canPause = useDevicePause && snd_pcm_hw_params_current(handle, hw) == 0 &&
                snd_pcm_hw_params_can_pause(hw) == 1;
 
     pcm = handle;
+    wakeRoomFrames = std::max(static_cast<std::int64_t>(periodFrames),
+                              static_cast<std::int64_t>(bufferFrames) / kWakeRoomDivisor);
     format = waveFormat;
     client = &waveClient;
     scratch = std::make_unique<std::uint8_t[]>(kChunkFrames * format.blockAlign);
@@ -110,6 +126,7 @@ int AlsaWaveOut::write(WaveHeader& header) {
     if (!isOpen) {
         return kWaveNotOpen;
     }
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (tail - head >= static_cast<std::uint32_t>(kQueueCapacity)) {
@@ -117,9 +134,14 @@ int AlsaWaveOut::write(WaveHeader& header) {
         }
         header.flags = (header.flags & ~kWaveDone) | kWaveInQueue;
         entry(tail) = Entry{&header, 0, 0};
+        // A writer that still has unwritten buffers already sleeps only until ALSA has room;
+        // one more buffer does not change that, so it is left to sleep.
+        wake = writeCursor == tail;
         ++tail;
     }
-    writerWake.notify_one();
+    if (wake) {
+        writerWake.notify_one();
+    }
     return kWaveOk;
 }
 
@@ -206,7 +228,7 @@ void AlsaWaveOut::writerLoop() {
             continue;
         }
         if (!pump()) {
-            writerWake.wait_for(lock, kPollInterval);
+            writerWake.wait_for(lock, idleWait());
         }
     }
 }
@@ -299,6 +321,40 @@ bool AlsaWaveOut::pump() {
     return moved;
 }
 
+std::chrono::microseconds AlsaWaveOut::idleWait() {
+    snd_pcm_t* handle = asPcm(pcm);
+    if (snd_pcm_state(handle) != SND_PCM_STATE_RUNNING || format.samplesPerSecond == 0) {
+        return kPollInterval; // not started yet (or stopped): keep looking often
+    }
+    // Frames ALSA has to play before there is something to do.
+    std::int64_t frames = -1;
+    const auto sooner = [&frames](std::int64_t candidate) {
+        if (frames < 0 || candidate < frames) {
+            frames = candidate;
+        }
+    };
+    if (writeCursor != tail) {
+        const snd_pcm_sframes_t avail = snd_pcm_avail_update(handle);
+        if (avail < 0) {
+            return kPollInterval;
+        }
+        sooner(std::max<std::int64_t>(0, wakeRoomFrames - avail));
+    }
+    if (head != writeCursor && writeCursor == tail) {
+        // Nothing left to write (the end of a track, or the player is behind): played buffers
+        // are the only thing to wait for. Otherwise they go back with the next write.
+        sooner(std::max<std::int64_t>(0, entry(head).endFrame - playedFrames()));
+    }
+    if (frames < 0) {
+        return kLongestWait;
+    }
+    const std::chrono::microseconds shortest = kPollInterval;
+    const std::chrono::microseconds longest = kLongestWait;
+    const std::chrono::microseconds wait =
+        std::chrono::microseconds(frames * 1000000 / format.samplesPerSecond) + kWakeSlack;
+    return std::clamp(wait, shortest, longest);
+}
+
 bool AlsaWaveOut::writeSome() {
     if (writeCursor == tail) {
         return false;
@@ -312,38 +368,67 @@ bool AlsaWaveOut::writeSome() {
     if (avail == 0) {
         return false;
     }
-    Entry& current = entry(writeCursor);
-    const WaveHeader& header = *current.header;
-    if (writeOffset == 0) {
-        current.startFrame = framesWritten;
-    }
-    const std::uint32_t remaining =
-        header.bufferLength > writeOffset ? header.bufferLength - writeOffset : 0;
-    std::uint32_t frames = remaining / format.blockAlign;
-    if (frames > 0) {
-        frames = std::min<std::uint32_t>({frames, static_cast<std::uint32_t>(avail), kChunkFrames});
-        applyGain(header.data + writeOffset, frames);
-        const snd_pcm_sframes_t written = snd_pcm_writei(handle, scratch.get(), frames);
-        if (written == -EAGAIN) {
-            return false;
+    // Gathers from the buffer being written on through the queued ones as much as ALSA takes:
+    // one write per wake rather than one per buffer (each wakes the sound server's thread).
+    const std::uint32_t limit =
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(avail), kChunkFrames);
+    std::uint32_t gathered = 0;
+    std::uint32_t offset = writeOffset;
+    for (std::uint32_t i = writeCursor; i != tail && gathered < limit; ++i) {
+        const WaveHeader& header = *entry(i).header;
+        const std::uint32_t remaining =
+            (header.bufferLength > offset ? header.bufferLength - offset : 0) / format.blockAlign;
+        const std::uint32_t frames = std::min(remaining, limit - gathered);
+        applyGain(header.data + offset, frames, gathered);
+        gathered += frames;
+        if (frames < remaining) {
+            break;
         }
-        if (written < 0) {
-            if (!recover(written)) {
-                // The PCM is gone for good: count the chunk as played so that the player
-                // still gets its buffers back and the track runs to its end.
-                writeOffset += frames * format.blockAlign;
-            }
-            return true;
-        }
-        writeOffset += static_cast<std::uint32_t>(written) * format.blockAlign;
-        framesWritten += written;
+        offset = 0;
     }
-    if (header.bufferLength < writeOffset + format.blockAlign) {
+    if (gathered == 0) {
+        advance(0, true); // only remainders shorter than a frame: those buffers are done
+        return true;
+    }
+    const snd_pcm_sframes_t written = snd_pcm_writei(handle, scratch.get(), gathered);
+    if (written == -EAGAIN) {
+        return false;
+    }
+    if (written < 0) {
+        if (!recover(written)) {
+            // The PCM is gone for good: count the chunk as played so that the player still gets
+            // its buffers back and the track runs to its end.
+            advance(gathered, false);
+        }
+        return true;
+    }
+    advance(static_cast<std::uint32_t>(written), true);
+    return true;
+}
+
+void AlsaWaveOut::advance(std::uint32_t frames, bool counted) {
+    while (writeCursor != tail) {
+        Entry& current = entry(writeCursor);
+        const WaveHeader& header = *current.header;
+        if (writeOffset == 0) {
+            current.startFrame = framesWritten;
+        }
+        const std::uint32_t remaining =
+            (header.bufferLength > writeOffset ? header.bufferLength - writeOffset : 0) /
+            format.blockAlign;
+        const std::uint32_t taken = std::min(remaining, frames);
+        writeOffset += taken * format.blockAlign;
+        if (counted) {
+            framesWritten += taken;
+        }
+        frames -= taken;
+        if (header.bufferLength >= writeOffset + format.blockAlign) {
+            return; // more of this buffer to write
+        }
         current.endFrame = framesWritten;
         ++writeCursor;
         writeOffset = 0;
     }
-    return true;
 }
 
 bool AlsaWaveOut::completePlayed() {
@@ -387,13 +472,15 @@ bool AlsaWaveOut::recover(long error) {
     return snd_pcm_recover(asPcm(pcm), static_cast<int>(error), 1) == 0;
 }
 
-void AlsaWaveOut::applyGain(const std::uint8_t* source, std::uint32_t frames) {
+void AlsaWaveOut::applyGain(const std::uint8_t* source, std::uint32_t frames,
+                            std::uint32_t atFrame) {
     const std::uint32_t bytes = frames * format.blockAlign;
+    std::uint8_t* const target = scratch.get() + atFrame * format.blockAlign;
     const std::uint32_t value = volume.load();
     const std::int32_t left = static_cast<std::int32_t>(value & 0xFFFFu);
     const std::int32_t right = static_cast<std::int32_t>(value >> 16);
     if (left == 0xFFFF && (right == 0xFFFF || format.channels == 1)) {
-        std::memcpy(scratch.get(), source, bytes);
+        std::memcpy(target, source, bytes);
         return;
     }
     const std::uint32_t samples = bytes / 2;
@@ -403,6 +490,6 @@ void AlsaWaveOut::applyGain(const std::uint8_t* source, std::uint32_t frames) {
         // Channel 0 takes the left gain, channel 1 the right; a mono stream the left.
         const std::int32_t gain = (format.channels >= 2 && i % format.channels == 1) ? right : left;
         const auto scaled = static_cast<std::int16_t>(sample * gain / 0xFFFF);
-        std::memcpy(scratch.get() + 2 * i, &scaled, 2);
+        std::memcpy(target + 2 * i, &scaled, 2);
     }
 }

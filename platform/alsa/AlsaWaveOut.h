@@ -4,6 +4,7 @@
 #include "playback/WaveOut.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -65,14 +66,21 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
     // anything moved.
     bool pump();
     bool writeSome();
+    // How long the writer may sleep when nothing moved: until ALSA can take half its buffer, or,
+    // with nothing left to write, until it has played the oldest buffer. Commands, and new
+    // buffers when there was nothing to write, wake it at once.
+    std::chrono::microseconds idleWait();
     bool completePlayed();
     std::int64_t playedFrames();
     bool recover(long error);
     void rewindToPlayed();
     void runCommand(Command current);
     int sendCommand(Command next);
-    // Copies `frames` frames to the scratch buffer with the volume applied.
-    void applyGain(const std::uint8_t* source, std::uint32_t frames);
+    // Copies `frames` frames to the scratch buffer from frame `atFrame` on, volume applied.
+    void applyGain(const std::uint8_t* source, std::uint32_t frames, std::uint32_t atFrame);
+    // Moves the write position on by `frames` frames written (counted in framesWritten, or not
+    // when the PCM is gone), finishing every buffer that has no whole frame left.
+    void advance(std::uint32_t frames, bool counted);
     Entry& entry(std::uint32_t index) { return queue[index % kQueueCapacity]; }
 
     CompletionPoster& poster;
@@ -103,6 +111,7 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
     WaveOutClient* client = nullptr;
     WaveFormat format;
     bool canPause = false;
+    std::int64_t wakeRoomFrames = 0; // room ALSA must have before the writer wakes to write
     std::uint32_t session = 0;
     bool isOpen = false;
     std::unique_ptr<std::uint8_t[]> scratch; // the gain-applied copy handed to ALSA

@@ -4,8 +4,9 @@
 usage: pcm_check.py RECORDING START END REFERENCE REF_START
   Exit 0 when bytes [START, END) of RECORDING equal bytes [REF_START, REF_START + END - START)
   of REFERENCE; prints where they first differ otherwise. START/END may be 'end'.
-usage: pcm_check.py --find RECORDING START REFERENCE
-  Prints the offset in REFERENCE where the 4096 bytes at START of RECORDING occur, or -1.
+usage: pcm_check.py --contains RECORDING START REFERENCE REF_OFFSET
+  Exit 0 when the 4096 bytes at REF_OFFSET of REFERENCE occur in RECORDING at or after START;
+  prints where.
 """
 import sys
 
@@ -16,12 +17,14 @@ def read(path):
 
 
 def main(argv):
-    if argv[1] == "--find":
+    if argv[1] == "--contains":
         rec, ref = read(argv[2]), read(argv[4])
-        start = int(argv[3])
-        probe = rec[start:start + 4096]
-        print(ref.find(probe) if len(probe) == 4096 else -1)
-        return 0
+        start, ref_offset = int(argv[3]), int(argv[5])
+        probe = ref[ref_offset:ref_offset + 4096]
+        at = rec.find(probe, start) if len(probe) == 4096 else -1
+        print(f"reference bytes {ref_offset}.. found in the recording at {at}"
+              if at >= 0 else f"reference bytes {ref_offset}.. not in the recording after {start}")
+        return 0 if at >= 0 else 1
     rec, ref = read(argv[1]), read(argv[4])
     start = int(argv[2])
     end = len(rec) if argv[3] == "end" else int(argv[3])

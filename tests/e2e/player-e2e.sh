@@ -107,15 +107,15 @@ $check "$rec" "$stopped_at" end "$SESSION_DIR/demo.pcm" 0 || fail "Play after St
 # A second start hands its own path to the running player and exits 0.
 "$SESSION_DIR/second-player" >"$SESSION_DIR/second.log" 2>&1 ||
     fail "second instance exited with $?"
-sleep 0.5
+sleep 1
 
-# Next (86,107): the handed-over file plays.
+# Next (86,107): the handed-over file plays (a quarter of a second into it is found after the
+# click, whatever the sink still held of the demo).
 next_at=$(size)
 click 96 114
 wait_for_size $((next_at + second)) || fail "no sound after Next"
-at=$($check --find "$rec" $((next_at + second / 2)) "$SESSION_DIR/second.pcm")
-[ "$at" -ge 0 ] || fail "after Next the recording is not the second file's audio"
-echo "after Next: second file's audio at its offset $at"
+$check --contains "$rec" "$next_at" "$SESSION_DIR/second.pcm" $((second / 4)) ||
+    fail "after Next the recording does not hold the second file's audio"
 
 # Exit (243,3 10x10): the process ends cleanly.
 click 248 8

@@ -159,3 +159,90 @@ TEST(SpectrumAnalyzerMagnitude, IsZeroOutsideTheTransform) {
 }
 
 } // namespace
+
+namespace {
+
+// The bands' use: only some bins are read after the transform. Those must be exactly what the
+// full transform gives, for any set of bins (repeats, neighbours, both ends, one alone).
+TEST(SpectrumAnalyzerTransformBins, WantedBinsMatchTheFullTransformBitForBit) {
+    struct Case {
+        int length;
+        std::vector<std::uint32_t> bins;
+    };
+    const Case cases[] = {
+        {8192, {7, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 20, 22, 24, 27, 2972}},
+        {8192, {0}},
+        {8192, {8191}},
+        {8192, {4095, 4096, 4097}},
+        {64, {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 63}},
+        {64, {}},
+        {2, {1}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> x = randomSignal(c.length, static_cast<unsigned>(c.length));
+        SpectrumAnalyzer full;
+        SpectrumAnalyzer pruned;
+        ASSERT_TRUE(full.create(c.length));
+        ASSERT_TRUE(pruned.create(c.length));
+        full.feed(x.data(), c.length);
+        full.transform();
+        // Twice: the second run reuses the plan made by the first.
+        for (int run = 0; run < 2; ++run) {
+            pruned.feed(x.data(), c.length);
+            ASSERT_TRUE(pruned.transformBins(c.bins)) << c.length;
+            for (const std::uint32_t bin : c.bins) {
+                EXPECT_EQ(pruned.work[bin].re, full.work[bin].re) << c.length << " bin " << bin;
+                EXPECT_EQ(pruned.work[bin].im, full.work[bin].im) << c.length << " bin " << bin;
+            }
+        }
+    }
+}
+
+TEST(SpectrumAnalyzerTransformBins, RefusesBinsItCannotTake) {
+    SpectrumAnalyzer a;
+    ASSERT_TRUE(a.create(64));
+    const std::vector<std::uint32_t> outside = {3, 64};
+    EXPECT_FALSE(a.transformBins(outside));
+    const std::vector<std::uint32_t> tooMany(SpectrumAnalyzer::kMaxWantedBins + 1, 1);
+    EXPECT_FALSE(a.transformBins(tooMany));
+    SpectrumAnalyzer notCreated;
+    const std::vector<std::uint32_t> one = {1};
+    EXPECT_FALSE(notCreated.transformBins(one));
+}
+
+} // namespace
+
+namespace {
+
+// push leaves loading the work array to the transform; what comes out must not differ from
+// feeding, and a clearWork in between still wins (a reset shows silence until new samples).
+TEST(SpectrumAnalyzerPush, TransformsWhatFeedingWouldAndYieldsToClearWork) {
+    const std::vector<double> x = randomSignal(64, 11);
+    const std::vector<double> y = randomSignal(20, 12);
+    SpectrumAnalyzer fed;
+    SpectrumAnalyzer pushed;
+    ASSERT_TRUE(fed.create(64));
+    ASSERT_TRUE(pushed.create(64));
+    fed.feed(x.data(), 64);
+    fed.feed(y.data(), 20);
+    fed.transform();
+    pushed.push(x.data(), 64);
+    pushed.push(y.data(), 20);
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(pushed.history[i], fed.history[i]) << i;
+    }
+    pushed.transform();
+    for (int k = 0; k < 64; ++k) {
+        EXPECT_EQ(pushed.work[k].re, fed.work[k].re) << k;
+        EXPECT_EQ(pushed.work[k].im, fed.work[k].im) << k;
+    }
+
+    pushed.push(y.data(), 20);
+    pushed.clearWork();
+    pushed.transform();
+    for (int k = 0; k < 64; ++k) {
+        EXPECT_EQ(pushed.magnitude(k), 0.0) << k;
+    }
+}
+
+} // namespace

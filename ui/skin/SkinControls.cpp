@@ -38,6 +38,10 @@ SkinIndicator::SkinIndicator(int controlId, const SkinSurfaces& skin, QWidget* p
 }
 
 void SkinIndicator::moveTo(int x, int y) {
+    // The timer asks every tick; an indicator that stays put needs no repaint.
+    if (pos() == QPoint(x, y)) {
+        return;
+    }
     move(x, y);
     update();
 }

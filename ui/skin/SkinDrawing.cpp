@@ -28,12 +28,50 @@ bool clipRects(const QImage& a, int x, int y, const QImage& b, int sx, int sy, i
     return true;
 }
 
-QRgb* row(QImage& image, int y) {
-    return reinterpret_cast<QRgb*>(image.scanLine(y));
-}
 const QRgb* row(const QImage& image, int y) {
     return reinterpret_cast<const QRgb*>(image.constScanLine(y));
 }
+
+// The source rows of a clipped rectangle. Read in place, without an allocation, unless the
+// source is the destination itself (the rectangles may overlap); then from a copy. A source that
+// merely shares pixels with the destination stays as it is: writing detaches the destination.
+class SourceRows {
+  public:
+    SourceRows(const QImage& destination, const QImage& source, const Span2D& s) {
+        const QImage* image = &source;
+        int left = s.sx;
+        int top = s.sy;
+        if (&source == &destination) {
+            owned = source.copy(s.sx, s.sy, s.width, s.height);
+            image = &owned;
+            left = top = 0;
+        }
+        stride = image->bytesPerLine();
+        first = image->constBits() + static_cast<qsizetype>(top) * stride +
+                static_cast<qsizetype>(left) * static_cast<qsizetype>(sizeof(QRgb));
+    }
+    const QRgb* row(int j) const { return reinterpret_cast<const QRgb*>(first + j * stride); }
+
+  private:
+    QImage owned;
+    const uchar* first = nullptr;
+    qsizetype stride = 0;
+};
+
+// The destination rows of a clipped rectangle; the image is detached once, not once a row.
+class DestinationRows {
+  public:
+    DestinationRows(QImage& destination, const Span2D& s) {
+        stride = destination.bytesPerLine();
+        first = destination.bits() + static_cast<qsizetype>(s.y) * stride +
+                static_cast<qsizetype>(s.x) * static_cast<qsizetype>(sizeof(QRgb));
+    }
+    QRgb* row(int j) const { return reinterpret_cast<QRgb*>(first + j * stride); }
+
+  private:
+    uchar* first = nullptr;
+    qsizetype stride = 0;
+};
 
 bool isWhite(QRgb pixel) {
     return (pixel & 0xFFFFFF) == 0xFFFFFF;
@@ -60,11 +98,12 @@ void blendOnto(QImage& base, int x, int y, int width, int height, const QImage& 
     if (!clipRects(base, x, y, overlay, ox, oy, width, height, s)) {
         return;
     }
-    // Overlay and base may be the same image; read the overlay rows first.
-    QImage over = overlay.copy(s.sx, s.sy, s.width, s.height);
+    // Overlay and base may be the same image; then read the overlay rows from a copy first.
+    const SourceRows over(base, overlay, s);
+    const DestinationRows target(base, s);
     for (int j = 0; j < s.height; ++j) {
-        QRgb* b = row(base, s.y + j) + s.x;
-        const QRgb* o = row(over, j);
+        QRgb* b = target.row(j);
+        const QRgb* o = over.row(j);
         for (int i = 0; i < s.width; ++i) {
             if (isWhite(o[i])) {
                 continue;
@@ -83,11 +122,12 @@ void transparentCopy(QImage& destination, int x, int y, int width, int height, c
     if (!clipRects(destination, x, y, source, sx, sy, width, height, s)) {
         return;
     }
-    QImage src = source.copy(s.sx, s.sy, s.width, s.height);
+    const SourceRows src(destination, source, s);
+    const DestinationRows target(destination, s);
     QRgb keyColor = key & 0xFFFFFF;
     for (int j = 0; j < s.height; ++j) {
-        QRgb* d = row(destination, s.y + j) + s.x;
-        const QRgb* o = row(src, j);
+        QRgb* d = target.row(j);
+        const QRgb* o = src.row(j);
         for (int i = 0; i < s.width; ++i) {
             if ((o[i] & 0xFFFFFF) != keyColor) {
                 d[i] = o[i] | 0xFF000000;
@@ -102,9 +142,10 @@ void copyRect(QImage& destination, int x, int y, int width, int height, const QI
     if (!clipRects(destination, x, y, source, sx, sy, width, height, s)) {
         return;
     }
-    QImage src = source.copy(s.sx, s.sy, s.width, s.height);
+    const SourceRows src(destination, source, s);
+    const DestinationRows target(destination, s);
     for (int j = 0; j < s.height; ++j) {
-        std::copy_n(row(src, j), s.width, row(destination, s.y + j) + s.x);
+        std::copy_n(src.row(j), s.width, target.row(j));
     }
 }
 

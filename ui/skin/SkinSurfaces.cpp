@@ -178,6 +178,7 @@ void prepareSkin(SkinSurfaces& skin, const SkinTrackInfo& track) {
 
     // 10.
     skin.timeStrip = makeSurface(kTimeWidth, kTimeHeight);
+    skin.shownTimeSeconds = -1;
     skin.timeTextColor = sheetPixel(sheet, kTimeTextColumn, kTextRow);
 
     // 11. The window frame: two blended bevels.

@@ -36,6 +36,7 @@ struct SkinSurfaces {
     QImage scrollStrip;    // the scroll text word-wrapped to 240 pixels on white
     QRect scrollRect;      // (0, 0, 240, height)
     QImage timeStrip;      // 34 x 12: the elapsed time
+    std::int64_t shownTimeSeconds = -1; // the second timeStrip shows; -1 before the first tick
     // What the window shows: the back buffer with the title, spectrum and time drawn over it by
     // the timer work. The window paints from this picture.
     QImage windowPicture;
@@ -64,7 +65,8 @@ struct SkinTrackInfo {
 
 // Result of the timer's time and seek step.
 struct TimeAndSeekUpdate {
-    QRect timeRect;           // window rectangle repainted with the new time
+    QRect timeRect;           // window rectangle repainted with the new time; empty when the
+                              // time shown has not changed
     std::optional<int> seekX; // where the seek indicator goes (y 90), when the track is >= 1 s
 };
 

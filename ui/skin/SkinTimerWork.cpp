@@ -14,10 +14,10 @@ QRect scrollTitle(SkinSurfaces& skin) {
     if (!skin.prepared) {
         return {};
     }
-    QImage view = skin.backBuffer.copy(area);
-    transparentCopy(view, 0, 0, kTitleViewWidth, kTitleHeight, skin.titleStrip, skin.titleOffset,
-                    0);
-    copyRect(skin.windowPicture, kTitleX, kTitleY, kTitleViewWidth, kTitleHeight, view, 0, 0);
+    copyRect(skin.windowPicture, kTitleX, kTitleY, kTitleViewWidth, kTitleHeight, skin.backBuffer,
+             kTitleX, kTitleY);
+    transparentCopy(skin.windowPicture, kTitleX, kTitleY, kTitleViewWidth, kTitleHeight,
+                    skin.titleStrip, skin.titleOffset, 0);
     if (skin.titleOffset + kTitleBounceWidth >= skin.titleRect.width()) {
         skin.titleStep = -1;
     } else if (skin.titleOffset <= 0) {
@@ -50,6 +50,13 @@ TimeAndSeekUpdate updateTimeAndSeek(SkinSurfaces& skin, std::uint32_t positionTe
     if (!skin.prepared) {
         return update;
     }
+    update.seekX = seekIndicatorX(positionTenths, durationSeconds);
+    // The text changes once a second; drawing it is the dearest part of the tick.
+    const std::int64_t seconds = positionTenths / 10;
+    if (seconds == skin.shownTimeSeconds) {
+        return update;
+    }
+    skin.shownTimeSeconds = seconds;
     copyRect(skin.timeStrip, 0, 0, kTimeWidth, kTimeHeight, skin.backBuffer, kTimeX, kTimeY);
     {
         QPainter painter(&skin.timeStrip);
@@ -61,6 +68,5 @@ TimeAndSeekUpdate updateTimeAndSeek(SkinSurfaces& skin, std::uint32_t positionTe
     }
     copyRect(skin.windowPicture, kTimeX, kTimeY, kTimeWidth, kTimeHeight, skin.timeStrip, 0, 0);
     update.timeRect = QRect(kTimeX, kTimeY, kTimeWidth, kTimeHeight);
-    update.seekX = seekIndicatorX(positionTenths, durationSeconds);
     return update;
 }

@@ -370,3 +370,34 @@ TEST_F(QueueTest, CompletionsOfAClosedStreamAreDropped) {
 }
 
 } // namespace
+
+namespace {
+
+// Buffers queued together go to ALSA in shared writes; each still reaches it whole (its partial
+// last frame dropped), in order, and each comes back, whatever the mix of lengths.
+TEST_F(QueueTest, BuffersOfEveryLengthArriveInOrderWhenWrittenTogether) {
+    const std::uint32_t lengths[kBuffers] = {44100, 0, 3, 4, 4097, 40000, 1, 44100};
+    for (int i = 0; i < kBuffers; ++i) {
+        for (int b = 0; b < kBufferBytes; ++b) {
+            memory[i * kBufferBytes + b] = static_cast<std::uint8_t>(i * 31 + b * 7);
+        }
+    }
+    AlsaWaveOut device(poster);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    device.pause(); // everything is queued before the first write
+    queueAll(device);
+    std::vector<std::uint8_t> expected;
+    for (int i = 0; i < kBuffers; ++i) {
+        headers[i].bufferLength = lengths[i];
+        const std::uint32_t whole = lengths[i] / 4 * 4;
+        expected.insert(expected.end(), memory.begin() + i * kBufferBytes,
+                        memory.begin() + i * kBufferBytes + whole);
+    }
+    device.restart();
+    ASSERT_TRUE(poster.pumpUntil([&] { return client.done.size() == kBuffers; }));
+    expectAllBackInOrder();
+    device.close();
+    EXPECT_EQ(output(), expected);
+}
+
+} // namespace
