@@ -110,6 +110,17 @@ def main():
         plan_name, plan = sorted(plans.items())[i % len(plans)]
         write(out / "fuzz_seek_operations", plan_name + "-" + name, plan + data)
 
+    # Player operations: 0 open, 1 play, 2 pause, 3 stop, 4 seek, 5 deliver buffers,
+    # 6 set next tracks, 7 open and play.
+    player_plans = {
+        "play-deliver-seek-stop": operations((0, 0), (1, 0), (5, 39), (4, 20), (5, 30), (3, 0)),
+        "pause-seek-resume": operations((7, 0), (5, 10), (2, 0), (4, 7), (2, 0), (5, 39), (5, 39)),
+        "play-to-the-end-next": operations((6, 2), (7, 0), (5, 39), (5, 39), (5, 39), (5, 39)),
+    }
+    for i, (name, data) in enumerate(sorted(short.items())):
+        plan_name, plan = sorted(player_plans.items())[i % len(player_plans)]
+        write(out / "fuzz_player_operations", plan_name + "-" + name, plan + data[:12000])
+
     for name, data in bitmaps.items():
         write(out / "fuzz_skin_bitmap", name, data)
         write(out / "fuzz_skin_bitmap", name + ".dib", data[14:])

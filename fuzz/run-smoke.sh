@@ -18,12 +18,16 @@ if [ -z "$targets" ]; then
     echo "no fuzz targets in $build/fuzz" >&2
     exit 1
 fi
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 status=0
 for target in $targets; do
     binary="$build/fuzz/$target"
-    corpus="$build/fuzz-corpus/$target"
+    # A fresh corpus each time: a corpus grown by earlier runs would make the start-up run of
+    # every input it holds longer than the smoke itself.
+    corpus="$scratch/$target"
     seeds="$build/fuzz-seeds/$target"
     mkdir -p "$corpus" "$seeds"
     log="$artifacts/$target.log"

@@ -291,7 +291,10 @@ void TrackSource::computeStreamProperties() {
     const int samplesPerFrame = (header.layer == kLayerIII && header.ID == 0) ? 576 : 1152;
     frameDurationMs = float(std::int64_t(samplesPerFrame * 1000.0 / double(sampleRate)));
     if (regionLength > 0) {
-        if (xing && (xing->flags & XingInfo::kFramesFlag)) {
+        // A Xing count beyond what a frame count holds comes from a damaged header: the
+        // region gives the estimate then, as without one.
+        if (xing && (xing->flags & XingInfo::kFramesFlag) &&
+            xing->frames <= std::uint32_t(std::numeric_limits<std::int32_t>::max())) {
             frameCount = std::int32_t(xing->frames);
         } else {
             frameCount = std::int32_t(regionLength / std::uint32_t(frameLength));

@@ -234,7 +234,9 @@ void intensityLsf(const Layer3State& l3, float* left, float* right,
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// Clang (14) gives a cloned function with external linkage no callable plain symbol, so the
+// clones are GCC's only.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void antialias(const Layer3State& l3, float* lines, int boundaries) {

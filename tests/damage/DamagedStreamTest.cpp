@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <csignal>
 #include <cstdint>
@@ -356,6 +357,13 @@ const std::vector<DamageCase>& damageCases() {
              return s;
          },
          Expect::Plays, 20},
+        {"Xing header with a frame count beyond 2^31",
+         [] {
+             Bytes s = fixture("l3-m1-44100-js-v2-vbr.mp3");
+             putBits(s, 36 + 8, 0, 32, 0x90000000u);
+             return s;
+         },
+         Expect::Plays, 20},
         {"wrapped: MP3 region beyond the file",
          [] {
              return wrapped(
@@ -444,7 +452,7 @@ const std::vector<DamageCase>& damageCases() {
              s.resize(std::min<std::size_t>(s.size(), 65536));
              return s;
          },
-         Expect::Either},
+         Expect::Plays, 100},
     };
     return cases;
 }
@@ -463,6 +471,9 @@ PlayResult play(TrackSource& source, const char* path, std::size_t fileBytes) {
         return result;
     }
     EXPECT_LE((unsigned long long)source.regionOffset + source.regionLength, fileBytes);
+    // A track that plays has a length: no frame count or duration below zero.
+    EXPECT_GE(source.frameCount, 0);
+    EXPECT_GE(source.durationSeconds, 0.0f);
     // Texts and skins are cut to their fields and to what the file holds.
     EXPECT_LT(std::strlen(source.infoText), sizeof source.infoText);
     EXPECT_LT(std::strlen(source.linkText), sizeof source.linkText);
@@ -491,8 +502,11 @@ PlayResult play(TrackSource& source, const char* path, std::size_t fileBytes) {
 
 class ScratchFile {
   public:
+    // CTest runs the cases of this program in parallel processes: each process has its own
+    // files.
     explicit ScratchFile(const std::string& name)
-        : path_(fs::path(TUNPAK_BINARY_DIR) / "damage-scratch" / name) {
+        : path_(fs::path(TUNPAK_BINARY_DIR) / "damage-scratch" /
+                (std::to_string(::getpid()) + "-" + name)) {
         fs::create_directories(path_.parent_path());
         fs::remove_all(path_);
     }
@@ -606,16 +620,21 @@ class DamagedWrappedExtraction : public testing::TestWithParam<ExtractionCase> {
 
 TEST_P(DamagedWrappedExtraction, CopiesWhatTheFileHoldsAndStops) {
     const Bytes bytes = wrapped(clean(), GetParam().edit);
-    ContainerTrailer trailer;
-    std::copy_n(bytes.end() - ContainerTrailer::kSize + 8, 8,
-                reinterpret_cast<std::uint8_t*>(&trailer.mp3Offset));
+    // The two numbers after the magic, little-endian.
+    const auto number = [&](std::size_t field) {
+        const std::uint8_t* p =
+            bytes.data() + bytes.size() - ContainerTrailer::kSize + 8 + 4 * field;
+        return std::uint32_t(p[0] | p[1] << 8 | p[2] << 16) | std::uint32_t(p[3]) << 24;
+    };
+    const std::uint32_t mp3Offset = number(0);
+    const std::uint32_t mp3Length = number(1);
     ScratchFile in("extract-in.exe");
     in.write(bytes);
     ScratchFile out("extract-out.mp3");
     EXPECT_EQ(extractMp3Region(in.path().c_str(), out.path().c_str()), ExtractResult::Done);
     const Bytes copy = readFile(out.path());
-    const std::size_t from = std::min<std::size_t>(trailer.mp3Offset, bytes.size());
-    const std::size_t count = std::min<std::size_t>(trailer.mp3Length, bytes.size() - from);
+    const std::size_t from = std::min<std::size_t>(mp3Offset, bytes.size());
+    const std::size_t count = std::min<std::size_t>(mp3Length, bytes.size() - from);
     EXPECT_EQ(copy, Bytes(bytes.begin() + std::ptrdiff_t(from),
                           bytes.begin() + std::ptrdiff_t(from + count)));
 }
@@ -652,18 +671,22 @@ TEST(DamagedStreamNotAFile, MissingFileIsRefused) {
     EXPECT_EQ(source->lastOpenError, OpenError::CannotOpenFile);
 }
 
-// A FIFO whose writer sends the start of a real stream and goes away. A writer thread is always
-// there, so that a source that opens the FIFO cannot wait forever for one; once open() has
-// answered, the test opens the FIFO itself to release the writer if nobody else did.
-TEST(DamagedStreamNotAFile, FifoIsRefusedWithoutWaiting) {
+// A FIFO: refused without being opened, since opening one waits for a writer and reading one
+// waits for data. A writer thread is always there, so that a source that does open the FIFO
+// cannot wait forever; once open() has answered, the test opens the FIFO itself to release the
+// writer if nobody else did. The writer notes whether that release is what let it in.
+TEST(DamagedStreamNotAFile, FifoIsRefusedWithoutBeingOpened) {
     ScratchFile fifo("a-fifo.mp3");
     ASSERT_EQ(::mkfifo(fifo.path().c_str(), 0600), 0);
     const Bytes stream = clean();
     const Bytes start(stream.begin(), stream.begin() + 8000);
     // The writer must survive a reader that leaves before it writes.
     std::signal(SIGPIPE, SIG_IGN);
+    std::atomic<bool> released{false};
+    bool sourceLetWriterIn = false;
     std::thread writer([&] {
         const int fd = ::open(fifo.path().c_str(), O_WRONLY); // waits for a reader
+        sourceLetWriterIn = !released.load();
         if (fd >= 0) {
             // A reader that goes away makes the write fail; that is fine.
             [[maybe_unused]] const ssize_t written = ::write(fd, start.data(), start.size());
@@ -672,13 +695,15 @@ TEST(DamagedStreamNotAFile, FifoIsRefusedWithoutWaiting) {
     });
     auto source = std::make_unique<TrackSource>();
     const bool opened = source->open(fifo.path().c_str());
+    released = true;
     const int release = ::open(fifo.path().c_str(), O_RDONLY | O_NONBLOCK);
     writer.join();
     if (release >= 0) {
         ::close(release);
     }
-    // A FIFO cannot be rewound or seeked: it is not a playable track.
     EXPECT_FALSE(opened);
+    EXPECT_EQ(source->lastOpenError, OpenError::CannotOpenFile);
+    EXPECT_FALSE(sourceLetWriterIn) << "the source opened the FIFO";
 }
 
 } // namespace
