@@ -276,7 +276,7 @@ struct DamageCase {
 };
 
 FrameRecipe damaged(int part2_3, int bigValues, int region0, int region1, int windowSwitching,
-                  int blockType, int mixed, int mainDataBegin, bool lsf = false) {
+                    int blockType, int mixed, int mainDataBegin, bool lsf = false) {
     FrameRecipe s;
     s.lsf = lsf;
     s.mainDataBegin = mainDataBegin;
