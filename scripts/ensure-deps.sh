@@ -8,7 +8,7 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libasound2-dev libgtes
             fonts-dejavu-core libgl-dev)
 run_pkgs=(lame alsa-utils libasound2-plugins xvfb xdotool x11-utils)
 test_pkgs=(lame mpg123 twolame alsa-utils libasound2-plugins xvfb xdotool x11-utils
-           clang libclang-rt-14-dev pulseaudio imagemagick python3)
+           clang clang-format libclang-rt-14-dev pulseaudio imagemagick python3)
 
 case "$kind" in
 build) want=("${build_pkgs[@]}") ;;
