@@ -129,6 +129,21 @@ constexpr int kLastShortBand = 12;
 constexpr int kLsfIllegalIndex = 1;
 constexpr int kLsfMaxIndex = 62;
 
+// Splits the mono signal of one long band into the two channels by the band's ratios; false
+// once the lines the granule holds are used up.
+inline bool splitLongBand(const float ratio[2], float* left, float* right, int width, int& line,
+                          int& budget) {
+    for (int j = 0; j < width; ++j) {
+        if (--budget < 0)
+            return false;
+        const float x = left[line];
+        right[line] = ratio[1] * x;
+        left[line] = ratio[0] * x;
+        ++line;
+    }
+    return true;
+}
+
 } // namespace
 
 void intensityMpeg1(const Layer3State& l3, float* left, float* right,
@@ -146,16 +161,8 @@ void intensityMpeg1(const Layer3State& l3, float* left, float* right,
                     : (b > bi.maxBand + 1
                            ? std::min(rightScaleFactors.longBands[b - 1], kMpeg1IllegalPosition)
                            : kMpeg1IllegalPosition);
-            const float l = ratios[position][0];
-            const float r = ratios[position][1];
-            for (int j = 0; j < l3.longBandWidth[b]; ++j) {
-                if (--budget < 0)
-                    return;
-                const float x = left[line];
-                right[line] = r * x;
-                left[line] = l * x;
-                ++line;
-            }
+            if (!splitLongBand(ratios[position], left, right, l3.longBandWidth[b], line, budget))
+                return;
         }
         return;
     }
@@ -221,16 +228,8 @@ void intensityLsf(const Layer3State& l3, float* left, float* right,
         const int index =
             coded < 0 ? kLsfIllegalIndex
                       : std::min(rightScaleFactors.longBands[coded] + limit[coded], kLsfMaxIndex);
-        const float l = ratios[index][0];
-        const float r = ratios[index][1];
-        for (int j = 0; j < l3.longBandWidth[b]; ++j) {
-            if (--budget < 0)
-                return;
-            const float x = left[line];
-            right[line] = r * x;
-            left[line] = l * x;
-            ++line;
-        }
+        if (!splitLongBand(ratios[index], left, right, l3.longBandWidth[b], line, budget))
+            return;
     }
 }
 
