@@ -250,6 +250,9 @@ void MainWindow::receiveHandOver(const std::string& path) {
 }
 
 void MainWindow::onTimer() {
+    if (tickWork) {
+        tickWork();
+    }
     update(scrollTitle(skin));
     updateBandLevels(bands, player);
     updatePeakLevels(bands);

@@ -53,6 +53,9 @@ class MainWindow : public QWidget, public PlayerOwner {
     void receiveHandOver(const std::string& path);
     // The 100 ms work: title scroll, spectrum, time and seek indicator.
     void onTimer();
+    // Work run at the start of every tick, before the display is brought up to date (the
+    // application delivers the wave device's completions there).
+    void setTickWork(std::function<void()> work) { tickWork = std::move(work); }
     // Pops up the play list with its bottom-left corner at the screen position (x, y).
     void showPlayListMenu(int x, int y);
 
@@ -104,5 +107,6 @@ class MainWindow : public QWidget, public PlayerOwner {
     PlayList playList;
     SkinControls controls;
     QTimer timer;
+    std::function<void()> tickWork;
     bool closing = false;
 };

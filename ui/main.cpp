@@ -14,6 +14,12 @@ int main(int argc, char** argv) {
     // Whole device pixels per skin pixel keep the skin crisp on scaled displays.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    // The window repaints a few small rectangles ten times a second. Through X11 shared memory
+    // each repaint waits for a round trip to the server first (it may still be reading the
+    // previous picture); sending the pixels with the request costs less than that wait.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
     QApplication application(qtArgc, argv);
     // The window class other programs (and a second instance's desktop) know the player by.
     QApplication::setApplicationName(QStringLiteral("Tunpak Player"));
@@ -32,6 +38,10 @@ int main(int argc, char** argv) {
 
     MainWindow window(
         device, dialogs, [&poster] { poster.drainPendingEvents(); }, ownPath);
+    // Completions wait for the window's 100 ms tick: the player keeps seconds of audio queued,
+    // so nothing is late, and the UI thread wakes for the timer only.
+    poster.setWakeOnPost(false);
+    window.setTickWork([&poster] { poster.deliverPending(); });
     startup.serve(window);
     window.show();
     return QApplication::exec();

@@ -9,23 +9,26 @@
 
 namespace {
 
-// What ALSA buffers ahead of the speaker: long enough for PulseAudio and PipeWire (which want
-// tens of milliseconds at least) and for a UI thread busy for a moment, short enough for pause
-// and seek to feel immediate. ALSA splits it into four periods.
-constexpr unsigned kLatencyMicroseconds = 200000;
-// Most frames handed to ALSA in one write (the size of the gain-applied copy): a little less
-// than the whole buffer at 44.1 kHz, so that a wake usually needs one write.
-constexpr std::uint32_t kChunkFrames = 8192;
+// What ALSA buffers ahead of the speaker, in two periods. The writer wakes once per period, and
+// a sound server's client thread about as often, so the periods are long: each wake costs more
+// than the copying it does. Pause, stop and seek drop or hold what is buffered and act at once;
+// a volume change is heard once the buffered audio (at most this long) has played.
+constexpr unsigned kLatencyMicroseconds = 400000;
+constexpr unsigned kPeriods = 2;
+// Fewest frames handed to ALSA in one write (the gain-applied copy holds a period, or this).
+constexpr std::uint32_t kMinChunkFrames = 4096;
+// Most: a period of a 400 ms buffer at 192 kHz; a larger period takes two writes.
+constexpr std::int64_t kMaxChunkFrames = 40000;
 // How often the writer looks at ALSA's progress while the stream waits for its start.
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
-// Once the stream runs, the writer sleeps until ALSA has room for this share of its buffer (the
-// rest still plays meanwhile), writes all it can and posts every buffer played by then: one wake
-// per half buffer rather than one per period and one per played buffer.
-constexpr int kWakeRoomDivisor = 2;
-// Wakes come this much after the computed time, so that the writer does not wake a hair early.
+// Once the stream runs, the writer sleeps until ALSA has room for a period (the other still
+// plays meanwhile), writes all it can and posts every buffer played by then: one wake per
+// period rather than one per played buffer. Wakes come this much after the computed time, so that
+// the writer does not wake a hair early.
 constexpr auto kWakeSlack = std::chrono::milliseconds(1);
 // Bounds of that sleep: at least the start poll, at most this (whatever ALSA reports).
-constexpr auto kLongestWait = std::chrono::milliseconds(100);
+constexpr auto kLongestWait =
+    std::chrono::milliseconds(kLatencyMicroseconds / 1000 / kPeriods + 50);
 // Polls with nothing new to write before the writer starts the PCM itself, so that a short
 // track (less than ALSA's start threshold) plays too.
 constexpr int kIdlePollsBeforeStart = 4;
@@ -38,6 +41,44 @@ snd_pcm_t* asPcm(void* pcm) {
 
 // Keeps ALSA from printing its configuration errors while we only ask whether a PCM opens.
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// 16-bit interleaved at the track's rate (resampled if the device needs it), the latency in
+// kPeriods periods, playing once the buffer is full. A device that cannot have that many
+// periods gets ALSA's own split of the same latency. False if the format cannot be had.
+bool configurePcm(snd_pcm_t* handle, const WaveFormat& format) {
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
+    unsigned rate = format.samplesPerSecond;
+    unsigned bufferTime = kLatencyMicroseconds;
+    unsigned periods = kPeriods;
+    const bool hwSet =
+        snd_pcm_hw_params_any(handle, hw) >= 0 &&
+        snd_pcm_hw_params_set_rate_resample(handle, hw, 1) >= 0 &&
+        snd_pcm_hw_params_set_access(handle, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
+        snd_pcm_hw_params_set_format(handle, hw, SND_PCM_FORMAT_S16) >= 0 &&
+        snd_pcm_hw_params_set_channels(handle, hw, format.channels) >= 0 &&
+        snd_pcm_hw_params_set_rate(handle, hw, rate, 0) >= 0 &&
+        snd_pcm_hw_params_set_buffer_time_near(handle, hw, &bufferTime, nullptr) >= 0 &&
+        snd_pcm_hw_params_set_periods_near(handle, hw, &periods, nullptr) >= 0 &&
+        snd_pcm_hw_params(handle, hw) >= 0;
+    if (!hwSet) {
+        return snd_pcm_set_params(handle, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
+                                  format.channels, format.samplesPerSecond, 1,
+                                  kLatencyMicroseconds) >= 0;
+    }
+    snd_pcm_uframes_t bufferFrames = 0;
+    snd_pcm_uframes_t periodFrames = 0;
+    if (snd_pcm_get_params(handle, &bufferFrames, &periodFrames) < 0 || periodFrames == 0) {
+        return false;
+    }
+    snd_pcm_sw_params_t* sw = nullptr;
+    snd_pcm_sw_params_alloca(&sw);
+    return snd_pcm_sw_params_current(handle, sw) >= 0 &&
+           snd_pcm_sw_params_set_start_threshold(handle, sw,
+                                                 bufferFrames / periodFrames * periodFrames) >= 0 &&
+           snd_pcm_sw_params_set_avail_min(handle, sw, periodFrames) >= 0 &&
+           snd_pcm_sw_params(handle, sw) >= 0;
+}
 
 } // namespace
 
@@ -79,17 +120,15 @@ int AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveClient) {
     if (snd_pcm_open(&handle, pcmName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
         return kWaveNoDevice;
     }
-    // Resampling allowed: the stream's rate is whatever the track has.
-    if (snd_pcm_set_params(handle, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
-                           waveFormat.channels, waveFormat.samplesPerSecond, 1,
-                           kLatencyMicroseconds) < 0) {
+    if (!configurePcm(handle, waveFormat)) {
         snd_pcm_close(handle);
         return kWaveBadFormat;
     }
     snd_pcm_uframes_t bufferFrames = 0;
     snd_pcm_uframes_t periodFrames = 0;
     if (snd_pcm_get_params(handle, &bufferFrames, &periodFrames) < 0 || periodFrames == 0) {
-        periodFrames = kChunkFrames;
+        periodFrames = kMinChunkFrames;
+        bufferFrames = 2 * kMinChunkFrames;
     }
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
@@ -98,10 +137,12 @@ int AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveClient) {
 
     pcm = handle;
     wakeRoomFrames = std::max(static_cast<std::int64_t>(periodFrames),
-                              static_cast<std::int64_t>(bufferFrames) / kWakeRoomDivisor);
+                              static_cast<std::int64_t>(bufferFrames) / kPeriods);
+    chunkFrames = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(wakeRoomFrames, kMinChunkFrames, kMaxChunkFrames));
     format = waveFormat;
     client = &waveClient;
-    scratch = std::make_unique<std::uint8_t[]>(kChunkFrames * format.blockAlign);
+    scratch = std::make_unique<std::uint8_t[]>(std::size_t{chunkFrames} * format.blockAlign);
     head = writeCursor = tail = 0;
     writeOffset = 0;
     framesWritten = 0;
@@ -371,7 +412,7 @@ bool AlsaWaveOut::writeSome() {
     // Gathers from the buffer being written on through the queued ones as much as ALSA takes:
     // one write per wake rather than one per buffer (each wakes the sound server's thread).
     const std::uint32_t limit =
-        std::min<std::uint32_t>(static_cast<std::uint32_t>(avail), kChunkFrames);
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(avail), chunkFrames);
     std::uint32_t gathered = 0;
     std::uint32_t offset = writeOffset;
     for (std::uint32_t i = writeCursor; i != tail && gathered < limit; ++i) {

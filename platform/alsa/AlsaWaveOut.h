@@ -66,7 +66,7 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
     // anything moved.
     bool pump();
     bool writeSome();
-    // How long the writer may sleep when nothing moved: until ALSA can take half its buffer, or,
+    // How long the writer may sleep when nothing moved: until ALSA can take a period, or,
     // with nothing left to write, until it has played the oldest buffer. Commands, and new
     // buffers when there was nothing to write, wake it at once.
     std::chrono::microseconds idleWait();
@@ -112,6 +112,7 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
     WaveFormat format;
     bool canPause = false;
     std::int64_t wakeRoomFrames = 0; // room ALSA must have before the writer wakes to write
+    std::uint32_t chunkFrames = 0;   // most frames in one write (the scratch buffer's size)
     std::uint32_t session = 0;
     bool isOpen = false;
     std::unique_ptr<std::uint8_t[]> scratch; // the gain-applied copy handed to ALSA

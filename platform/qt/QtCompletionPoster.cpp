@@ -18,7 +18,17 @@ QtCompletionPoster::~QtCompletionPoster() = default;
 void QtCompletionPoster::post(CompletionSink& sink, WaveHeader* header, std::uint32_t session) {
     std::lock_guard<std::mutex> lock(mutex);
     pending.push_back(Completion{&sink, header, session});
-    wakeLocked();
+    if (wakeOnPost) {
+        wakeLocked();
+    }
+}
+
+void QtCompletionPoster::setWakeOnPost(bool wake) {
+    std::lock_guard<std::mutex> lock(mutex);
+    wakeOnPost = wake;
+    if (wake && !pending.empty()) {
+        wakeLocked();
+    }
 }
 
 void QtCompletionPoster::wakeLocked() {

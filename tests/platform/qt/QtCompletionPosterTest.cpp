@@ -113,6 +113,30 @@ TEST_F(QtCompletionPosterTest, DrainFromInsideADeliveryHoldsTheRestInOrder) {
     expectInOrder(6);
 }
 
+TEST_F(QtCompletionPosterTest, WithoutWakesCompletionsWaitForTheOwnersTick) {
+    poster.setWakeOnPost(false);
+    std::thread writer([this] {
+        for (int i = 0; i < 5; ++i) {
+            poster.post(sink, &headers[i], 3);
+        }
+    });
+    writer.join();
+    for (int i = 0; i < 50; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    EXPECT_TRUE(sink.headers.empty()); // the event loop alone delivers nothing
+    EXPECT_EQ(poster.pendingCount(), 5u);
+    poster.deliverPending(); // the tick
+    expectInOrder(5);
+    EXPECT_EQ(sink.threads[4], std::this_thread::get_id());
+
+    // Turning wakes back on hands over what waits without another post.
+    poster.post(sink, &headers[5], 3);
+    poster.setWakeOnPost(true);
+    processUntil(6);
+    expectInOrder(6);
+}
+
 TEST_F(QtCompletionPosterTest, ForgetDropsOnlyThatSinksCompletions) {
     RecordingSink other;
     poster.post(sink, &headers[0], 1);

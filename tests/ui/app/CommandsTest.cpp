@@ -251,6 +251,29 @@ TEST_F(WindowTest, ASecondInstancesPathIsAppendedWhilePlaying) {
     EXPECT_EQ(player().state, PlayerState::Playing);
 }
 
+TEST_F(WindowTest, CompletionsDeliveredByTheTickShowInThatTick) {
+    // The application hands the device's completions over at the start of each tick; what they
+    // move (the position) must reach the display in the same tick, not 100 ms later.
+    makeWindow();
+    std::vector<unsigned char> longer;
+    for (int i = 0; i < 4; ++i) {
+        const std::vector<unsigned char> part = readBytes(playableFixture());
+        longer.insert(longer.end(), part.begin(), part.end());
+    }
+    const std::string path = folder.path("long.mp3");
+    writeBytes(path, longer);
+    ASSERT_TRUE(playList().addToPlayList(path));
+    window->onTimer();
+    const QPoint before = window->controlsRef().seekIndicator->pos();
+    window->setTickWork([this] {
+        while (player().position < 20 && device.playOne()) {
+        }
+    });
+    window->onTimer();
+    ASSERT_GE(player().position, 20);
+    EXPECT_GT(window->controlsRef().seekIndicator->pos().x(), before.x());
+}
+
 TEST_F(WindowTest, TheTimerMovesTheSeekIndicatorExceptWhileItIsDragged) {
     makeWindow();
     // Four copies of a constant-rate stream make one valid stream of about five seconds.
