@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # What playing costs: the wrapped player playing a 60 s, 44.1 kHz stereo, 128 kbit/s track with
-# its window shown (Xvfb), into a real-time PulseAudio null sink behind ALSA, against
-# `mpg123 -o alsa` playing the same file through the same ALSA set-up in the same run.
-# Prints CPU share of one core, peak resident memory and time from start to the first PCM bytes
-# written to the device. The sink delays those bytes by its own start-up, so start-up is measured
-# apart as well: time from start to the first bytes in a device that takes them at once.
+# its window shown (Xvfb), into a real-time PulseAudio null sink behind ALSA's pulse device,
+# against `mpg123 -o alsa` playing the same file through the same ALSA set-up in the same run.
+# Each program plays the track twice, in turn, so that a passing load on the machine shows as a
+# difference between a program's two rounds rather than as a difference between the programs.
+# Prints CPU share of one core (from 5 s to 55 s of playing) and peak resident memory per round,
+# then the time from start to the first PCM bytes written to a device that takes them at once.
 # usage: bench/playback-cost.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,27 +21,25 @@ lame --quiet --noreplaygain -t -b 128 -m j --resample 44.1 "$SESSION_DIR/track60
 chmod +x "$SESSION_DIR/bench-player"
 
 start_display
-rec=$SESSION_DIR/first-bytes.raw
-start_recording_audio "$rec"
+start_null_audio
 export QT_QPA_PLATFORM=xcb
 ticks=$(getconf CLK_TCK)
 
-# $1 label, then the command. Samples CPU from 5 s to 55 s of playing.
+# $1 label, then the command. Samples CPU from 5 s to 55 s after the start.
 measure() {
     local label=$1
     shift
-    rm -f "$rec"
-    local t0 t1 pid
-    t0=$(date +%s%N)
+    local pid
     "$@" >"$SESSION_DIR/$label.log" 2>&1 &
     pid=$!
-    while [ ! -s "$rec" ]; do
-        kill -0 "$pid" 2>/dev/null || { echo "$label exited before playing" >&2; return 1; }
-        sleep 0.002
-    done
-    t1=$(date +%s%N)
-    local first_ms=$(((t1 - t0) / 1000000))
     sleep 5
+    kill -0 "$pid" 2>/dev/null || { echo "$label exited before playing" >&2; return 1; }
+    # Playing means a stream into the sink.
+    if ! pactl list short sink-inputs | grep -q .; then
+        echo "$label is not playing into the sink" >&2
+        kill "$pid" 2>/dev/null || true
+        return 1
+    fi
     local c0 w0 c1 w1
     c0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
     w0=$(date +%s%N)
@@ -51,14 +50,16 @@ measure() {
     hwm=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    awk -v l="$label" -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v t="$ticks" -v m="$hwm" -v f="$first_ms" \
-        'BEGIN { printf "%-14s cpu %6.3f %% of one core   peak RSS %6.1f MiB   first PCM after %4d ms\n",
-                 l, 100 * c / t / (w / 1e9), m / 1024, f }'
+    awk -v l="$label" -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v t="$ticks" -v m="$hwm" \
+        'BEGIN { printf "%-14s cpu %6.3f %% of one core   peak RSS %6.1f MiB\n",
+                 l, 100 * c / t / (w / 1e9), m / 1024 }'
 }
 
-echo "60 s track, 44.1 kHz stereo 128 kbit/s; CPU sampled over 50 s of playing"
-measure tunpak-player "$SESSION_DIR/bench-player"
-measure mpg123 mpg123 -q -o alsa "$track"
+echo "60 s track, 44.1 kHz stereo 128 kbit/s; CPU sampled over 50 s of playing, two rounds each"
+for round in 1 2; do
+    measure tunpak-player "$SESSION_DIR/bench-player"
+    measure mpg123 mpg123 -q -o alsa "$track"
+done
 
 # Start-up: $1 label, then the command. The default PCM records straight to a file with no pacing,
 # so the first bytes land as soon as the program writes them. Best of a few runs.
@@ -85,7 +86,7 @@ measure_startup() {
         fi
         sleep 0.3
     done
-    printf "%-14s first PCM after %4d ms (best of %d, device without pacing)\n" "$label" "$best" \
+    printf "%-14s start to first PCM written %4d ms (best of %d)\n" "$label" "$best" \
         "$startup_runs"
 }
 
