@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <cstdint>
@@ -114,14 +115,15 @@ QImage composeWindow(const SkinSurfaces& skin, const ControlLook& look, int seek
 // Paints `updateRect` (window coordinates) of windowPicture, pixel-exact.
 void paintFromBackBuffer(const SkinSurfaces& skin, QPainter& painter, const QRect& updateRect);
 
-// Timer work. Each returns the window rectangle it redrew in windowPicture.
+// Timer work. Each returns what it redrew in windowPicture (window coordinates).
 QRect scrollTitle(SkinSurfaces& skin);
 TimeAndSeekUpdate updateTimeAndSeek(SkinSurfaces& skin, std::uint32_t positionTenths,
                                     double durationSeconds);
 // The spectrum picture: bars at `bandLevel` (0..63), peak markers at `peakLevel` (1..64; 0 means
-// none), the scroll text at the playing position. 80 entries each.
-QRect paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
-                           std::span<const int> peakLevel, std::int32_t positionTenths);
+// none), the scroll text at the playing position. 80 entries each. Returns the pixels that
+// changed in windowPicture (empty when the picture is as it was).
+QRegion paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
+                             std::span<const int> peakLevel, std::int32_t positionTenths);
 
 // "%d:%02d" of position / 600 and (position / 10) mod 60: 12345 -> "20:34".
 QString timeText(std::uint32_t positionTenths);

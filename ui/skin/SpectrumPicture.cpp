@@ -2,18 +2,58 @@
 #include "ui/skin/SkinLayout.h"
 #include "ui/skin/SkinSurfaces.h"
 
+#include <QRegion>
+
 #include <algorithm>
 #include <cmath>
 
 using namespace skin_layout;
+
+namespace {
+
+// Bars per rectangle of the changed region: each rectangle costs the display connection a
+// request and the window a copy of its pixels, so a handful of wider ones beat one per bar.
+constexpr int kBandsPerSpan = 10;
+
+// Where `canvas` differs from the window picture's spectrum area: per group of bar columns, the
+// rows from the first to the last changed pixel. Between two ticks bars move by a few rows and
+// peaks by one, so the window sends the display a few kilobytes instead of the whole area.
+QRegion changedColumns(const QImage& canvas, const QImage& windowPicture) {
+    const auto* canvasPixels = reinterpret_cast<const QRgb*>(canvas.constBits());
+    const auto* windowPixels = reinterpret_cast<const QRgb*>(windowPicture.constBits());
+    const qsizetype canvasStride = canvas.bytesPerLine() / qsizetype(sizeof(QRgb));
+    const qsizetype windowStride = windowPicture.bytesPerLine() / qsizetype(sizeof(QRgb));
+    constexpr int kSpanWidth = kBandsPerSpan * kBarPitch;
+    QRegion region;
+    for (int x = 0; x < kSpectrumWidth; x += kSpanWidth) {
+        const int width = std::min(kSpanWidth, kSpectrumWidth - x);
+        int first = -1;
+        int last = -1;
+        for (int row = 0; row < kSpectrumHeight; ++row) {
+            const QRgb* now = canvasPixels + row * canvasStride + x;
+            const QRgb* shown = windowPixels + (kSpectrumY + row) * windowStride + kSpectrumX + x;
+            if (!std::equal(now, now + width, shown)) {
+                first = first < 0 ? row : first;
+                last = row;
+            }
+        }
+        if (first >= 0) {
+            // A union, not a rectangle list: the region must stay banded for the display.
+            region += QRect(kSpectrumX + x, kSpectrumY + first, width, last - first + 1);
+        }
+    }
+    return region;
+}
+
+} // namespace
 
 int scrollTextOffset(const SkinSurfaces& skin, std::int32_t positionTenths) {
     double rows = std::trunc(std::max(positionTenths, 0) * skin.scrollRate);
     return int(std::clamp(rows, 0.0, double(skin.scrollRect.height())));
 }
 
-QRect paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
-                           std::span<const int> peakLevel, std::int32_t positionTenths) {
+QRegion paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
+                             std::span<const int> peakLevel, std::int32_t positionTenths) {
     if (!skin.prepared) {
         return {};
     }
@@ -42,7 +82,8 @@ QRect paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
             transparentCopy(canvas, 0, 0, kSpectrumWidth, rows, skin.scrollStrip, 0, offset);
         }
     }
+    QRegion changed = changedColumns(canvas, skin.windowPicture);
     copyRect(skin.windowPicture, kSpectrumX, kSpectrumY, kSpectrumWidth, kSpectrumHeight, canvas, 0,
              0);
-    return QRect(kSpectrumX, kSpectrumY, kSpectrumWidth, kSpectrumHeight);
+    return changed;
 }

@@ -137,7 +137,7 @@ TEST_F(SpectrumPicture, BarsAndPeaksAtTheirLevels) {
     peaks[1] = 20;
     levels[79] = 63;
     peaks[79] = 64;
-    EXPECT_EQ(paintSpectrumPicture(skin, levels, peaks, 0), QRect(7, 20, 240, 64));
+    paintSpectrumPicture(skin, levels, peaks, 0);
     // Band 0: rows 54..63 lit, its peak in row 53, nothing above.
     EXPECT_EQ(shown(0, 63), skin.spectrumLit.pixel(0, 63));
     EXPECT_EQ(shown(1, 54), skin.spectrumLit.pixel(1, 54));
@@ -153,6 +153,51 @@ TEST_F(SpectrumPicture, BarsAndPeaksAtTheirLevels) {
     EXPECT_EQ(shown(238, 0), skin.spectrumPeak.pixel(238, 0));
     // A band with nothing: the empty panel.
     EXPECT_EQ(shown(30, 63), back(30, 63));
+}
+
+TEST_F(SpectrumPicture, ReportsEveryChangedPixelAndLittleMore) {
+    // What the window sends to the display: a pixel changed outside the returned region would
+    // stay stale on screen until something else repaints it.
+    skin.hasScrollText = true;
+    struct Step {
+        int levelFrom, peakFrom, levelTo, peakTo;
+        std::int32_t positionFrom, positionTo;
+        std::int64_t maxArea; // the whole width (moving bars everywhere), the changed rows
+    };
+    const Step steps[] = {
+        {0, 0, 30, 31, 0, 0, 240 * 31},   // bars rise from nothing: rows 33..63
+        {30, 31, 27, 31, 0, 0, 240 * 3},  // bars fall three rows, peaks hold
+        {27, 31, 27, 31, 0, 0, 0},        // nothing moves
+        {27, 31, 27, 31, 0, 5, 240 * 64}, // only the scroll text moves (0.5 s of 10 s)
+        {40, 64, 0, 0, 5, 5, 240 * 64},   // everything drops to nothing
+    };
+    for (const Step& step : steps) {
+        for (int i = 0; i < 80; ++i) {
+            // Every other band moves, so that unchanged columns sit between changed ones.
+            levels[i] = i % 2 == 0 ? step.levelFrom : 5;
+            peaks[i] = i % 2 == 0 ? step.peakFrom : 6;
+        }
+        paintSpectrumPicture(skin, levels, peaks, step.positionFrom);
+        const QImage before = skin.windowPicture.copy();
+        for (int i = 0; i < 80; i += 2) {
+            levels[i] = step.levelTo;
+            peaks[i] = step.peakTo;
+        }
+        const QRegion changed = paintSpectrumPicture(skin, levels, peaks, step.positionTo);
+        for (int y = 0; y < 128; ++y) {
+            for (int x = 0; x < 256; ++x) {
+                if (before.pixel(x, y) != skin.windowPicture.pixel(x, y)) {
+                    ASSERT_TRUE(changed.contains(QPoint(x, y))) << x << "," << y;
+                }
+            }
+        }
+        std::int64_t area = 0;
+        for (const QRect& r : changed) {
+            area += std::int64_t{r.width()} * r.height();
+        }
+        EXPECT_LE(area, step.maxArea) << step.levelFrom << " -> " << step.levelTo;
+        EXPECT_TRUE(QRect(7, 20, 240, 64).contains(changed.boundingRect()) || changed.isEmpty());
+    }
 }
 
 TEST_F(SpectrumPicture, OutOfRangeLevelsStayInsideTheArea) {
