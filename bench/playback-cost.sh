@@ -2,10 +2,11 @@
 # What playing costs: the wrapped player playing a 60 s, 44.1 kHz stereo, 128 kbit/s track with
 # its window shown (Xvfb), into a real-time PulseAudio null sink behind ALSA's pulse device,
 # against `mpg123 -o alsa` playing the same file through the same ALSA set-up in the same run.
-# Each program plays the track twice, in turn, so that a passing load on the machine shows as a
-# difference between a program's two rounds rather than as a difference between the programs.
+# Each program plays the track three times, in turn, so that a passing load on the machine shows
+# as a difference between a program's rounds rather than as a difference between the programs.
 # Prints CPU share of one core (from 5 s to 55 s of playing) and peak resident memory per round,
-# then the time from start to the first PCM bytes written to a device that takes them at once.
+# the mean of each program's rounds and their ratio, then the time from start to the first PCM
+# bytes written to a device that takes them at once.
 # usage: bench/playback-cost.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -52,14 +53,18 @@ measure() {
     wait "$pid" 2>/dev/null || true
     awk -v l="$label" -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v t="$ticks" -v m="$hwm" \
         'BEGIN { printf "%-14s cpu %6.3f %% of one core   peak RSS %6.1f MiB\n",
-                 l, 100 * c / t / (w / 1e9), m / 1024 }'
+                 l, 100 * c / t / (w / 1e9), m / 1024 }' | tee -a "$SESSION_DIR/rounds.txt"
 }
 
-echo "60 s track, 44.1 kHz stereo 128 kbit/s; CPU sampled over 50 s of playing, two rounds each"
-for round in 1 2; do
+echo "60 s track, 44.1 kHz stereo 128 kbit/s; CPU sampled over 50 s of playing, three rounds each"
+for round in 1 2 3; do
     measure tunpak-player "$SESSION_DIR/bench-player"
     measure mpg123 mpg123 -q -o alsa "$track"
 done
+awk '{ sum[$1] += $3; n[$1]++ }
+     END { a = sum["tunpak-player"] / n["tunpak-player"]; b = sum["mpg123"] / n["mpg123"]
+           printf "mean cpu: tunpak-player %.3f %%, mpg123 %.3f %%, ratio %.2f\n", a, b, a / b }' \
+    "$SESSION_DIR/rounds.txt"
 
 # Start-up: $1 label, then the command. The default PCM records straight to a file with no pacing,
 # so the first bytes land as soon as the program writes them. Best of a few runs.
