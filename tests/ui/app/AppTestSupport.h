@@ -136,6 +136,18 @@ class WindowTest : public ::testing::Test {
         return paths;
     }
 
+    // long.mp3: four copies of a constant-rate stream, one valid stream of about five seconds.
+    std::string longTrack() {
+        std::vector<unsigned char> longer;
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<unsigned char> part = readBytes(playableFixture());
+            longer.insert(longer.end(), part.begin(), part.end());
+        }
+        const std::string path = folder.path("long.mp3");
+        writeBytes(path, longer);
+        return path;
+    }
+
     FakeWaveOut device;
     FakeDialogs dialogs;
     TempFolder folder;

@@ -255,14 +255,7 @@ TEST_F(WindowTest, CompletionsDeliveredByTheTickShowInThatTick) {
     // The application hands the device's completions over at the start of each tick; what they
     // move (the position) must reach the display in the same tick, not 100 ms later.
     makeWindow();
-    std::vector<unsigned char> longer;
-    for (int i = 0; i < 4; ++i) {
-        const std::vector<unsigned char> part = readBytes(playableFixture());
-        longer.insert(longer.end(), part.begin(), part.end());
-    }
-    const std::string path = folder.path("long.mp3");
-    writeBytes(path, longer);
-    ASSERT_TRUE(playList().addToPlayList(path));
+    ASSERT_TRUE(playList().addToPlayList(longTrack()));
     window->onTimer();
     const QPoint before = window->controlsRef().seekIndicator->pos();
     window->setTickWork([this] {
@@ -276,15 +269,7 @@ TEST_F(WindowTest, CompletionsDeliveredByTheTickShowInThatTick) {
 
 TEST_F(WindowTest, TheTimerMovesTheSeekIndicatorExceptWhileItIsDragged) {
     makeWindow();
-    // Four copies of a constant-rate stream make one valid stream of about five seconds.
-    std::vector<unsigned char> longer;
-    for (int i = 0; i < 4; ++i) {
-        const std::vector<unsigned char> part = readBytes(playableFixture());
-        longer.insert(longer.end(), part.begin(), part.end());
-    }
-    const std::string path = folder.path("long.mp3");
-    writeBytes(path, longer);
-    ASSERT_TRUE(playList().addToPlayList(path));
+    ASSERT_TRUE(playList().addToPlayList(longTrack()));
     ASSERT_GT(player().source.durationSeconds, 4);
     while (player().position < 20 && device.playOne()) {
     }
