@@ -48,7 +48,6 @@ void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 bool configurePcm(snd_pcm_t* handle, const WaveFormat& format) {
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
-    unsigned rate = format.samplesPerSecond;
     unsigned bufferTime = kLatencyMicroseconds;
     unsigned periods = kPeriods;
     const bool hwSet =
@@ -57,7 +56,7 @@ bool configurePcm(snd_pcm_t* handle, const WaveFormat& format) {
         snd_pcm_hw_params_set_access(handle, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
         snd_pcm_hw_params_set_format(handle, hw, SND_PCM_FORMAT_S16) >= 0 &&
         snd_pcm_hw_params_set_channels(handle, hw, format.channels) >= 0 &&
-        snd_pcm_hw_params_set_rate(handle, hw, rate, 0) >= 0 &&
+        snd_pcm_hw_params_set_rate(handle, hw, format.samplesPerSecond, 0) >= 0 &&
         snd_pcm_hw_params_set_buffer_time_near(handle, hw, &bufferTime, nullptr) >= 0 &&
         snd_pcm_hw_params_set_periods_near(handle, hw, &periods, nullptr) >= 0 &&
         snd_pcm_hw_params(handle, hw) >= 0;
