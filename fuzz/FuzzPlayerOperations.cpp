@@ -4,8 +4,7 @@
 // and checks how the player uses it: no buffer queued twice, none longer than its slice, none
 // written while the device is closed.
 //
-// Input: byte 0 = number of operations (at most kMaxOperations are used), then 5 bytes per
-// operation (code, 32-bit little-endian argument), then the track's file.
+// Input: an operation script (FuzzHarness.h) of at most kMaxOperations, then the track's file.
 #include "fuzz/FuzzHarness.h"
 #include "playback/Player.h"
 
@@ -16,7 +15,6 @@
 namespace {
 
 constexpr int kMaxOperations = 48;
-constexpr int kOperationBytes = 5;
 // Buffers handed back per input at most: each refill decodes two or three frames.
 constexpr int kMaxCompletions = 200;
 // Starts per input at most (each primes 32 buffers).
@@ -220,17 +218,16 @@ void fuzzOne(fuzz::Bytes input) {
     if (input.empty()) {
         return;
     }
-    const std::size_t operations = std::min<std::size_t>(
-        {std::size_t(input[0]), std::size_t(kMaxOperations), (input.size() - 1) / kOperationBytes});
+    const fuzz::OperationScript script = fuzz::splitOperationScript(input, kMaxOperations);
     auto session = std::make_unique<Session>();
     session->window.player = &session->player;
-    session->window.path = fuzz::writeInputFile(input.subspan(1 + operations * kOperationBytes));
+    session->window.path = fuzz::writeInputFile(script.file);
     const auto* memory = reinterpret_cast<const std::uint8_t*>(session->player.bufferMemory.get());
     session->device.memoryBegin = memory;
     session->device.memoryEnd = memory + WaveBuffer::kCount * WaveBuffer::kBytes;
-    for (std::size_t i = 0; i < operations; ++i) {
-        const std::uint8_t* op = input.data() + 1 + i * kOperationBytes;
-        session->run(op[0], fuzz::readLittleEndian32(op + 1));
+    for (std::size_t i = 0; i < script.count; ++i) {
+        const fuzz::OperationScript::Operation op = script.at(i);
+        session->run(op.code, op.argument);
     }
     session->player.stop();
 }

@@ -2,9 +2,7 @@
 // open, decode, seek (to any index, inside the track, near its end), restart the decoder,
 // rewind. Whatever the order, decoding stays inside the MP3 region and PCM inside its room.
 //
-// Input: byte 0 = number of operations (at most kMaxOperations are used), then 5 bytes per
-// operation (code, 32-bit little-endian argument), then the file. A trailer at the end of the
-// input is the file's trailer, so wrapped files are driven too.
+// Input: an operation script (FuzzHarness.h) of at most kMaxOperations, then the file.
 #include "fuzz/FuzzHarness.h"
 #include "source/TrackSource.h"
 
@@ -14,7 +12,6 @@
 namespace {
 
 constexpr int kMaxOperations = 32;
-constexpr int kOperationBytes = 5;
 // Frames one decode operation asks for at most.
 constexpr std::uint32_t kMaxFramesPerOperation = 64;
 
@@ -97,14 +94,12 @@ void fuzzOne(fuzz::Bytes input) {
     if (input.empty()) {
         return;
     }
-    const std::size_t operations = std::min<std::size_t>(
-        {std::size_t(input[0]), std::size_t(kMaxOperations), (input.size() - 1) / kOperationBytes});
-    const fuzz::Bytes file = input.subspan(1 + operations * kOperationBytes);
+    const fuzz::OperationScript script = fuzz::splitOperationScript(input, kMaxOperations);
     auto driver = std::make_unique<Driver>();
-    driver->path = fuzz::writeInputFile(file);
+    driver->path = fuzz::writeInputFile(script.file);
     driver->opened = driver->source.open(driver->path);
-    for (std::size_t i = 0; i < operations; ++i) {
-        const std::uint8_t* op = input.data() + 1 + i * kOperationBytes;
-        driver->run(op[0], fuzz::readLittleEndian32(op + 1));
+    for (std::size_t i = 0; i < script.count; ++i) {
+        const fuzz::OperationScript::Operation op = script.at(i);
+        driver->run(op.code, op.argument);
     }
 }
