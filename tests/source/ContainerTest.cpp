@@ -230,7 +230,7 @@ TEST(Extraction, CopiesTheRegionByteForByte) {
     for (std::size_t i = 0; i < c.mp3.size(); ++i) {
         c.mp3[i] = std::uint8_t(i * 13 + i / 256);
     }
-    const std::string out = testing::TempDir() + "tunpak-extracted.mp3";
+    const std::string out = tempPath("extracted.mp3");
     ASSERT_EQ(extractMp3Region(writeWrapped("x.exe", c).c_str(), out.c_str()), ExtractResult::Done);
     EXPECT_EQ(readFile(out), Bytes(c.mp3.begin(), c.mp3.end()));
 }
@@ -239,7 +239,7 @@ TEST(Extraction, RegionOfWholeChunksAndEmptyRegion) {
     for (std::size_t length : {std::size_t(2048), std::size_t(0), std::size_t(1)}) {
         WrappedFileContents c = sampleContents();
         c.mp3.assign(length, 0x5A);
-        const std::string out = testing::TempDir() + "tunpak-extracted2.mp3";
+        const std::string out = tempPath("extracted2.mp3");
         ASSERT_EQ(extractMp3Region(writeWrapped("x2.exe", c).c_str(), out.c_str()),
                   ExtractResult::Done);
         EXPECT_EQ(readFile(out).size(), length);
@@ -249,7 +249,7 @@ TEST(Extraction, RegionOfWholeChunksAndEmptyRegion) {
 TEST(Extraction, RegionClaimedBeyondTheFileGivesWhatIsThere) {
     Bytes bytes = readFile(writeWrapped("x3.exe", sampleContents()));
     bytes = forged(bytes, Mp3Length, 0xFFFFFFFFu);
-    const std::string out = testing::TempDir() + "tunpak-extracted3.mp3";
+    const std::string out = tempPath("extracted3.mp3");
     ASSERT_EQ(extractMp3Region(writeTempFile("x4.exe", bytes).c_str(), out.c_str()),
               ExtractResult::Done);
     EXPECT_EQ(readFile(out).size(), bytes.size() - 3000);
@@ -258,7 +258,7 @@ TEST(Extraction, RegionClaimedBeyondTheFileGivesWhatIsThere) {
 TEST(Extraction, Failures) {
     const std::string wrapped = writeWrapped("x5.exe", sampleContents());
     const std::string plain = writeTempFile("x5.mp3", makeStream(kMpeg1L3Header, 12));
-    const std::string out = testing::TempDir() + "tunpak-extracted4.mp3";
+    const std::string out = tempPath("extracted4.mp3");
     EXPECT_EQ(extractMp3Region("/nonexistent/a.exe", out.c_str()), ExtractResult::SourceUnreadable);
     EXPECT_EQ(extractMp3Region(plain.c_str(), out.c_str()), ExtractResult::NotWrapped);
     EXPECT_EQ(extractMp3Region(wrapped.c_str(), "/nonexistent/dir/out.mp3"),

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <string>
 
 Bytes makeFrame(std::uint32_t header, int length) {
     Bytes frame(std::size_t(length), 0);
@@ -51,8 +53,13 @@ void putLittleEndian32(Bytes& bytes, std::size_t at, std::uint32_t value) {
     }
 }
 
+std::string tempPath(const std::string& name) {
+    static const std::string run = std::to_string(std::random_device{}());
+    return testing::TempDir() + "tunpak-source-" + run + "-" + name;
+}
+
 std::string writeTempFile(const std::string& name, const Bytes& bytes) {
-    const std::string path = testing::TempDir() + "tunpak-source-" + name;
+    const std::string path = tempPath(name);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr) << path;
     if (file) {

@@ -24,7 +24,9 @@ void append(Bytes& to, const Bytes& more);
 void putBigEndian32(Bytes& bytes, std::size_t at, std::uint32_t value);
 void putLittleEndian32(Bytes& bytes, std::size_t at, std::uint32_t value);
 
-// Writes `bytes` to a fresh file in the test temporary folder and returns its path.
+// A path in the test temporary folder, unique to this test process (tests run in parallel).
+std::string tempPath(const std::string& name);
+// Writes `bytes` to a fresh file at tempPath(name) and returns its path.
 std::string writeTempFile(const std::string& name, const Bytes& bytes);
 Bytes readFile(const std::string& path);
 

@@ -57,7 +57,7 @@ Bytes xingFirstFrame(std::uint32_t flags, std::uint32_t frames) {
 TEST(TrackSourceOpen, PlainConstantRateStream) {
     const Bytes stream = makeStream(kMpeg1L3Header, 60);
     auto source = openBytes("cbr.mp3", stream);
-    EXPECT_STREQ(source->path, (testing::TempDir() + "tunpak-source-cbr.mp3").c_str());
+    EXPECT_STREQ(source->path, tempPath("cbr.mp3").c_str());
     EXPECT_EQ(source->sampleRate, 44100u);
     EXPECT_EQ(source->frameLength, 417);
     EXPECT_EQ(source->bitrate, 128000);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -37,7 +38,9 @@ std::string fixture(const char* name) {
     return std::string(TUNPAK_FIXTURES_DIR) + "/" + name;
 }
 std::string temp(const char* name) {
-    return testing::TempDir() + "tunpak-tools-" + name;
+    // Unique per test process: the tests run in parallel.
+    static const std::string run = std::to_string(std::random_device{}());
+    return testing::TempDir() + "tunpak-tools-" + run + "-" + name;
 }
 std::string quoted(const std::string& s) {
     return "'" + s + "'";
