@@ -139,6 +139,7 @@ class Window final : public PlayerOwner {
     void invalidate() override {}
     void drainPendingEvents() override {}
     void setTitle(const char*) override {}
+    void playbackFailed(const char*) override {}
 
     // What the window does for a track: stop what plays, open, play.
     void openAndPlay() {

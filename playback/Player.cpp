@@ -83,7 +83,11 @@ void Player::play() {
         resetOutput();
         break;
     case PlayerState::Stopped:
-        start();
+        if (const int result = start(); result != kWaveOk) {
+            owner.playbackFailed(result == kWaveBadFormat
+                                     ? "The sound device cannot play this track's format."
+                                     : "The sound device cannot be opened.");
+        }
         break;
     case PlayerState::NoTrack:
         break;
@@ -167,7 +171,9 @@ void Player::onBufferDone(WaveHeader& header) {
     if (fillBuffer(header) > 0) {
         header.user = currentStamp();
         device.prepare(header);
-        device.write(header);
+        if (device.write(header) != kWaveOk) {
+            onDeviceFailed(); // the device refuses buffers once it has failed
+        }
         return;
     }
     // The track has ended for this buffer.
@@ -201,6 +207,16 @@ int Player::fillBuffer(WaveHeader& header) {
     }
     header.bufferLength = static_cast<std::uint32_t>(fill);
     return fill;
+}
+
+void Player::onDeviceFailed() {
+    if (state != PlayerState::Playing && state != PlayerState::Paused) {
+        return; // already stopped (a refused write came first)
+    }
+    source.rewind();
+    closeDevice();
+    owner.invalidate();
+    owner.playbackFailed("The sound device stopped playing. Press Play to try again.");
 }
 
 void Player::feedPlayedBuffer(const WaveHeader& header) {

@@ -48,7 +48,8 @@ class Player : public WaveOutClient {
     // Loads a track: Stopped on success (texts, path, format and window title set), NoTrack on
     // failure (the previous texts, path and format stay). Call stop() first when playing.
     bool open(const char* trackPath);
-    // Play command: resumes when paused, restarts the track when playing, starts when stopped.
+    // Play command: resumes when paused, restarts the track when playing, starts when stopped
+    // (a device that cannot be opened is reported to the owner).
     void play();
     // Pause command, a toggle between Playing and Paused.
     void pause();
@@ -75,6 +76,10 @@ class Player : public WaveOutClient {
     std::intptr_t currentStamp() const;
 
     void waveDone(WaveHeader& header) override { onBufferDone(header); }
+    void waveFailed() override { onDeviceFailed(); }
+    // The device stopped working: close it, stop (position 0, rewound) and tell the owner. Play
+    // opens it again.
+    void onDeviceFailed();
 
     OutputFormat format;
     TrackSource source;

@@ -19,6 +19,9 @@ class PlayerOwner {
     virtual void drainPendingEvents() = 0;
     // Sets the main window's title (the track's file name).
     virtual void setTitle(const char* title) = 0;
+    // Playing could not start or has stopped because of the sound device; `message` says why,
+    // for the user. The player is Stopped (or still NoTrack) when this comes.
+    virtual void playbackFailed(const char* message) = 0;
 
   protected:
     ~PlayerOwner() = default;

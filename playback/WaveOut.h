@@ -16,6 +16,10 @@
 //   buffer back (one waveDone() each, in queue order, after reset() has returned). When reset()
 //   returns the device no longer reads any buffer and the kWaveInQueue flags are clear.
 // - close() releases the stream; completions not yet delivered for it are dropped.
+// - A device that stops working for good (its sound server went away, it was unplugged) hands
+//   every queued buffer back, in queue order, then calls the client's waveFailed() once; from
+//   then on write() refuses buffers (kWaveNoDevice) until the stream is closed. It never retries
+//   in a loop of its own: opening it again is the client's decision.
 // - Volume: left in the low 16 bits, right in the high 16 bits, each 0..65535; it is the
 //   device's own setting and holds whether or not a stream is open.
 //
@@ -53,6 +57,8 @@ struct WaveHeader {
 class WaveOutClient {
   public:
     virtual void waveDone(WaveHeader& header) = 0;
+    // The device has stopped working; every buffer has come back before this.
+    virtual void waveFailed() = 0;
 
   protected:
     ~WaveOutClient() = default;

@@ -5,7 +5,13 @@
 #   start_null_audio          the same sink without the recording
 #   start_instant_recording F an ALSA default PCM that takes everything at once into F (no
 #                             sound server, no pacing)
-#   stop_session              ends what the two started
+#   start_sink_recording F    the real-time sink as ALSA's default PCM, its monitor (what the sink
+#                             really plays) recorded into F, and F.clock tying F's bytes to the
+#                             wall clock
+#   stop_sound_server / start_sound_server
+#                             take the sound server away and bring it back (same sink, same
+#                             socket); a monitor recording ends with it
+#   stop_session              ends what these started
 # Everything lives in one temporary folder: $SESSION_DIR.
 
 SESSION_DIR=$(mktemp -d /tmp/tunpak-session.XXXXXX)
@@ -16,20 +22,22 @@ chmod 700 "$XDG_RUNTIME_DIR"
 _session_pids=()
 
 start_display() {
-    local n
-    for n in $(seq 90 140); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$SESSION_DIR/xvfb.log" 2>&1 &
-        _session_pids+=($!)
-        export DISPLAY=":$n"
-        for _ in $(seq 1 50); do
-            xdpyinfo >/dev/null 2>&1 && return 0
-            sleep 0.1
-        done
-        echo "Xvfb did not start on :$n" >&2
-        return 1
+    # Xvfb picks a free display number itself and reports it, so that sessions started side by
+    # side never share (or fight over) one.
+    local fifo=$SESSION_DIR/displayfd n=
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$SESSION_DIR/xvfb.log" 2>&1 &
+    _session_pids+=($!)
+    read -r -t 10 n <"$fifo" || true
+    rm -f "$fifo"
+    [ -n "$n" ] || { echo "Xvfb did not start" >&2; return 1; }
+    export DISPLAY=":$n"
+    for _ in $(seq 1 50); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
     done
-    echo "no free X display number" >&2
+    echo "Xvfb did not answer on :$n" >&2
     return 1
 }
 
@@ -37,14 +45,7 @@ start_display() {
 # through a pipe, so a device closed and opened again (Stop, then Play) adds to the recording.
 start_recording_audio() {
     local out=$1
-    pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
-        --load="module-null-sink sink_name=tunpak_null" \
-        --load="module-native-protocol-unix" >"$SESSION_DIR/pulse.log" 2>&1 &
-    _session_pids+=($!)
-    for _ in $(seq 1 50); do
-        [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && break
-        sleep 0.1
-    done
+    start_sound_server
     cat >"$SESSION_DIR/asound.conf" <<CONF
 pcm.!default {
   type file
@@ -80,6 +81,72 @@ pcm.!default {
 }
 CONF
     export ALSA_CONFIG_PATH="$SESSION_DIR/asound-instant.conf"
+}
+
+_pulse_pid=
+start_sound_server() {
+    pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
+        --load="module-null-sink sink_name=tunpak_null" \
+        --load="module-native-protocol-unix" >>"$SESSION_DIR/pulse.log" 2>&1 &
+    _pulse_pid=$!
+    _session_pids+=($!)
+    for _ in $(seq 1 100); do
+        pactl info >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    echo "the sound server did not start" >&2
+    return 1
+}
+
+stop_sound_server() {
+    [ -n "$_pulse_pid" ] || return 0
+    kill -9 "$_pulse_pid" 2>/dev/null || true
+    wait "$_pulse_pid" 2>/dev/null || true
+    _pulse_pid=
+    rm -f "$XDG_RUNTIME_DIR/pulse/native"
+}
+
+# $1: file that receives what the sink plays (raw 16-bit stereo, 44.1 kHz), from now on, in real
+# time: silence while nothing plays. Beside it, $1.clock gets "wall-seconds bytes" lines every
+# 20 ms, so that a moment can be found in the recording. Starts the sound server if needed.
+_monitor_pids=()
+start_sink_recording() {
+    local out=$1
+    [ -n "$_pulse_pid" ] || start_sound_server
+    cat >"$SESSION_DIR/asound.conf" <<CONF
+pcm.!default { type pulse }
+ctl.!default { type pulse }
+CONF
+    export ALSA_CONFIG_PATH="$SESSION_DIR/asound.conf"
+    : >"$out"
+    parec -d tunpak_null.monitor --format=s16le --rate=44100 --channels=2 --raw \
+        ${TUNPAK_MONITOR_LATENCY:+--latency-msec=$TUNPAK_MONITOR_LATENCY} "$out" 2>>"$SESSION_DIR/parec.log" &
+    _monitor_pids+=($!)
+    _session_pids+=($!)
+    (
+        while :; do
+            echo "$(date +%s.%N) $(stat -c %s "$out")"
+            sleep 0.02
+        done
+    ) >"$out.clock" 2>/dev/null &
+    _monitor_pids+=($!)
+    _session_pids+=($!)
+    # The sink's clock runs once the first bytes have come.
+    for _ in $(seq 1 100); do
+        [ "$(stat -c %s "$out")" -gt 0 ] && return 0
+        sleep 0.02
+    done
+    echo "the sink's monitor records nothing" >&2
+    return 1
+}
+
+stop_sink_recording() {
+    local p
+    for p in "${_monitor_pids[@]}"; do
+        kill "$p" 2>/dev/null || true
+        wait "$p" 2>/dev/null || true
+    done
+    _monitor_pids=()
 }
 
 stop_session() {

@@ -94,6 +94,14 @@ bool MainWindow::openTrack(const std::string& path) {
     return true;
 }
 
+void MainWindow::refillNow() {
+    // Completions otherwise wait for the next tick; after a reset the device has nothing to
+    // play until they are refilled, so they are delivered at once.
+    if (tickWork) {
+        tickWork();
+    }
+}
+
 void MainWindow::invalidate() {
     update();
     controls.updateAll();
@@ -103,6 +111,15 @@ void MainWindow::drainPendingEvents() {
     if (!closing && drainEvents) {
         drainEvents();
     }
+}
+
+void MainWindow::playbackFailed(const char* message) {
+    invalidate();
+    // The box runs a loop of its own: shown from the event loop, not from inside the player.
+    QMetaObject::invokeMethod(
+        this,
+        [this, text = std::string(message)] { dialogs.showError(text.c_str(), kWindowTitle); },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::setTitle(const char* title) {
@@ -117,9 +134,11 @@ std::intptr_t MainWindow::onCommand(int id) {
         break;
     case command::kPlay:
         player.play();
+        refillNow();
         break;
     case command::kPause:
         player.pause();
+        refillNow();
         break;
     case command::kStop:
         player.stop();
@@ -361,6 +380,7 @@ void MainWindow::release() {
         player.position = static_cast<std::int32_t>(frame * player.source.frameDurationMs * 0.01);
         if (player.state == PlayerState::Playing) {
             player.resetOutput(); // queued audio goes; returning buffers refill from here
+            refillNow();
         }
     }
     seekDragging = false;

@@ -63,6 +63,7 @@ class MainWindow : public QWidget, public PlayerOwner {
     void invalidate() override;
     void drainPendingEvents() override;
     void setTitle(const char* title) override;
+    void playbackFailed(const char* message) override;
 
     Player& playerRef() { return player; }
     PlayList& playListRef() { return playList; }
@@ -97,6 +98,8 @@ class MainWindow : public QWidget, public PlayerOwner {
     void pressAt(const QPoint& point);
     void dragTo(int x);
     void release();
+    // Runs the tick's work now (after commands that drop the queued audio).
+    void refillNow();
 
     WaveOut& device;
     UserDialogs& dialogs;

@@ -1,10 +1,13 @@
 #include "platform/alsa/AlsaWaveOut.h"
 
 #include <alsa/asoundlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -20,18 +23,12 @@ constexpr std::uint32_t kMinChunkFrames = 4096;
 // Most: a period of a 400 ms buffer at 192 kHz; a larger period takes two writes.
 constexpr std::int64_t kMaxChunkFrames = 40000;
 // How often the writer looks at ALSA's progress while the stream waits for its start.
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
-// Once the stream runs, the writer sleeps until ALSA has room for a period (the other still
-// plays meanwhile), writes all it can and posts every buffer played by then: one wake per
-// period rather than one per played buffer. Wakes come this much after the computed time, so that
-// the writer does not wake a hair early.
-constexpr auto kWakeSlack = std::chrono::milliseconds(1);
-// Bounds of that sleep: at least the start poll, at most this (whatever ALSA reports).
-constexpr auto kLongestWait =
-    std::chrono::milliseconds(kLatencyMicroseconds / 1000 / kPeriods + 50);
+constexpr int kStartPollMs = 5;
 // Polls with nothing new to write before the writer starts the PCM itself, so that a short
 // track (less than ALSA's start threshold) plays too.
 constexpr int kIdlePollsBeforeStart = 4;
+// Longest sleep while waiting for the oldest buffer to be played (whatever ALSA reports).
+constexpr int kLongestWaitMs = static_cast<int>(kLatencyMicroseconds / 1000 / kPeriods + 50);
 // Result of unprepare on a queued header, and of write on a full queue.
 constexpr int kWaveStillPlaying = 33;
 
@@ -134,11 +131,25 @@ int AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveClient) {
     canPause = useDevicePause && snd_pcm_hw_params_current(handle, hw) == 0 &&
                snd_pcm_hw_params_can_pause(hw) == 1;
 
+    const int pcmFds = snd_pcm_poll_descriptors_count(handle);
+    const int eventFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (pcmFds < 1 || eventFd < 0) {
+        if (eventFd >= 0) {
+            ::close(eventFd);
+        }
+        snd_pcm_close(handle);
+        return kWaveNoDevice;
+    }
+    pollFds = std::make_unique<pollfd[]>(static_cast<std::size_t>(pcmFds) + 1);
+    pcmPollCount = snd_pcm_poll_descriptors(handle, pollFds.get(), static_cast<unsigned>(pcmFds));
+    wakeFd = eventFd;
+    pollFds[pcmPollCount] = pollfd{wakeFd, POLLIN, 0};
+
     pcm = handle;
-    wakeRoomFrames = std::max(static_cast<std::int64_t>(periodFrames),
-                              static_cast<std::int64_t>(bufferFrames) / kPeriods);
+    const std::int64_t periodOrHalf = std::max(static_cast<std::int64_t>(periodFrames),
+                                               static_cast<std::int64_t>(bufferFrames) / kPeriods);
     chunkFrames = static_cast<std::uint32_t>(
-        std::clamp<std::int64_t>(wakeRoomFrames, kMinChunkFrames, kMaxChunkFrames));
+        std::clamp<std::int64_t>(periodOrHalf, kMinChunkFrames, kMaxChunkFrames));
     format = waveFormat;
     client = &waveClient;
     scratch = std::make_unique<std::uint8_t[]>(std::size_t{chunkFrames} * format.blockAlign);
@@ -148,6 +159,7 @@ int AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveClient) {
     preparedAt = 0;
     paused = false;
     pausedInDevice = false;
+    failure = 0;
     idlePolls = 0;
     command = Command::None;
     underruns.store(0);
@@ -169,6 +181,9 @@ int AlsaWaveOut::write(WaveHeader& header) {
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
+        if (failure != 0) {
+            return kWaveNoDevice;
+        }
         if (tail - head >= static_cast<std::uint32_t>(kQueueCapacity)) {
             return kWaveStillPlaying;
         }
@@ -180,7 +195,7 @@ int AlsaWaveOut::write(WaveHeader& header) {
         ++tail;
     }
     if (wake) {
-        writerWake.notify_one();
+        wakeWriter();
     }
     return kWaveOk;
 }
@@ -218,6 +233,10 @@ int AlsaWaveOut::close() {
     head = writeCursor = tail = 0;
     snd_pcm_close(asPcm(pcm));
     pcm = nullptr;
+    ::close(wakeFd);
+    wakeFd = -1;
+    pollFds.reset();
+    pcmPollCount = 0;
     client = nullptr;
     isOpen = false;
     ++session; // completions still on their way belong to the closed stream
@@ -228,25 +247,25 @@ void AlsaWaveOut::deliverCompletion(WaveHeader* header, std::uint32_t fromSessio
     if (!isOpen || fromSession != session) {
         return;
     }
+    if (header == nullptr) {
+        client->waveFailed(); // every buffer has come back before this
+        return;
+    }
     header->flags = (header->flags & ~kWaveInQueue) | kWaveDone;
     client->waveDone(*header);
+}
+
+void AlsaWaveOut::wakeWriter() {
+    const std::uint64_t one = 1;
+    // The counter only has to be non-zero; a full counter (never reached) wakes as well.
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
 }
 
 int AlsaWaveOut::sendCommand(Command next) {
     std::unique_lock<std::mutex> lock(mutex);
     command = next;
-    writerWake.notify_one();
+    wakeWriter();
     commandDone.wait(lock, [this] { return command == Command::None; });
-    if (next == Command::Reset) {
-        // The writer has let go of every buffer: hand them all back, oldest first.
-        for (std::uint32_t i = head; i != tail; ++i) {
-            WaveHeader* header = entry(i).header;
-            header->flags = (header->flags & ~kWaveInQueue) | kWaveDone;
-            poster.post(*this, header, session);
-        }
-        head = writeCursor = tail = 0;
-        writeOffset = 0;
-    }
     return kWaveOk;
 }
 
@@ -263,13 +282,31 @@ void AlsaWaveOut::writerLoop() {
             }
             continue;
         }
-        if (paused || head == tail) {
-            writerWake.wait(lock);
-            continue;
+        bool watchPcm = false;
+        int timeoutMs = -1;
+        if (!paused && failure == 0 && head != tail) {
+            pump();
+            if (failure == 0) {
+                // More to write: the PCM says when it can take it (a period's room). Else the
+                // oldest written buffer is waited for.
+                watchPcm = writeCursor != tail;
+                timeoutMs = sleepMilliseconds();
+            }
         }
-        if (!pump()) {
-            writerWake.wait_for(lock, idleWait());
-        }
+        lock.unlock();
+        sleepUntilWork(watchPcm, timeoutMs);
+        lock.lock();
+    }
+}
+
+void AlsaWaveOut::sleepUntilWork(bool watchPcm, int timeoutMs) {
+    pollfd* const wake = &pollFds[pcmPollCount];
+    pollfd* const first = watchPcm ? pollFds.get() : wake;
+    const auto count = static_cast<nfds_t>(watchPcm ? pcmPollCount + 1 : 1);
+    wake->revents = 0;
+    if (poll(first, count, timeoutMs) > 0 && (wake->revents & POLLIN) != 0) {
+        std::uint64_t counter = 0;
+        [[maybe_unused]] const ssize_t got = ::read(wakeFd, &counter, sizeof counter);
     }
 }
 
@@ -309,7 +346,14 @@ void AlsaWaveOut::runCommand(Command current) {
         preparedAt = 0;
         writeOffset = 0;
         idlePolls = 0;
-        // The UI thread hands the buffers back once this returns.
+        // Every buffer goes back, oldest first, before the writer runs again: none of them may
+        // reach the freshly prepared PCM.
+        for (std::uint32_t i = head; i != tail; ++i) {
+            WaveHeader* header = entry(i).header;
+            header->flags = (header->flags & ~kWaveInQueue) | kWaveDone;
+            poster.post(*this, header, session);
+        }
+        head = writeCursor = tail = 0;
         break;
     case Command::Quit:
     case Command::None:
@@ -344,69 +388,60 @@ void AlsaWaveOut::rewindToPlayed() {
     idlePolls = 0;
 }
 
-bool AlsaWaveOut::pump() {
-    bool moved = writeSome();
+void AlsaWaveOut::pump() {
+    writeSome();
+    if (failure != 0) {
+        return;
+    }
     snd_pcm_t* handle = asPcm(pcm);
     if (writeCursor == tail && framesWritten > preparedAt &&
         snd_pcm_state(handle) == SND_PCM_STATE_PREPARED) {
         // Less than the start threshold is waiting and nothing more has come for a while.
         if (++idlePolls >= kIdlePollsBeforeStart) {
-            snd_pcm_start(handle);
+            const int started = snd_pcm_start(handle);
+            if (started < 0) {
+                recover(started);
+            }
             idlePolls = 0;
         }
     } else {
         idlePolls = 0;
     }
-    moved = completePlayed() || moved;
-    return moved;
+    completePlayed();
 }
 
-std::chrono::microseconds AlsaWaveOut::idleWait() {
+int AlsaWaveOut::sleepMilliseconds() {
     snd_pcm_t* handle = asPcm(pcm);
-    if (snd_pcm_state(handle) != SND_PCM_STATE_RUNNING || format.samplesPerSecond == 0) {
-        return kPollInterval; // not started yet (or stopped): keep looking often
+    if (writeCursor == tail && framesWritten > preparedAt &&
+        snd_pcm_state(handle) == SND_PCM_STATE_PREPARED) {
+        return kStartPollMs; // waiting to start a stream shorter than the start threshold
     }
-    // Frames ALSA has to play before there is something to do.
-    std::int64_t frames = -1;
-    const auto sooner = [&frames](std::int64_t candidate) {
-        if (frames < 0 || candidate < frames) {
-            frames = candidate;
-        }
-    };
-    if (writeCursor != tail) {
-        const snd_pcm_sframes_t avail = snd_pcm_avail_update(handle);
-        if (avail < 0) {
-            return kPollInterval;
-        }
-        sooner(std::max<std::int64_t>(0, wakeRoomFrames - avail));
+    if (head == writeCursor || writeCursor != tail) {
+        // Nothing written waits to be played, or the PCM wakes the writer for the next write
+        // (every period): played buffers go back then.
+        return -1;
     }
-    if (head != writeCursor && writeCursor == tail) {
-        // Nothing left to write (the end of a track, or the player is behind): played buffers
-        // are the only thing to wait for. Otherwise they go back with the next write.
-        sooner(std::max<std::int64_t>(0, entry(head).endFrame - playedFrames()));
-    }
-    if (frames < 0) {
-        return kLongestWait;
-    }
-    const std::chrono::microseconds shortest = kPollInterval;
-    const std::chrono::microseconds longest = kLongestWait;
-    const std::chrono::microseconds wait =
-        std::chrono::microseconds(frames * 1000000 / format.samplesPerSecond) + kWakeSlack;
-    return std::clamp(wait, shortest, longest);
+    // Nothing left to write (the end of a track, or the player is behind): the oldest written
+    // buffer is the only thing to wait for.
+    const std::int64_t frames = std::max<std::int64_t>(0, entry(head).endFrame - playedFrames());
+    const auto ms = static_cast<int>(frames * 1000 / format.samplesPerSecond) + 1;
+    return std::clamp(ms, kStartPollMs, kLongestWaitMs);
 }
 
-bool AlsaWaveOut::writeSome() {
+void AlsaWaveOut::writeSome() {
     if (writeCursor == tail) {
-        return false;
+        return;
     }
     snd_pcm_t* handle = asPcm(pcm);
-    const snd_pcm_sframes_t avail = snd_pcm_avail_update(handle);
+    snd_pcm_sframes_t avail = snd_pcm_avail_update(handle);
     if (avail < 0) {
-        recover(avail);
-        return true;
+        if (!recover(avail)) {
+            return;
+        }
+        avail = snd_pcm_avail_update(handle);
     }
-    if (avail == 0) {
-        return false;
+    if (avail <= 0) {
+        return;
     }
     // Gathers from the buffer being written on through the queued ones as much as ALSA takes:
     // one write per wake rather than one per buffer (each wakes the sound server's thread).
@@ -427,26 +462,21 @@ bool AlsaWaveOut::writeSome() {
         offset = 0;
     }
     if (gathered == 0) {
-        advance(0, true); // only remainders shorter than a frame: those buffers are done
-        return true;
+        advance(0); // only remainders shorter than a frame: those buffers are done
+        return;
     }
     const snd_pcm_sframes_t written = snd_pcm_writei(handle, scratch.get(), gathered);
     if (written == -EAGAIN) {
-        return false;
+        return;
     }
     if (written < 0) {
-        if (!recover(written)) {
-            // The PCM is gone for good: count the chunk as played so that the player still gets
-            // its buffers back and the track runs to its end.
-            advance(gathered, false);
-        }
-        return true;
+        recover(written); // the chunk is written again on the next round, if the PCM is back
+        return;
     }
-    advance(static_cast<std::uint32_t>(written), true);
-    return true;
+    advance(static_cast<std::uint32_t>(written));
 }
 
-void AlsaWaveOut::advance(std::uint32_t frames, bool counted) {
+void AlsaWaveOut::advance(std::uint32_t frames) {
     while (writeCursor != tail) {
         Entry& current = entry(writeCursor);
         const WaveHeader& header = *current.header;
@@ -458,9 +488,7 @@ void AlsaWaveOut::advance(std::uint32_t frames, bool counted) {
             format.blockAlign;
         const std::uint32_t taken = std::min(remaining, frames);
         writeOffset += taken * format.blockAlign;
-        if (counted) {
-            framesWritten += taken;
-        }
+        framesWritten += taken;
         frames -= taken;
         if (header.bufferLength >= writeOffset + format.blockAlign) {
             return; // more of this buffer to write
@@ -503,13 +531,35 @@ std::int64_t AlsaWaveOut::playedFrames() {
 }
 
 bool AlsaWaveOut::recover(long error) {
-    if (error == -EPIPE) {
-        underruns.fetch_add(1);
+    if (error == -EPIPE || error == -ESTRPIPE) {
+        if (error == -EPIPE) {
+            underruns.fetch_add(1);
+        }
+        // Underruns and suspends are recovered in place; the stream goes on with the next
+        // write. Whatever was written before has been played (or is lost with the underrun).
+        preparedAt = framesWritten;
+        const int recovered = snd_pcm_recover(asPcm(pcm), static_cast<int>(error), 1);
+        if (recovered == 0) {
+            return true;
+        }
+        error = recovered;
     }
-    // Underruns and suspends are recovered in place; the stream goes on with the next write.
-    // Whatever was written before has been played (or is lost with the underrun).
-    preparedAt = framesWritten;
-    return snd_pcm_recover(asPcm(pcm), static_cast<int>(error), 1) == 0;
+    fail(error);
+    return false;
+}
+
+void AlsaWaveOut::fail(long error) {
+    failure = error;
+    std::fprintf(stderr, "tunpak: the sound device failed: %s\n",
+                 snd_strerror(static_cast<int>(error)));
+    // Nothing is written to the PCM again; every buffer goes back, oldest first, and then the
+    // failure itself (a completion without a buffer).
+    for (std::uint32_t i = head; i != tail; ++i) {
+        poster.post(*this, entry(i).header, session);
+    }
+    head = writeCursor = tail;
+    writeOffset = 0;
+    poster.post(*this, nullptr, session);
 }
 
 void AlsaWaveOut::applyGain(const std::uint8_t* source, std::uint32_t frames,

@@ -4,18 +4,25 @@
 #include "playback/WaveOut.h"
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+struct pollfd;
+
 // The wave output device on an ALSA PCM ("default" unless told otherwise), keeping the WaveOut
 // contract: a writer thread per open stream feeds the queued buffers to ALSA and posts each
 // buffer, once ALSA has played all of it, through the poster to the UI thread. All snd_pcm calls
 // on an open stream are made by the writer thread; the UI thread's pause, restart, reset and
 // close wait (briefly) until the writer has carried them out.
+//
+// The writer sleeps in poll() on the PCM's own descriptors (which a sound server's plugin signals
+// when it asks for data) and on a wake-up descriptor of its own for commands and new buffers. When
+// the PCM fails for good (the sound server went away, the device was unplugged) the writer stops
+// touching it, hands every queued buffer back in order and then reports the failure once
+// (WaveOutClient::waveFailed); writes are refused from then on, until the stream is closed.
 //
 // Volume is this application's own gain (0..65535 per channel, 65535 = unchanged), applied to a
 // copy of the samples: the buffers handed back still hold exactly what was queued.
@@ -62,25 +69,32 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
     enum class Command { None, Pause, Restart, Reset, Quit };
 
     void writerLoop();
-    // One round of the writer: write what ALSA takes, post what it has played. True if
-    // anything moved.
-    bool pump();
-    bool writeSome();
-    // How long the writer may sleep when nothing moved: until ALSA can take a period, or,
-    // with nothing left to write, until it has played the oldest buffer. Commands, and new
-    // buffers when there was nothing to write, wake it at once.
-    std::chrono::microseconds idleWait();
+    // One round of the writer: write what ALSA takes, post what it has played.
+    void pump();
+    void writeSome();
+    // How long the writer may sleep (-1: until woken) when it need not hear from the PCM: until
+    // the oldest written buffer has played, or a short while while the stream waits for its
+    // start.
+    int sleepMilliseconds();
+    // Sleeps until a command or a new buffer wakes the writer, the PCM can take more (when
+    // `watchPcm`), or `timeoutMs` passes. Called without the lock held.
+    void sleepUntilWork(bool watchPcm, int timeoutMs);
+    void wakeWriter();
     bool completePlayed();
     std::int64_t playedFrames();
+    // Recovers from an underrun or a suspend; any other error, or a recovery that fails, fails
+    // the stream. False when the stream has failed.
     bool recover(long error);
+    // The PCM is gone: hand every queued buffer back, then report the failure.
+    void fail(long error);
     void rewindToPlayed();
     void runCommand(Command current);
     int sendCommand(Command next);
     // Copies `frames` frames to the scratch buffer from frame `atFrame` on, volume applied.
     void applyGain(const std::uint8_t* source, std::uint32_t frames, std::uint32_t atFrame);
-    // Moves the write position on by `frames` frames written (counted in framesWritten, or not
-    // when the PCM is gone), finishing every buffer that has no whole frame left.
-    void advance(std::uint32_t frames, bool counted);
+    // Moves the write position on by `frames` frames written, finishing every buffer that has no
+    // whole frame left.
+    void advance(std::uint32_t frames);
     Entry& entry(std::uint32_t index) { return queue[index % kQueueCapacity]; }
 
     CompletionPoster& poster;
@@ -91,7 +105,6 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
 
     // Guarded by mutex.
     std::mutex mutex;
-    std::condition_variable writerWake;
     std::condition_variable commandDone;
     Command command = Command::None;
     Entry queue[kQueueCapacity];
@@ -103,6 +116,7 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
     std::int64_t framesWritten = 0;
     std::int64_t preparedAt = 0; // framesWritten when the PCM was last prepared
     bool paused = false;
+    long failure = 0;            // the error that failed the stream; 0 while it plays
     bool pausedInDevice = false; // snd_pcm_pause holds the stream (else it was dropped)
     int idlePolls = 0;
 
@@ -111,10 +125,13 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
     WaveOutClient* client = nullptr;
     WaveFormat format;
     bool canPause = false;
-    std::int64_t wakeRoomFrames = 0; // room ALSA must have before the writer wakes to write
-    std::uint32_t chunkFrames = 0;   // most frames in one write (the scratch buffer's size)
+    std::uint32_t chunkFrames = 0; // most frames in one write (the scratch buffer's size)
     std::uint32_t session = 0;
     bool isOpen = false;
     std::unique_ptr<std::uint8_t[]> scratch; // the gain-applied copy handed to ALSA
+    // The PCM's poll descriptors, then the wake-up descriptor.
+    std::unique_ptr<struct pollfd[]> pollFds;
+    int pcmPollCount = 0;
+    int wakeFd = -1; // an eventfd: commands and new buffers wake the writer through it
     std::thread writer;
 };

@@ -29,6 +29,8 @@ class FakeWaveOut final : public WaveOut {
     std::vector<Written> written;     // every write, in order
     std::vector<std::string> calls;   // open, pause, restart, reset, close
     std::uint32_t volume = 0xFFFFFFFFu;
+    bool failed = false;         // refuses writes until closed
+    bool failurePending = false; // waveFailed() not yet delivered
 
     int deviceCount() override { return 1; }
     int open(const WaveFormat& format, WaveOutClient& owner) override {
@@ -46,6 +48,9 @@ class FakeWaveOut final : public WaveOut {
         return kWaveOk;
     }
     int write(WaveHeader& header) override {
+        if (failed) {
+            return kWaveNoDevice;
+        }
         header.flags = (header.flags & ~kWaveDone) | kWaveInQueue;
         queue.push_back(&header);
         written.push_back(
@@ -80,6 +85,8 @@ class FakeWaveOut final : public WaveOut {
     int close() override {
         calls.push_back("close");
         isOpen = false;
+        failed = false;
+        failurePending = false;
         returned.clear(); // completions of a closed stream are dropped
         return kWaveOk;
     }
@@ -94,13 +101,26 @@ class FakeWaveOut final : public WaveOut {
         handBack();
         return true;
     }
-    // Delivers the handed-back buffers, oldest first (a delivery may queue or stop).
+    // The device stops working: every queued buffer goes back, the failure follows them.
+    void fail() {
+        failed = true;
+        while (!queue.empty()) {
+            handBack();
+        }
+        failurePending = true;
+    }
+    // Delivers the handed-back buffers, oldest first (a delivery may queue or stop), then a
+    // failure.
     void deliver() {
         while (!returned.empty() && isOpen) {
             WaveHeader* header = returned.front();
             returned.pop_front();
             header->flags |= kWaveDone;
             client->waveDone(*header);
+        }
+        if (failurePending && isOpen) {
+            failurePending = false;
+            client->waveFailed();
         }
     }
     // Plays and delivers until the device is closed or nothing is queued.
@@ -145,4 +165,6 @@ class FakeOwner final : public PlayerOwner {
     void invalidate() override { ++invalidations; }
     void drainPendingEvents() override { ++drains; }
     void setTitle(const char* text) override { title = text; }
+    void playbackFailed(const char* message) override { failures.emplace_back(message); }
+    std::vector<std::string> failures;
 };

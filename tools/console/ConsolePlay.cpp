@@ -21,20 +21,30 @@ class ConsoleOwner final : public PlayerOwner {
     explicit ConsoleOwner(QtCompletionPoster& completionPoster) : poster(completionPoster) {}
 
     bool ended = false;
+    bool failed = false;
 
     std::intptr_t sendCommand(int command) override {
         if (command == kNextCommand) {
-            ended = true;
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                      Qt::QueuedConnection);
+            end();
         }
         return 0;
     }
     void invalidate() override {}
     void drainPendingEvents() override { poster.drainPendingEvents(); }
     void setTitle(const char* title) override { std::printf("title=%s\n", title); }
+    void playbackFailed(const char*) override {
+        // The device has said what went wrong, once, on stderr.
+        failed = true;
+        end();
+    }
 
   private:
+    void end() {
+        ended = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
+    }
+
     QtCompletionPoster& poster;
 };
 
@@ -92,6 +102,9 @@ int runConsolePlay(const char* path) {
         QCoreApplication::exec();
     }
     player->stop();
+    if (owner.failed) {
+        return 1;
+    }
     std::printf("end\n");
     return 0;
 }

@@ -112,6 +112,7 @@ class Owner final : public PlayerOwner {
     void invalidate() override {}
     void drainPendingEvents() override {} // completions stay held in the poster
     void setTitle(const char*) override {}
+    void playbackFailed(const char* message) override { ADD_FAILURE() << message; }
 };
 
 // Records the buffers handed back.
@@ -119,6 +120,8 @@ class Recorder final : public WaveOutClient {
   public:
     std::vector<WaveHeader*> done;
     void waveDone(WaveHeader& header) override { done.push_back(&header); }
+    void waveFailed() override { ++failures; }
+    int failures = 0;
 };
 
 class AlsaWaveOutTest : public ::testing::Test {

@@ -1,0 +1,299 @@
+#!/usr/bin/env bash
+# Playback at a sink that plays in real time: a private PulseAudio null sink behind ALSA's
+# default device, its monitor recorded with parec, so that what is checked is what the sink really
+# played (gaps, late starts, stale audio), not only the bytes written to ALSA.
+#
+# usage: realtime-playback.sh BUILD_DIR SOURCE_DIR [SCENARIO...]
+#   continuity-window N   N starts of the window player on a wrapped sweep, the monitor recorded
+#                         as plainly as parec does by default (the sink then works in long
+#                         blocks whenever nothing else asks it for less): each start plays the
+#                         whole sweep without a gap
+#   continuity-console N  the same with `tunpak-decode --play`
+#   start-window N        N starts with the monitor recorded at 10 ms latency, so that a moment in
+#   start-console N       the recording is known to a few tens of ms: each plays the whole sweep
+#                         without a gap and begins within 150 ms of the launch
+#   commands              Play while playing, a seek, Pause and Stop in the window: the sink
+#                         plays the new audio (or silence) within 150 ms, never stale audio
+#   server-loss           the sound server dies while playing: no busy loop, a few lines of error
+#                         output at most, the window answers and says so; Play works again once
+#                         the server is back
+# Default: two starts of each kind, then commands and server-loss.
+# SWEEP_SECONDS sets the sweep's length (default 6). KEEP_SESSION=1 keeps the recordings.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+shift 2
+[ $# -gt 0 ] || set -- continuity-window 2 continuity-console 2 start-window 2 start-console 2 \
+    commands server-loss
+here=$src/tests/realtime
+timeline="python3 $here/sink_timeline.py"
+sweep_seconds=${SWEEP_SECONDS:-6}
+
+source "$src/scripts/session-env.sh"
+player_pid=
+cleanup() {
+    [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
+    stop_sink_recording
+    stop_session
+    if [ "${KEEP_SESSION:-0}" = 1 ]; then echo "session kept in $SESSION_DIR"; else rm -rf "$SESSION_DIR"; fi
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+now() { date +%s.%N; }
+rate_bytes=176400 # 44.1 kHz, 16-bit stereo
+
+start_display
+export QT_QPA_PLATFORM=xcb
+sweep=$SESSION_DIR/sweep.mp3
+python3 "$here/make-sweep.py" "$SESSION_DIR/sweep.wav" "$sweep_seconds"
+lame --quiet --noreplaygain -b 128 -m j "$SESSION_DIR/sweep.wav" "$sweep"
+"$build/tools/tunpak-pack" --player "$build/ui/tunpak-player" --mp3 "$sweep" \
+    --scroll "Real-time sink" -o "$SESSION_DIR/sweep-player" >/dev/null
+chmod +x "$SESSION_DIR/sweep-player"
+reference=$SESSION_DIR/sweep.pcm
+"$build/tools/tunpak-decode" "$sweep" -o - >"$reference" 2>/dev/null
+track_bytes=$(stat -c %s "$reference")
+# Frames in the sweep's MP3, as the player counts them (the Xing frame included).
+track_frames=$("$build/tools/tunpak-decode" --info "$sweep" | sed -n 's/^frame_count=//p')
+
+rec=
+# A fresh monitor recording for each run: $1 names it, $2 is the monitor's latency in ms
+# (default: parec's own choice).
+record() {
+    stop_sink_recording
+    rec=$SESSION_DIR/$1.raw
+    TUNPAK_MONITOR_LATENCY=${2:-} start_sink_recording "$rec"
+    # The monitor's first chunk may come late; the clock settles once it streams.
+    wait_sink_bytes $((rate_bytes / 4))
+}
+size() { stat -c %s "$rec"; }
+# Waits until the sink has played $1 more bytes' worth of time (its clock, not ours).
+wait_sink_bytes() {
+    local until=$(($(size) + $1))
+    for _ in $(seq 1 3000); do
+        [ "$(size)" -ge "$until" ] && return 0
+        sleep 0.01
+    done
+    fail "the sink's monitor stopped recording"
+}
+window_id() {
+    local wid
+    for _ in $(seq 1 200); do
+        wid=$(xdotool search --onlyvisible --class "Tunpak" 2>/dev/null | head -n 1 || true)
+        [ -n "$wid" ] && { echo "$wid"; return 0; }
+        sleep 0.05
+    done
+    return 1
+}
+stop_player() {
+    [ -n "$player_pid" ] || return 0
+    kill "$player_pid" 2>/dev/null || true
+    wait "$player_pid" 2>/dev/null || true
+    player_pid=
+}
+click() { # window x y
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    [ -z "${TUNPAK_TRACE:-}" ] || echo "clicked $2,$3 at $(date +%s.%N)" >&2
+}
+
+continuity() { # kind count monitor-latency-ms start-limit-s
+    local kind=$1 count=$2 latency=$3 limit=$4 run launched
+    for run in $(seq 1 "$count"); do
+        record "$kind-$run" "$latency"
+        launched=$(now)
+        if [ "$kind" = window ]; then
+            "$SESSION_DIR/sweep-player" >"$SESSION_DIR/$kind-$run.log" 2>&1 &
+            player_pid=$!
+            [ -z "${FIND_WINDOW:-}" ] || window_id >/dev/null
+            # The track, plus the time a sink working in long blocks may take to start it.
+            wait_sink_bytes $((track_bytes + 5 * rate_bytes / 2))
+            stop_player
+        else
+            "$build/tools/tunpak-decode" --play "$sweep" >"$SESSION_DIR/$kind-$run.log" 2>&1 ||
+                fail "tunpak-decode --play exited with $?"
+            wait_sink_bytes $((rate_bytes / 4))
+        fi
+        echo -n "$kind start $run: "
+        $timeline continuous "$rec" "$rec.clock" "$reference" --launched "$launched" --whole \
+            --start-limit "$limit" ||
+            fail "$kind start $run"
+    done
+}
+
+# The window's controls, in window pixels: the transport buttons' centres and the seek bar (a
+# click at x seeks to (x - 15) / 185 of the track).
+play_x=36
+pause_x=56
+stop_x=76
+buttons_y=114
+seek_y=95
+
+# $1 names the run, $2 the monitor latency, $3 the limit in seconds. Play while playing, a seek,
+# Pause, Play and Stop in the window, in one recording, checked afterwards: after each the sink
+# plays what it should within the limit, and never audio from before a seek after it.
+commands() {
+    local limit=$3 wid play_at seek_at pause_at stop_at target
+    record "commands$1" "$2"
+    "$SESSION_DIR/sweep-player" >"$SESSION_DIR/commands$1.log" 2>&1 &
+    player_pid=$!
+    wid=$(window_id) || fail "no window"
+    # Playing for a while first (a long-block sink may take a block to begin).
+    wait_sink_bytes $((rate_bytes * 5 / 2))
+    play_at=$(now)
+    click "$wid" "$play_x" "$buttons_y"
+    wait_sink_bytes $((rate_bytes * 5 / 2))
+    # Three quarters of the bar: the frame there, as the window computes it.
+    local x=154
+    target=$(python3 -c "print(int(($x - 8 - 7) * $track_frames / 185) * 1152 / 44100)")
+    seek_at=$(now)
+    click "$wid" "$x" "$seek_y"
+    wait_sink_bytes $((rate_bytes * 5 / 2 / 3))
+    pause_at=$(now)
+    click "$wid" "$pause_x" "$buttons_y"
+    wait_sink_bytes $((rate_bytes * 5 / 2 / 3))
+    click "$wid" "$play_x" "$buttons_y"
+    wait_sink_bytes $((rate_bytes * 5 / 2 / 3))
+    stop_at=$(now)
+    click "$wid" "$stop_x" "$buttons_y"
+    wait_sink_bytes $rate_bytes
+    stop_player
+
+    echo -n "Play while playing: "
+    $timeline command "$rec" "$rec.clock" "$reference" --at "$play_at" --target 0 \
+        --until "$seek_at" --limit "$limit" || fail "Play while playing"
+    echo -n "seek to $target s: "
+    $timeline command "$rec" "$rec.clock" "$reference" --at "$seek_at" --target "$target" \
+        --until "$pause_at" --tolerance 0.15 --limit "$limit" || fail "seek"
+    echo -n "Pause: "
+    # Silence is judged by the wall clock, which the monitor ties to the recording only to about
+    # 100 ms: that much is allowed on top of the limit.
+    $timeline silent-after "$rec" "$rec.clock" --at "$pause_at" \
+        --until "$(python3 -c "print($pause_at + 0.8)")" --limit "$(python3 -c "print($limit + 0.1)")" ||
+        fail "Pause"
+    echo -n "Stop: "
+    $timeline silent-after "$rec" "$rec.clock" --at "$stop_at" \
+        --limit "$(python3 -c "print($limit + 0.1)")" || fail "Stop"
+}
+
+# CPU time (user + system, clock ticks) the process $1 has used so far.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Waits until a window titled exactly $1 is shown; prints its id.
+dialog_id() {
+    local id
+    for _ in $(seq 1 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.05
+    done
+    return 1
+}
+dismiss() { # the message box's id
+    # No window manager here: the box gets the keyboard focus directly.
+    xdotool windowfocus --sync "$1" key Return 2>/dev/null || true
+    for _ in $(seq 1 100); do
+        xdotool search --onlyvisible --name "^Tunpak Player\$" >/dev/null 2>&1 || return 0
+        sleep 0.05
+    done
+    fail "the message box stayed"
+}
+
+# The sound server dies while the window plays: the player stops without spinning, says so in a
+# box, answers clicks, and plays again once the server is back. The console player ends with one
+# line and exit status 1.
+server_loss() {
+    record loss 10
+    "$SESSION_DIR/sweep-player" >"$SESSION_DIR/loss.log" 2>&1 &
+    player_pid=$!
+    local wid box t0 t1 used lines at
+    wid=$(window_id) || fail "no window"
+    wait_sink_bytes $rate_bytes
+    stop_sink_recording
+    stop_sound_server
+    box=$(dialog_id "Tunpak Player") || fail "no message box after the sound server died"
+    echo "message box after the server died: $(xdotool getwindowname "$box")"
+    t0=$(cpu_ticks "$player_pid")
+    sleep 2
+    t1=$(cpu_ticks "$player_pid")
+    used=$((t1 - t0))
+    # 2 s of a core is 2 x CLK_TCK ticks; a spinning thread would take all of it.
+    [ "$used" -le $(($(getconf CLK_TCK) / 5)) ] || fail "the player used $used ticks in 2 s without a server"
+    lines=$(wc -l <"$SESSION_DIR/loss.log")
+    [ "$lines" -le 5 ] || fail "$lines lines of error output: $(head -c 400 "$SESSION_DIR/loss.log")"
+    echo "without a server: $used CPU ticks in 2 s, $lines lines of output"
+    dismiss "$box"
+    # Play with no server: a box again, at once (the window answers).
+    click "$wid" "$play_x" "$buttons_y"
+    box=$(dialog_id "Tunpak Player") || fail "Play without a server said nothing"
+    dismiss "$box"
+    # The server comes back: Play plays the track from its start.
+    start_sound_server
+    record back 10
+    click "$wid" "$play_x" "$buttons_y"
+    wait_sink_bytes $rate_bytes
+    echo -n "Play once the server is back: "
+    $timeline continuous "$rec" "$rec.clock" "$reference" --launched 0 --start-limit 1e10 ||
+        fail "no sound after the server came back"
+    stop_player
+
+    # The console player: one line, exit status 1, soon.
+    record console-loss 10
+    "$build/tools/tunpak-decode" --play "$sweep" >"$SESSION_DIR/console-loss.out" \
+        2>"$SESSION_DIR/console-loss.err" &
+    local console=$!
+    wait_sink_bytes $((rate_bytes / 2))
+    stop_sink_recording
+    stop_sound_server
+    local status=0
+    for _ in $(seq 1 100); do
+        kill -0 "$console" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$console" 2>/dev/null && fail "tunpak-decode --play still runs 5 s after the server died"
+    wait "$console" || status=$?
+    [ "$status" -eq 1 ] || fail "tunpak-decode --play exited with $status after the server died"
+    lines=$(wc -l <"$SESSION_DIR/console-loss.err")
+    [ "$lines" -le 3 ] || fail "tunpak-decode --play wrote $lines lines: $(cat "$SESSION_DIR/console-loss.err")"
+    echo "console player after the server died: exit 1, $(cat "$SESSION_DIR/console-loss.err")"
+    start_sound_server
+}
+
+for_each_scenario() {
+    while [ $# -gt 0 ]; do
+        case $1 in
+        continuity-window | continuity-console)
+            # A long-block sink shows no moment to better than its block: no start limit here.
+            continuity "${1#continuity-}" "$2" "" 1000
+            shift 2
+            ;;
+        start-window | start-console)
+            continuity "${1#start-}" "$2" 10 0.15
+            shift 2
+            ;;
+        commands)
+            shift
+            set -- commands-coarse commands-fine "$@"
+            ;;
+        commands-coarse)
+            # Stale audio never; a sink left to its long blocks may take a block to take up the
+            # stream that replaces the old one.
+            commands "" "" 2.5
+            shift
+            ;;
+        commands-fine)
+            # Where the sink keeps its latency low: the new audio within 150 ms.
+            commands "-fine" 10 0.15
+            shift
+            ;;
+        server-loss)
+            server_loss
+            shift
+            ;;
+        *) fail "unknown scenario $1" ;;
+        esac
+    done
+}
+for_each_scenario "$@"
+echo "PASS"

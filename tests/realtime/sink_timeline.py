@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""Reads what a sound server's sink really played (its monitor, recorded with parec as raw 16-bit
+stereo at 44.1 kHz) against the track's decoded PCM, and checks it.
+
+The recording runs in real time, so a byte offset in it is a moment: the clock file written beside
+it (lines "WALL_SECONDS FILE_SIZE", sampled while recording) ties the two together. Every stretch
+of sound in the recording is matched exactly, sample for sample, to the place in the track it came
+from; what is left is silence (or foreign sound, which fails every check).
+
+usage:
+  sink_timeline.py segments  REC CLOCK REF
+  sink_timeline.py continuous REC CLOCK REF --launched T [--start-limit S] [--whole]
+  sink_timeline.py command   REC CLOCK REF --at T --target SECONDS [--limit S]
+  sink_timeline.py silent-after REC CLOCK --at T [--limit S]
+
+Times T are wall-clock seconds (date +%s.%N). Exit status 0 when the check holds, 1 when not (with
+one line saying why).
+"""
+import argparse
+import sys
+
+RATE = 44100
+FRAME = 4  # bytes: 16-bit stereo
+KEY_FRAMES = 8
+# A stretch shorter than this is not trusted as a match (a few equal frames can happen by chance).
+MIN_SEGMENT_FRAMES = 64
+# How well the wall clock finds a moment in the recording: the monitor delivers in chunks, and the
+# sink renders ahead of what it plays.
+CLOCK_SLACK = 0.3
+
+
+def read(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return data[: len(data) // FRAME * FRAME]
+
+
+def recording_origin(clock_path):
+    """The wall time at which the recording's first byte was played: the earliest of the sampled
+    (time - bytes / rate); a sample taken just after a chunk arrived is the closest."""
+    best = None
+    with open(clock_path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) != 2:
+                continue
+            wall, size = float(parts[0]), int(parts[1])
+            if size <= 0:
+                continue
+            origin = wall - size / (RATE * FRAME)
+            best = origin if best is None else min(best, origin)
+    if best is None:
+        sys.exit("the clock file holds no samples of a growing recording")
+    return best
+
+
+def silent(data, frame):
+    i = frame * FRAME
+    return data[i : i + FRAME] == b"\0\0\0\0"
+
+
+def leading_silence(ref):
+    """Frames of silence the track begins with (a sink cannot show where they were played)."""
+    for f in range(len(ref) // FRAME):
+        if not silent(ref, f):
+            return f
+    return len(ref) // FRAME
+
+
+def index_reference(ref):
+    """First frame of every KEY_FRAMES-frame key in the track (keys of pure silence left out)."""
+    index = {}
+    zero_key = bytes(KEY_FRAMES * FRAME)
+    for f in range(len(ref) // FRAME - KEY_FRAMES + 1):
+        key = ref[f * FRAME : (f + KEY_FRAMES) * FRAME]
+        if key != zero_key and key not in index:
+            index[key] = f
+    return index
+
+
+def match_length(rec, r, ref, p):
+    """How many frames from rec frame r equal ref frame p on."""
+    length = 0
+    step = 4096
+    while True:
+        a = rec[(r + length) * FRAME : (r + length + step) * FRAME]
+        b = ref[(p + length) * FRAME : (p + length + step) * FRAME]
+        n = min(len(a), len(b))
+        if n == 0:
+            return length
+        if a[:n] == b[:n]:
+            length += n // FRAME
+            if n < step * FRAME:
+                return length
+            continue
+        for k in range(0, n, FRAME):
+            if a[k : k + FRAME] != b[k : k + FRAME]:
+                return length + k // FRAME
+        return length + n // FRAME
+
+
+def segments(rec, ref):
+    """[(rec_frame, ref_frame, frames)] for every stretch of the recording found in the track,
+    and the recording frames that sound but were found nowhere."""
+    index = index_reference(ref)
+    frames = len(rec) // FRAME
+    found = []
+    foreign = []
+    r = 0
+    while r < frames:
+        if silent(rec, r):
+            r += 1
+            continue
+        p = index.get(rec[r * FRAME : (r + KEY_FRAMES) * FRAME])
+        if p is not None:
+            n = match_length(rec, r, ref, p)
+            if n >= MIN_SEGMENT_FRAMES:
+                found.append((r, p, n))
+                r += n
+                continue
+        foreign.append(r)
+        r += 1
+    return found, foreign
+
+
+def describe(found, origin):
+    lines = []
+    for r, p, n in found:
+        lines.append(
+            "  at %.3f s: track %.3f..%.3f s (%.3f s)"
+            % (r / RATE, p / RATE, (p + n) / RATE, n / RATE)
+        )
+    return "\n".join(lines)
+
+
+def load(args):
+    rec = read(args.rec)
+    ref = read(args.ref)
+    origin = recording_origin(args.clock)
+    found, foreign = segments(rec, ref)
+    return rec, ref, origin, found, foreign
+
+
+def fail(message, found=None, origin=None):
+    print("FAIL: " + message)
+    if found is not None:
+        print(describe(found, origin))
+    sys.exit(1)
+
+
+def check_continuous(args):
+    """The track played once, without a gap, from its start (and to its end with --whole),
+    beginning within the start limit of the launch."""
+    rec, ref, origin, found, foreign = load(args)
+    if foreign:
+        fail("%d sounding frames that are not from the track, the first at %.3f s"
+             % (len(foreign), foreign[0] / RATE), found, origin)
+    if not found:
+        fail("nothing of the track was played")
+    first_r, first_p, _ = found[0]
+    lead = leading_silence(ref)
+    if first_p != lead:
+        fail("playing began at %.3f s into the track, not at its start" % (first_p / RATE), found)
+    first_r -= lead
+    r, p = found[0][0], first_p
+    for seg_r, seg_p, n in found:
+        if seg_r != r or seg_p != p:
+            fail(
+                "a break at %.3f s of the track: %.3f s of silence, then track %.3f s"
+                % (p / RATE, (seg_r - r) / RATE, seg_p / RATE),
+                found,
+            )
+        r, p = seg_r + n, seg_p + n
+    total = len(ref) // FRAME
+    if args.whole and p != total:
+        fail("the track stopped at %.3f of %.3f s" % (p / RATE, total / RATE), found)
+    start = origin + first_r / RATE - args.launched
+    print("continuous: %.3f s of the track without a gap; sound began %.0f ms after the launch"
+          % (p / RATE, start * 1000))
+    if start > args.start_limit:
+        fail("sound began %.0f ms after the launch (limit %.0f ms)"
+             % (start * 1000, args.start_limit * 1000))
+
+
+def check_command(args):
+    """After a command at wall time --at that moves playing to --target seconds of the track (a
+    seek, or Play from the top): the old audio stops and the new begins within the limit, and
+    nothing from before the new position is heard after the cut."""
+    rec, ref, origin, found, foreign = load(args)
+    at = (args.at - origin) * RATE  # recording frame of the command
+    end = len(rec) // FRAME
+    if args.until is not None:
+        # Only up to the next command.
+        end = (args.until - origin) * RATE
+        found = [s for s in found if s[0] < end]
+    # A decoder started afresh at a seek target takes a frame or two to give exactly what the
+    # uninterrupted decode gave there.
+    slack = CLOCK_SLACK * RATE
+    foreign = [r for r in foreign if at - slack <= r < end - slack]
+    if len(foreign) > args.tolerance * RATE:
+        fail("%d sounding frames that are not from the track" % len(foreign), found, origin)
+    # A track that begins with silence is first heard where its sound begins.
+    target = max(args.target * RATE, leading_silence(ref))
+    # The first jump in the track after the command is its effect. The wall clock places the
+    # command in the recording only to about 100 ms: the jump may seem to come a little early.
+    jump = None
+    for i, (seg_r, seg_p, n) in enumerate(found):
+        if seg_r < at - CLOCK_SLACK * RATE:
+            continue
+        if i == 0 or seg_p != found[i - 1][1] + found[i - 1][2]:
+            jump = i
+            break
+    if jump is None:
+        fail("nothing new was played after the command", found)
+    before = found[:jump]
+    after = found[jump:]
+    if not after:
+        fail("nothing was played after the command", found)
+    new_r, new_p, _ = after[0]
+    gap = None
+    if before:
+        old_r, old_p, old_n = before[-1]
+        cut = old_r + old_n
+        if cut > new_r:
+            fail("old audio went on after the new began", found)
+        # Sink time alone, exact: how long the sink was silent between the old audio and the new.
+        gap = (new_r - cut) / RATE
+        if gap > args.limit:
+            fail("%.0f ms of silence between the old audio and the new" % (gap * 1000), found)
+    if abs(new_p - target) > args.tolerance * RATE:
+        fail("after the command playing went on at track %.3f s, not at %.3f s"
+             % (new_p / RATE, target / RATE), found)
+    for seg_r, seg_p, n in after[1:]:
+        if seg_p < new_p:
+            fail("audio from before the new position (track %.3f s) was heard at %.3f s"
+                 % (seg_p / RATE, seg_r / RATE), found)
+    # When the new audio began by the wall clock: its first sounding frame, less the stretch of
+    # track before it. The clock ties the recording to the wall only as well as the monitor
+    # delivers (its chunks, the sink rendering ahead): a figure to read, not to judge by.
+    latency = (new_r - (new_p - args.target * RATE) - at) / RATE
+    print("command: new audio (track %.3f s) after %.0f ms of silence, about %.0f ms after the "
+          "command" % (new_p / RATE, (gap or 0) * 1000, latency * 1000))
+    if gap is None and latency > args.limit:
+        fail("new audio came %.0f ms after the command (limit %.0f ms)"
+             % (latency * 1000, args.limit * 1000), found)
+
+
+def check_silent_after(args):
+    """Nothing sounds later than the limit after wall time --at (Stop, Pause)."""
+    rec = read(args.rec)
+    origin = recording_origin(args.clock)
+    start = max(0, int((args.at - origin + args.limit) * RATE))
+    frames = len(rec) // FRAME
+    if args.until is not None:
+        frames = min(frames, int((args.until - origin) * RATE))
+    for r in range(start, frames):
+        if not silent(rec, r):
+            fail("sound at %.3f s, %.0f ms after the command"
+                 % (r / RATE, (origin + r / RATE - args.at) * 1000))
+    print("silent from %.0f ms after the command (%.3f s checked)"
+          % (args.limit * 1000, (frames - start) / RATE))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    sub = parser.add_subparsers(dest="check", required=True)
+    p = sub.add_parser("segments")
+    p.add_argument("rec")
+    p.add_argument("clock")
+    p.add_argument("ref")
+    p = sub.add_parser("continuous")
+    p.add_argument("rec")
+    p.add_argument("clock")
+    p.add_argument("ref")
+    p.add_argument("--launched", type=float, required=True)
+    p.add_argument("--start-limit", type=float, default=0.15)
+    p.add_argument("--whole", action="store_true")
+    p = sub.add_parser("command")
+    p.add_argument("rec")
+    p.add_argument("clock")
+    p.add_argument("ref")
+    p.add_argument("--at", type=float, required=True)
+    p.add_argument("--target", type=float, required=True)
+    p.add_argument("--tolerance", type=float, default=0.01)
+    p.add_argument("--limit", type=float, default=0.15)
+    p.add_argument("--until", type=float)
+    p = sub.add_parser("silent-after")
+    p.add_argument("rec")
+    p.add_argument("clock")
+    p.add_argument("--at", type=float, required=True)
+    p.add_argument("--until", type=float)
+    p.add_argument("--limit", type=float, default=0.15)
+    args = parser.parse_args()
+    if args.check == "segments":
+        rec, ref, origin, found, foreign = load(args)
+        print("recording starts at wall %.3f; %d foreign frames" % (origin, len(foreign)))
+        print(describe(found, origin))
+    elif args.check == "continuous":
+        check_continuous(args)
+    elif args.check == "command":
+        check_command(args)
+    else:
+        check_silent_after(args)
+
+
+if __name__ == "__main__":
+    main()
