@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <ostream>
 
 namespace {
 
@@ -34,6 +35,11 @@ const Vector kVectors[] = {
     {"l2-fl11", true},           {"l2-fl12", true},
     {"l2-fl13", true},           {"l2-fl16", true},
 };
+
+// Names the stream in test listings instead of the struct's bytes.
+void PrintTo(const Vector& v, std::ostream* os) {
+    *os << v.name;
+}
 
 class ConformanceTest : public testing::TestWithParam<Vector> {};
 
