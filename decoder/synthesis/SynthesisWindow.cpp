@@ -1,19 +1,19 @@
 #include "decoder/synthesis/SynthesisWindow.h"
 
+#include "decoder/synthesis/SynthesisWindowUnits.h"
+
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
 constexpr int windowLength = 512;
 constexpr float windowUnit = 1.0f / 65536.0f; // the standard's window is tabulated in 2^-16 steps
 
-// D[0..511] in units of 2^-16, generated at build time from the standard's table.
-constexpr std::int32_t windowUnits[windowLength] = {
-#include "SynthesisWindowUnits.inc"
-};
+static_assert(std::size(synthesisWindowUnits) == windowLength);
 
 constexpr float windowD(int i) {
-    return static_cast<float>(windowUnits[i]) * windowUnit;
+    return static_cast<float>(synthesisWindowUnits[i]) * windowUnit;
 }
 
 constexpr std::array<float, synthesisWindowSize> makeWindowTable() {

@@ -1,12 +1,14 @@
 // The MPEG audio conformance streams, decoded as the player decodes them and compared with the
-// reference decoder's output. One test per stream; skipped when the vectors are not present.
+// reference decoder's output. One test per stream; skipped when ../shared is absent.
 #include "tests/support/PcmCompare.h"
+#include "tests/support/SharedData.h"
 #include "tests/support/TrackDecoding.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <iostream>
+#include <ostream>
 
 namespace {
 
@@ -34,13 +36,18 @@ const Vector kVectors[] = {
     {"l2-fl13", true},           {"l2-fl16", true},
 };
 
+// Names the stream in test listings instead of the struct's bytes.
+void PrintTo(const Vector& v, std::ostream* os) {
+    *os << v.name;
+}
+
 class ConformanceTest : public testing::TestWithParam<Vector> {};
 
 TEST_P(ConformanceTest, MatchesReference) {
-    const std::filesystem::path dir = TUNPAK_VECTORS_DIR;
-    if (!std::filesystem::is_directory(dir)) {
-        GTEST_SKIP() << "conformance vectors not found at " << dir;
+    if (!sharedDataPresent()) {
+        GTEST_SKIP() << sharedAbsentMessage();
     }
+    const std::filesystem::path dir = TUNPAK_VECTORS_DIR;
     const Vector& v = GetParam();
     const std::string stream = (dir / (std::string(v.name) + ".bit")).string();
     const std::vector<std::int16_t> reference =

@@ -1,4 +1,5 @@
 #include "Layer2TestSupport.h"
+#include "tests/support/SharedData.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,11 @@ void printComparison(const std::string& name, const Comparison& c, std::size_t o
 class Layer2ConformanceTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Layer2ConformanceTest, MatchesReferenceInPassBand) {
-    const std::string base = std::string(TUNPAK_VECTORS_DIR) + "/" + GetParam();
-    if (!std::filesystem::exists(base + ".bit")) {
-        GTEST_SKIP() << "conformance vectors not found at " TUNPAK_VECTORS_DIR;
+    if (!sharedDataPresent()) {
+        GTEST_SKIP() << sharedAbsentMessage();
     }
+    const std::string base = std::string(TUNPAK_VECTORS_DIR) + "/" + GetParam();
+    ASSERT_TRUE(std::filesystem::exists(base + ".bit")) << base << ".bit is missing";
     const DecodedStream decoded = decodeLayer2Stream(readFile(base + ".bit"));
     const std::vector<std::int16_t> reference = readPcm(base + ".pcm");
     ASSERT_GT(decoded.frames, 0);

@@ -112,8 +112,7 @@ TEST(Fixtures, RefusedStreams) {
     }
 }
 
-// Decoding whole fixtures through the frame feeding, with the real decoder. Skipped while the
-// decoder publishes no output format.
+// Decoding whole fixtures through the frame feeding, with the real decoder.
 TEST(Fixtures, DecodeToTheEndThroughTheFrameFeeding) {
     if (!fixturesPresent()) {
         GTEST_SKIP() << "no fixtures";
@@ -123,9 +122,7 @@ TEST(Fixtures, DecodeToTheEndThroughTheFrameFeeding) {
         auto source = std::make_unique<TrackSource>();
         ASSERT_TRUE(source->open(fixture(f.name).c_str())) << f.name;
         const OutputFormat format = copyOutputFormat(source->decoder);
-        if (format.channelCount == 0) {
-            GTEST_SKIP() << "the decoder publishes no output format yet";
-        }
+        ASSERT_GT(format.channelCount, 0) << f.name << ": the decoder publishes no output format";
         const int frameBytes = 2 * format.totalSamplesPerFrame;
         int frames = 0;
         long long bytes = 0;

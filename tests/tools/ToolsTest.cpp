@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <elf.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,6 +55,58 @@ std::vector<char> readAll(const std::string& path) {
 
 void writeAll(const std::string& path, const std::vector<char>& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Names of the sections of the 64-bit ELF image at the start of `bytes`; empty when there is none.
+// Bytes after the image, such as a wrapped file's blocks, do not matter.
+std::vector<std::string> sectionNames(const std::vector<char>& bytes) {
+    Elf64_Ehdr header{};
+    if (bytes.size() < sizeof header) {
+        return {};
+    }
+    std::memcpy(&header, bytes.data(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64) {
+        return {};
+    }
+    auto section = [&](std::size_t index, Elf64_Shdr& out) {
+        const std::size_t at = header.e_shoff + index * header.e_shentsize;
+        if (at + sizeof out > bytes.size()) {
+            return false;
+        }
+        std::memcpy(&out, bytes.data() + at, sizeof out);
+        return true;
+    };
+    Elf64_Shdr names{};
+    if (!section(header.e_shstrndx, names)) {
+        return {};
+    }
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr s{};
+        const std::size_t at = names.sh_offset + (section(i, s) ? s.sh_name : bytes.size());
+        if (at >= bytes.size()) {
+            return {};
+        }
+        result.emplace_back(bytes.data() + at, ::strnlen(bytes.data() + at, bytes.size() - at));
+    }
+    return result;
+}
+
+bool hasDebugSections(const std::vector<std::string>& sections) {
+    for (const std::string& name : sections) {
+        if (name.rfind(".debug", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint32_t le32(const std::vector<char>& bytes, std::size_t at) {
+    return std::uint32_t(std::uint8_t(bytes[at])) |
+           std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 |
+           std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
 }
 
 std::string info(const std::string& path) {
@@ -144,7 +198,7 @@ TEST_F(Tools, PackInfoAndExtractRoundTrip) {
     const std::string mp3 = fixture("l3-m1-44100-js-128-cbr.mp3");
     const CommandResult pack =
         run(quoted(TUNPAK_PACK_TOOL) + " --player " + quoted(temp("player")) + " --mp3 " +
-            quoted(mp3) + " --scroll 'Hello' --info 'About' --link " +
+            quoted(mp3) + " --keep-debug --scroll 'Hello' --info 'About' --link " +
             "'https://www.debian.org' -o " + quoted(temp("wrapped")));
     ASSERT_EQ(pack.exitCode, 0) << pack.output;
     const std::vector<char> wrapped = readAll(temp("wrapped"));
@@ -168,6 +222,62 @@ TEST_F(Tools, PackInfoAndExtractRoundTrip) {
                                     " -o " + quoted(temp("never.mp3")));
     EXPECT_EQ(plain.exitCode, 1);
     EXPECT_NE(plain.output.find("not a wrapped player file"), std::string::npos);
+}
+
+// The player goes in without its debug sections unless --keep-debug is given; either way the
+// wrapped file still runs as the player and gives its MP3 back.
+TEST_F(Tools, PackLeavesThePlayersDebugSectionsOutUnlessKept) {
+    const std::vector<char> player = readAll(TUNPAK_PACK_TEST_PLAYER);
+    ASSERT_TRUE(hasDebugSections(sectionNames(player))) << "the stand-in player has no debug info";
+    const std::string mp3 = fixture("l3-m1-44100-js-128-cbr.mp3");
+    const std::vector<char> audio = readAll(mp3);
+    struct Case {
+        const char* name;
+        const char* option;
+        bool debugKept;
+    } cases[] = {{"stripped", "", false}, {"kept", "--keep-debug", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wrapped = temp(c.name);
+        const CommandResult pack =
+            run(quoted(TUNPAK_PACK_TOOL) + " --player " + quoted(TUNPAK_PACK_TEST_PLAYER) + " " +
+                c.option + " --mp3 " + quoted(mp3) + " --scroll 'Hello' -o " + quoted(wrapped));
+        ASSERT_EQ(pack.exitCode, 0) << pack.output;
+        const std::vector<char> bytes = readAll(wrapped);
+        ASSERT_GT(bytes.size(), 76u);
+        const std::uint32_t playerSize = le32(bytes, bytes.size() - 76 + 8); // the MP3's offset
+        ASSERT_LE(playerSize, bytes.size());
+        const std::vector<char> packedPlayer(bytes.begin(), bytes.begin() + playerSize);
+        const std::vector<std::string> sections = sectionNames(packedPlayer);
+        ASSERT_FALSE(sections.empty()) << "the packed player is no ELF image";
+        EXPECT_EQ(hasDebugSections(sections), c.debugKept);
+        if (c.debugKept) {
+            EXPECT_EQ(packedPlayer, player);
+        } else {
+            EXPECT_LT(packedPlayer.size(), player.size());
+        }
+
+        const CommandResult started = run(quoted(wrapped));
+        EXPECT_EQ(started.exitCode, 0) << started.output;
+        EXPECT_EQ(started.output, "the packed player runs\n");
+        const CommandResult extract = run(quoted(TUNPAK_PACK_TOOL) + " --extract " +
+                                          quoted(wrapped) + " -o " + quoted(wrapped + ".mp3"));
+        ASSERT_EQ(extract.exitCode, 0) << extract.output;
+        EXPECT_EQ(readAll(wrapped + ".mp3"), audio);
+    }
+}
+
+// A player objcopy cannot take apart is refused, not packed whole behind the user's back.
+TEST_F(Tools, PackRefusesAPlayerItCannotStrip) {
+    writeAll(temp("not-elf"), std::vector<char>(5000, 'x'));
+    const CommandResult pack =
+        run(quoted(TUNPAK_PACK_TOOL) + " --player " + quoted(temp("not-elf")) + " --mp3 " +
+            quoted(fixture("l3-m1-44100-js-128-cbr.mp3")) + " -o " + quoted(temp("refused")));
+    EXPECT_EQ(pack.exitCode, 1);
+    EXPECT_NE(pack.output.find("cannot take the debug sections out of"), std::string::npos)
+        << pack.output;
+    EXPECT_NE(pack.output.find("--keep-debug"), std::string::npos) << pack.output;
+    EXPECT_FALSE(fs::exists(temp("refused")));
 }
 
 TEST_F(Tools, DecodeToWavAndRaw) {

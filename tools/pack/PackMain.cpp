@@ -1,12 +1,15 @@
 // tunpak-pack: makes wrapped player files (the player followed by an MP3, skins and texts)
-// and takes their MP3 region back out.
-//   tunpak-pack [--player PATH] --mp3 SONG.mp3 [--background BMP] [--controls BMP]
+// and takes their MP3 region back out. The player goes in without its debug sections unless
+// --keep-debug is given: wrapped files are sent to people, and the debug information is most
+// of a RelWithDebInfo build's size.
+//   tunpak-pack [--player PATH] [--keep-debug] --mp3 SONG.mp3 [--background BMP] [--controls BMP]
 //               [--scroll TEXT | --scroll-file F] [--info TEXT | --info-file F]
 //               [--link TEXT | --link-file F] -o OUT
 //   tunpak-pack --extract WRAPPED -o OUT.mp3
 //   tunpak-pack --preview [WRAPPED] -o window.png
 #include "source/Mp3Extraction.h"
 #include "source/WrappedFileWriter.h"
+#include "tools/pack/DebugStrip.h"
 
 #ifdef TUNPAK_HAVE_SKIN_PREVIEW
 #include "ui/skin/WindowPreview.h"
@@ -24,7 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kUsage =
-    "usage: tunpak-pack [--player PATH] --mp3 SONG.mp3 [--background BMP] [--controls BMP]\n"
+    "usage: tunpak-pack [--player PATH] [--keep-debug] --mp3 SONG.mp3\n"
+    "                   [--background BMP] [--controls BMP]\n"
     "                   [--scroll TEXT | --scroll-file F] [--info TEXT | --info-file F]\n"
     "                   [--link TEXT | --link-file F] -o OUT\n"
     "       tunpak-pack --extract WRAPPED -o OUT.mp3\n"
@@ -110,7 +114,7 @@ int preview(const char* wrapped, const char* png) {
 int main(int argc, char** argv) {
     WrappedFileContents contents;
     std::string player, mp3, background, controls, out, extractFrom, previewOf;
-    bool extractMode = false, previewMode = false;
+    bool extractMode = false, previewMode = false, keepDebug = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -118,6 +122,8 @@ int main(int argc, char** argv) {
         if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (arg == "--keep-debug") {
+            keepDebug = true;
         } else if (arg == "--preview") {
             previewMode = true;
             if (hasValue && argv[i + 1][0] != '-') {
@@ -180,7 +186,15 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!readWhole(player, contents.player) || !readWhole(mp3, contents.mp3) ||
+    if (keepDebug) {
+        if (!readWhole(player, contents.player)) {
+            return 1;
+        }
+    } else if (std::string error; !readWithoutDebugSections(player, contents.player, error)) {
+        std::fprintf(stderr, "tunpak-pack: %s\n", error.c_str());
+        return 1;
+    }
+    if (!readWhole(mp3, contents.mp3) ||
         (!background.empty() && !readWhole(background, contents.background)) ||
         (!controls.empty() && !readWhole(controls, contents.controls))) {
         return 1;

@@ -4,6 +4,7 @@
 #include "decoder/layer3/Layer3BitReader.h"
 #include "decoder/layer3/Layer3Internal.h"
 #include "tests/support/BitWriter.h"
+#include "tests/support/SharedData.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +56,10 @@ std::vector<Code> readCodes() {
 }
 
 TEST(HuffmanTest, EveryBigValueCodewordDecodesToItsPair) {
+    if (!sharedDataPresent())
+        GTEST_SKIP() << sharedAbsentMessage();
     const std::vector<Code> codes = readCodes();
-    if (codes.empty())
-        GTEST_SKIP() << "no code list at " << TUNPAK_TABLES_DIR;
+    ASSERT_FALSE(codes.empty()) << "no code list at " << TUNPAK_TABLES_DIR;
     int checked = 0;
     for (const Code& c : codes) {
         if (c.table == "A" || c.table == "B")
@@ -98,9 +100,10 @@ TEST(HuffmanTest, EveryBigValueCodewordDecodesToItsPair) {
 }
 
 TEST(HuffmanTest, EveryCount1CodewordDecodesToItsQuadruple) {
+    if (!sharedDataPresent())
+        GTEST_SKIP() << sharedAbsentMessage();
     const std::vector<Code> codes = readCodes();
-    if (codes.empty())
-        GTEST_SKIP() << "no code list at " << TUNPAK_TABLES_DIR;
+    ASSERT_FALSE(codes.empty()) << "no code list at " << TUNPAK_TABLES_DIR;
     for (const Code& c : codes) {
         if (c.table != "A" && c.table != "B")
             continue;

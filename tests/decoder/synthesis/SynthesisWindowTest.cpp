@@ -1,4 +1,5 @@
 #include "decoder/synthesis/SynthesisWindow.h"
+#include "tests/support/SharedData.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,11 @@ TEST(SynthesisWindowTest, EveryEntryIsAWholeNumberOfUnits) {
 
 // Every entry within one unit of the ninth decimal of the standard's tabulated D value.
 TEST(SynthesisWindowTest, AgreesWithTheStandardsDecimalTable) {
-    std::ifstream in(TUNPAK_TABLES_DIR "/synthesis-window.txt");
-    if (!in) {
-        GTEST_SKIP() << "standard tables not found at " TUNPAK_TABLES_DIR;
+    if (!sharedDataPresent()) {
+        GTEST_SKIP() << sharedAbsentMessage();
     }
+    std::ifstream in(TUNPAK_TABLES_DIR "/synthesis-window.txt");
+    ASSERT_TRUE(in) << "no window table at " TUNPAK_TABLES_DIR;
     std::vector<double> d(512, 0.0);
     std::string line;
     int count = 0;
