@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -76,6 +77,20 @@ bool configurePcm(snd_pcm_t* handle, const WaveFormat& format) {
            snd_pcm_sw_params(handle, sw) >= 0;
 }
 
+// Opens the PCM `name` and sets it up for `format`: kWaveNoDevice when it does not open,
+// kWaveBadFormat when it refuses the format.
+int openConfigured(const char* name, const WaveFormat& format, snd_pcm_t** handle) {
+    if (snd_pcm_open(handle, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+        return kWaveNoDevice;
+    }
+    if (!configurePcm(*handle, format)) {
+        snd_pcm_close(*handle);
+        *handle = nullptr;
+        return kWaveBadFormat;
+    }
+    return kWaveOk;
+}
+
 } // namespace
 
 AlsaWaveOut::AlsaWaveOut(CompletionPoster& completionPoster, const char* name, bool devicePause)
@@ -113,12 +128,15 @@ int AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveClient) {
         return kWaveBadFormat;
     }
     snd_pcm_t* handle = nullptr;
-    if (snd_pcm_open(&handle, pcmName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-        return kWaveNoDevice;
-    }
-    if (!configurePcm(handle, waveFormat)) {
-        snd_pcm_close(handle);
-        return kWaveBadFormat;
+    const int opened = openConfigured(pcmName, waveFormat, &handle);
+    if (opened == kWaveBadFormat) {
+        // A PCM without a converter of its own (bare hardware) plays through ALSA's.
+        const std::string converted = std::string("plug:'") + pcmName + "'";
+        if (openConfigured(converted.c_str(), waveFormat, &handle) != kWaveOk) {
+            return kWaveBadFormat;
+        }
+    } else if (opened != kWaveOk) {
+        return opened;
     }
     snd_pcm_uframes_t bufferFrames = 0;
     snd_pcm_uframes_t periodFrames = 0;

@@ -138,13 +138,70 @@ TEST_F(PlayerTest, PlayOpensTheDeviceWithTheTrackFormat) {
     EXPECT_EQ(device.client, player.get());
 }
 
-TEST_F(PlayerTest, DeviceThatDoesNotOpenLeavesThePlayerStopped) {
+TEST_F(PlayerTest, DeviceThatDoesNotOpenLeavesThePlayerStoppedAndSaysWhy) {
     ASSERT_TRUE(player->open(fixture(kShortTrack).c_str()));
     device.openResult = kWaveNoDevice;
     EXPECT_EQ(player->start(), kWaveNoDevice);
+    EXPECT_TRUE(owner.failures.empty()) << "start() alone reports nothing";
     player->play();
     EXPECT_EQ(player->state, PlayerState::Stopped);
     EXPECT_TRUE(device.written.empty());
+    ASSERT_EQ(owner.failures.size(), 1u);
+    device.openResult = kWaveBadFormat;
+    player->play();
+    ASSERT_EQ(owner.failures.size(), 2u);
+    EXPECT_NE(owner.failures[0], owner.failures[1]) << "a refused format says so";
+}
+
+// The device stops working while a track plays (or is paused): every buffer comes back, then
+// the failure. The player stops once, rewound, with the device closed and the owner told; Play
+// opens the device again and plays from the top.
+TEST_F(PlayerTest, DeviceFailureStopsOnceAndPlayStartsAgain) {
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        owner.failures.clear();
+        device.calls.clear();
+        openAndPlay(longTrack());
+        for (int i = 0; i < 40; ++i) {
+            device.playOne();
+            device.deliver();
+        }
+        if (paused) {
+            player->pause();
+        }
+        const std::size_t writesBefore = device.written.size();
+        device.fail();
+        device.deliver();
+        EXPECT_EQ(player->state, PlayerState::Stopped);
+        EXPECT_EQ(player->position, 0);
+        EXPECT_FALSE(device.isOpen);
+        EXPECT_EQ(device.written.size(), writesBefore) << "nothing is written to a failed device";
+        ASSERT_EQ(owner.failures.size(), 1u);
+        for (const WaveHeader& header : player->waveHeaders) {
+            EXPECT_EQ(header.flags & kWaveInQueue, 0u);
+        }
+
+        player->play();
+        EXPECT_EQ(player->state, PlayerState::Playing);
+        EXPECT_EQ(device.callCount("open"), 2);
+        EXPECT_EQ(allWritten(writesBefore).size() > 0, true);
+        const std::vector<std::uint8_t> fromTheTop = allWritten(writesBefore);
+        const std::vector<std::uint8_t> track = decodeAll(longTrack());
+        ASSERT_GE(track.size(), fromTheTop.size());
+        EXPECT_TRUE(std::equal(fromTheTop.begin(), fromTheTop.end(), track.begin()));
+        player->stop();
+    }
+}
+
+// A write refused before the failure itself has been delivered stops the player just the same,
+// and the failure that follows is not reported a second time.
+TEST_F(PlayerTest, RefusedWriteStopsThePlayerOnce) {
+    openAndPlay(longTrack());
+    device.fail();
+    device.deliver(); // the first buffer back is refilled, its write refused
+    EXPECT_EQ(player->state, PlayerState::Stopped);
+    EXPECT_FALSE(device.isOpen);
+    EXPECT_EQ(owner.failures.size(), 1u);
 }
 
 TEST_F(PlayerTest, StartPrimesAll32BuffersInOrderAboveTheThreshold) {
