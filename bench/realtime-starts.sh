@@ -21,11 +21,14 @@ python3 - "$log" <<'PY'
 import re, statistics, sys
 starts = {}
 for line in open(sys.argv[1]):
-    m = re.match(r"(window|console) start \d+: continuous: .* sound began (\d+) ms", line)
+    m = re.match(r"(window|console) start \d+, monitor (\w+): continuous: .* sound began (\d+) ms",
+                 line)
     if m:
-        starts.setdefault(m.group(1), []).append(int(m.group(2)))
-for kind, ms in starts.items():
-    print("%s: %d starts without a gap; sound began after %d ms median (%d..%d)"
-          % (kind, len(ms), statistics.median(ms), min(ms), max(ms)))
+        starts.setdefault((m.group(1), m.group(2)), []).append(int(m.group(3)))
+for (kind, monitor), ms in sorted(starts.items()):
+    # With the plain monitor the sink works in 2 s blocks and the recording cannot place a moment
+    # (its times are shown, not judged).
+    print("%s, monitor %s: %d starts without a gap; sound began after %d ms median (%d..%d)"
+          % (kind, monitor, len(ms), statistics.median(ms), min(ms), max(ms)))
 PY
 exit "$status"

@@ -119,7 +119,7 @@ continuity() { # kind count monitor-latency-ms start-limit-s
                 fail "tunpak-decode --play exited with $?"
             wait_sink_bytes $((rate_bytes / 4))
         fi
-        echo -n "$kind start $run: "
+        echo -n "$kind start $run, monitor ${latency:-plain}: "
         $timeline continuous "$rec" "$rec.clock" "$reference" --launched "$launched" --whole \
             --start-limit "$limit" ||
             fail "$kind start $run"
