@@ -49,8 +49,10 @@ const char* Player::titleOfPath(const char* trackPath) {
 }
 
 std::intptr_t Player::currentStamp() const {
-    const float elapsedMs = source.frameDurationMs * static_cast<float>(source.frameIndex);
-    return static_cast<std::intptr_t>(static_cast<double>(elapsedMs) * 0.01);
+    if (source.sampleRate == 0) {
+        return 0;
+    }
+    return static_cast<std::intptr_t>(source.playedSamples() * 10 / source.sampleRate);
 }
 
 bool Player::open(const char* trackPath) {
@@ -60,7 +62,9 @@ bool Player::open(const char* trackPath) {
     }
     std::snprintf(path, sizeof path, "%s", trackPath);
     std::snprintf(sampleRateText, sizeof sampleRateText, "%.1f", source.sampleRate * 0.001);
-    if (source.xing && (source.xing->flags & XingInfo::kQualityFlag) != 0) {
+    // An "Info" header carries a quality value too, but marks a constant bit rate.
+    if (source.xing && (source.xing->flags & XingInfo::kQualityFlag) != 0 &&
+        !source.xing->constantRate) {
         std::snprintf(bitrateText, sizeof bitrateText, "VBR");
     } else {
         std::snprintf(bitrateText, sizeof bitrateText, "%u",

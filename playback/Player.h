@@ -71,7 +71,8 @@ class Player : public WaveOutClient {
     // The track's name: what follows the last '/', '\' or ':' of `path` (all of it without any).
     const char* title() const { return titleOfPath(path); }
     static const char* titleOfPath(const char* trackPath);
-    // The position stamp for the audio decoded so far: trunc(frameDurationMs x frameIndex / 100).
+    // The position stamp for the audio decoded so far, in tenths of a second from the samples
+    // played: 1152 x 100 frames at 44.1 kHz give 26 (2.612 s).
     std::intptr_t currentStamp() const;
 
     void waveDone(WaveHeader& header) override { onBufferDone(header); }

@@ -353,12 +353,13 @@ void MainWindow::dragTo(int x) {
 
 void MainWindow::release() {
     if (seekDragging && player.state != PlayerState::NoTrack) {
-        // An empty region counts -1 frames; it seeks to its start.
-        const double frames = std::max(player.source.frameCount, 0);
-        const auto frame =
-            static_cast<std::uint32_t>((dragX - kSeekMinX) * frames * (1.0 / kSeekTravel));
-        player.source.seekToFrame(frame);
-        player.position = static_cast<std::int32_t>(frame * player.source.frameDurationMs * 0.01);
+        // The target is a sample of the track as played; an empty region seeks to its start.
+        const double samples = static_cast<double>(player.source.totalSamples);
+        const auto sample =
+            static_cast<std::uint64_t>((dragX - kSeekMinX) * samples * (1.0 / kSeekTravel));
+        player.source.seekToSample(sample);
+        const std::uint32_t rate = std::max<std::uint32_t>(player.source.sampleRate, 1);
+        player.position = static_cast<std::int32_t>(sample * 10 / rate);
         if (player.state == PlayerState::Playing) {
             player.resetOutput(); // queued audio goes; returning buffers refill from here
         }

@@ -16,7 +16,7 @@ using testtracks::repeated;
 
 namespace {
 
-// MPEG-1 Layer II, 44.1 kHz stereo: 4608 bytes of PCM and 26 ms per frame, about 1.2 s.
+// MPEG-1 Layer II, 44.1 kHz stereo: 4608 bytes of PCM and 26.122 ms per frame, about 1.2 s.
 constexpr const char* kShortTrack = "l2-m1-44100-st-192.mp2";
 constexpr int kFrameBytes = 4608;
 
@@ -44,9 +44,9 @@ class PlayerTest : public ::testing::Test {
         }
         return all;
     }
+    // Tenths of a second from the samples played: 1152 per frame at 44.1 kHz.
     static std::intptr_t stampAfterFrames(std::uint32_t frames) {
-        return static_cast<std::intptr_t>(static_cast<double>(26.0f * static_cast<float>(frames)) *
-                                          0.01);
+        return static_cast<std::intptr_t>(std::uint64_t(frames) * 1152 * 10 / 44100);
     }
 };
 
