@@ -54,6 +54,8 @@ MainWindow::MainWindow(WaveOut& waveDevice, UserDialogs& userDialogs,
     setAttribute(Qt::WA_OpaquePaintEvent);
     initSpectrumBands(bands);
     player.source.messages = &dialogs;
+    probe = std::make_unique<TrackSource>();
+    playList.setPlayableCheck([this](const std::string& path) { return checkPlayable(path); });
 
     prepareSkin(skin, SkinTrackInfo{});
     controls = createControls(
@@ -85,6 +87,8 @@ MainWindow::~MainWindow() {
 
 bool MainWindow::openTrack(const std::string& path) {
     if (!player.open(path.c_str())) {
+        reportUnplayable(path, player.source.lastOpenError);
+        playList.dropOrMarkUnplayable(path);
         return false;
     }
     releaseSkin(skin);
@@ -92,6 +96,20 @@ bool MainWindow::openTrack(const std::string& path) {
     // A new skin changes every pixel of the window, not only the controls.
     invalidate();
     return true;
+}
+
+bool MainWindow::checkPlayable(const std::string& path) {
+    if (probe->open(path.c_str())) {
+        return true;
+    }
+    reportUnplayable(path, probe->lastOpenError);
+    return false;
+}
+
+void MainWindow::reportUnplayable(const std::string& path, OpenError error) {
+    const std::string text = "Cannot play " + std::string(Player::titleOfPath(path.c_str())) +
+                             ": " + openErrorText(error);
+    dialogs.showWarning(text.c_str(), kWindowTitle);
 }
 
 void MainWindow::invalidate() {
@@ -200,8 +218,23 @@ std::intptr_t MainWindow::nextTrack() {
     }
     const PlayerState before = player.state;
     player.stop();
-    openTrack(playList.trackPath(target));
-    if (before == PlayerState::Playing) {
+    // A track that cannot be played is passed over: dropped, the one behind it takes its
+    // place; marked, the next one is tried.
+    bool opened = false;
+    for (int tries = playList.trackCount(); tries > 0 && !opened; --tries) {
+        if (target >= playList.trackCount()) {
+            if (!loopEnabled || playList.trackCount() == 0) {
+                break;
+            }
+            target = 0;
+        }
+        const std::string path = playList.trackPath(target);
+        opened = openTrack(path);
+        if (!opened && playList.trackPath(target) == path) {
+            ++target;
+        }
+    }
+    if (opened && before == PlayerState::Playing) {
         player.play(); // a stopped or paused player stays stopped
     }
     invalidate();
