@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -110,6 +111,32 @@ void MainWindow::reportUnplayable(const std::string& path, OpenError error) {
     const std::string text = "Cannot play " + std::string(Player::titleOfPath(path.c_str())) +
                              ": " + openErrorText(error);
     dialogs.showWarning(text.c_str(), kWindowTitle);
+}
+
+bool MainWindow::trackAfter(const char* current, char* next, std::size_t capacity) {
+    const int count = playList.trackCount();
+    int target = -1;
+    for (int i = 0; i < count; ++i) {
+        if (playList.trackPath(i) == current) {
+            target = i + 1 < count ? i + 1 : (loopEnabled ? 0 : -1);
+            break;
+        }
+    }
+    if (target < 0) {
+        return false;
+    }
+    const std::string path = playList.trackPath(target);
+    if (path.size() >= capacity) {
+        return false;
+    }
+    std::memcpy(next, path.c_str(), path.size() + 1);
+    return true;
+}
+
+void MainWindow::trackChanged() {
+    releaseSkin(skin);
+    prepareSkin(skin, trackInfo(player));
+    invalidate();
 }
 
 void MainWindow::invalidate() {

@@ -68,6 +68,10 @@ class MainWindow : public QWidget, public PlayerOwner {
     void invalidate() override;
     void drainPendingEvents() override;
     void setTitle(const char* title) override;
+    // The play list's track after `current` (the first one when Loop is on and `current` is the
+    // last), for the player's gapless hand-over; Next without a stop in between.
+    bool trackAfter(const char* current, char* next, std::size_t capacity) override;
+    void trackChanged() override;
 
     Player& playerRef() { return player; }
     PlayList& playListRef() { return playList; }
