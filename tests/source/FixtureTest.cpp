@@ -151,6 +151,47 @@ TEST(Fixtures, DecodeToTheEndThroughTheFrameFeeding) {
     }
 }
 
+// The clock: after every frame, the samples the source reports as played are the samples it
+// has given out, trimmed or not, and a seek lands on the frame that holds the target sample.
+TEST(Fixtures, PlayedSamplesAreTheSamplesGivenOut) {
+    if (!fixturesPresent()) {
+        GTEST_SKIP() << "no fixtures";
+    }
+    static std::int16_t pcm[kMaxFramePcmBytes / 2];
+    for (const char* name : {"l3-m1-44100-js-128-cbr.mp3", "l3-m1-44100-js-128-cbr-info.mp3",
+                             "l3-m2-22050-js-v4-vbr.mp3", "l3-m25-11025-js-32-cbr-info.mp3"}) {
+        auto source = std::make_unique<TrackSource>();
+        ASSERT_TRUE(source->open(fixture(name).c_str())) << name;
+        const int channels = copyOutputFormat(source->decoder).channelCount;
+        std::uint64_t given = 0;
+        while (int n = source->decodeNextFrame(pcm)) {
+            given += std::uint64_t(n / (2 * channels));
+            ASSERT_EQ(source->playedSamples(), given) << name;
+        }
+        EXPECT_EQ(given, source->totalSamples) << name;
+    }
+}
+
+TEST(Fixtures, ConstantRateSeeksCountFromTheFirstFrameNotTheTag) {
+    if (!fixturesPresent()) {
+        GTEST_SKIP() << "no fixtures";
+    }
+    auto source = std::make_unique<TrackSource>();
+    ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-id3v23-4096.mp3").c_str()));
+    // 128 kbit/s at 44.1 kHz: 417.96 bytes a frame on average, padding included.
+    source->seekToSample(20 * 1152 + 100);
+    EXPECT_EQ(source->frameIndex, 20u);
+    EXPECT_EQ(source->position(), 4106 + 8359);
+    EXPECT_EQ(source->playedSamples(), 20u * 1152);
+
+    // Behind a LAME tag the sample counts from the first sample played: 576 + 529 samples of
+    // delay come before it.
+    ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-cbr-info.mp3").c_str()));
+    source->seekToSample(10 * 1152);
+    EXPECT_EQ(source->frameIndex, (10u * 1152 + 1105) / 1152);
+    EXPECT_EQ(source->playedSamples(), source->frameIndex * 1152u - 1105u);
+}
+
 // A file cut inside its last frame: that frame is dropped, the ones before it all play.
 TEST(Fixtures, AFrameCutOffByTheEndIsDropped) {
     if (!fixturesPresent()) {

@@ -325,3 +325,43 @@ TEST(TrackSourceSeek, XingWithoutTableOrFramesUsesTheFrameLength) {
 }
 
 } // namespace
+
+namespace {
+
+// FF FB E0 44: MPEG-1 Layer III, 320 kbit/s, 44.1 kHz, joint stereo: 1044-byte frames.
+constexpr std::uint32_t kMpeg1L3At320 = 0xFFFBE044;
+
+TEST(TrackClock, AVariableRateWithoutAFrameCountIsRefinedWhilePlaying) {
+    // Three 128 kbit/s frames open the stream, 60 at 320 kbit/s follow: the scan's frames
+    // promise 153 frames, the stream has 63.
+    Bytes file = makeStream(kMpeg1L3Header, 3);
+    append(file, makeStream(kMpeg1L3At320, 60));
+    auto source = openBytes("vbr-no-xing.mp3", file);
+    EXPECT_FALSE(source->exactLength);
+    EXPECT_EQ(source->frameCount, 153);
+    std::int16_t pcm[kMaxFramePcmBytes / 2];
+    for (std::uint32_t i = 0; i < kRefineAfterFrames; ++i) {
+        ASSERT_GT(source->decodeNextFrame(pcm), 0);
+    }
+    const std::int32_t early = source->frameCount;
+    EXPECT_LT(early, 153);
+    EXPECT_GT(early, 63);
+    int frames = int(kRefineAfterFrames);
+    while (source->decodeNextFrame(pcm) > 0) {
+        ++frames;
+    }
+    EXPECT_EQ(frames, 63);
+    EXPECT_EQ(source->frameCount, 63);
+    EXPECT_EQ(source->totalSamples, 63u * 1152);
+    EXPECT_FLOAT_EQ(source->durationSeconds, 63 * 1152 / 44100.0f);
+}
+
+TEST(TrackClock, AConstantRateStreamKeepsItsEstimateWhilePlaying) {
+    auto source = openBytes("cbr-clock.mp3", makeStream(kMpeg1L3Header, 50));
+    std::int16_t pcm[kMaxFramePcmBytes / 2];
+    while (source->decodeNextFrame(pcm) > 0) {
+        EXPECT_EQ(source->frameCount, 50);
+    }
+}
+
+} // namespace
