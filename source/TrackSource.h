@@ -139,6 +139,9 @@ class TrackSource {
     void seekToFrame(std::uint32_t index);
     // Seeks to the frame that holds `sample` (per channel, counted as played).
     void seekToSample(std::uint64_t sample);
+    // Whether the LAME tag's delay and padding are being dropped: the first and last frames
+    // then give part of their samples, and frames wholly inside the delay none.
+    bool trimsGaplessly() const { return leadingSkip_ > 0 || playEnd_ != UINT64_MAX; }
     // File offset of the stream's first frame (the Xing/Info frame when there is one).
     long long audioStart() const { return audioStart_; }
     // Samples per channel played up to frameIndex: the clock of the track.

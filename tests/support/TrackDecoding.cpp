@@ -27,7 +27,7 @@ DecodedTrack decodeTrack(const std::string& path, bool gapless) {
     track.format = copyOutputFormat(source->decoder);
     track.layer = source->header.layer;
     track.hasXing = source->xing.has_value();
-    track.trimmed = source->encoderDelay > 0 || source->encoderPadding > 0;
+    track.trimmed = source->trimsGaplessly();
     track.totalSamples = source->totalSamples;
     if (track.layer == 1) {
         const Layer3State& l3 = source->decoder.layer3;
