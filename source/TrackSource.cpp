@@ -283,7 +283,10 @@ bool TrackSource::scanFirstFrames() {
             // starts at the first window's first frame when that belongs to it.
             audioStart_ = position_ + firstFrame;
             XingInfo info;
-            if (readXingHeader(scanWindow + firstFrame, kScanWindowBytes - firstFrame, info)) {
+            // The header and its LAME tag lie inside their own frame, never in the next one.
+            const std::int32_t xingBytes =
+                std::min(kScanWindowBytes - firstFrame, std::max(infoFrameBytes_, 0));
+            if (readXingHeader(scanWindow + firstFrame, xingBytes, info)) {
                 xing = info;
             } else {
                 xing.reset();
