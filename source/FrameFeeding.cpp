@@ -46,9 +46,10 @@ int TrackSource::decodeWholeFrame(std::int16_t* pcm) {
             bytesDecoded_ += std::uint64_t(r.consumed);
             ++framesDecoded_;
             // A frame of another bit rate than the scanned ones: the length estimate follows
-            // the frames decoded from here on.
+            // the frames decoded, once they are more than the open's walk averaged.
             variableRate_ = variableRate_ || ((frameWindow[2] >> 4) != header.bitrate_index);
-            if (variableRate_ && !exactLength && framesDecoded_ >= kRefineAfterFrames) {
+            if (variableRate_ && !exactLength &&
+                framesDecoded_ >= std::max(kRefineAfterFrames, walkedFrames_ + 1)) {
                 setEstimatedLength(double(bytesDecoded_) / double(framesDecoded_));
             }
             return r.pcmBytes;

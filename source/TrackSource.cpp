@@ -327,6 +327,7 @@ void TrackSource::computeStreamProperties() {
     bytesDecoded_ = 0;
     framesDecoded_ = 0;
     variableRate_ = false;
+    walkedFrames_ = 0;
     exactLength = false;
     encoderDelay = 0;
     encoderPadding = 0;
@@ -373,7 +374,45 @@ void TrackSource::computeStreamProperties() {
         durationSeconds = float(double(totalSamples) / double(sampleRate));
         return;
     }
+    walkFrameHeaders();
     setEstimatedLength(averageFrameBytes_);
+}
+
+void TrackSource::walkFrameHeaders() {
+    // Free-format frames have no length in their header; the scanned ones must do.
+    if (header.bitrate_index == 0) {
+        return;
+    }
+    const long long regionEnd = (long long)regionOffset + regionLength;
+    long long at = audioStart_ + (gapless ? infoFrameBytes_ : 0);
+    const long long limit = std::min(regionEnd, at + kLengthWalkBytes);
+    long long bytes = 0;
+    std::uint32_t frames = 0;
+    bool variable = false;
+    while (at + 4 <= limit) {
+        std::uint8_t bits[4];
+        FrameHeader h;
+        if (readAhead.read(file, at, bits, 4) != 4) {
+            break;
+        }
+        const std::int32_t length = parseFrameHeader(bits, 4, h);
+        // Only frames of this stream count; the walk ends at anything else (damage, a tag).
+        if (length <= 0 || h.bitrate_index == 0 || h.layer != header.layer || h.ID != header.ID ||
+            h.syncKind != header.syncKind || h.sampling_frequency != header.sampling_frequency) {
+            break;
+        }
+        variable = variable || h.bitrate_index != header.bitrate_index;
+        bytes += length + h.padding_bit;
+        ++frames;
+        at += length + h.padding_bit;
+    }
+    // A constant rate keeps the exact average the scan gave; frames of several rates, walked
+    // far enough to say more than the scan's three, give theirs.
+    if (variable && frames >= kRefineAfterFrames) {
+        averageFrameBytes_ = double(bytes) / double(frames);
+        variableRate_ = true;
+        walkedFrames_ = frames;
+    }
 }
 
 void TrackSource::setEstimatedLength(double frameBytes) {

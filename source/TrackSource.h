@@ -35,6 +35,9 @@ inline constexpr int kLayer3DecoderDelay = 529;
 // Frames decoded before a variable-rate stream without a frame count gets its length from their
 // average size instead of the first frames' (fewer would swing the shown duration about).
 inline constexpr std::uint32_t kRefineAfterFrames = 16;
+// Bytes of frame headers walked at open for that average: the read-ahead window, so the walk
+// costs no read of its own (about 150 frames at 128 kbit/s).
+inline constexpr long long kLengthWalkBytes = kReadAheadBytes;
 
 // Why the last open() failed.
 enum class OpenError {
@@ -159,6 +162,8 @@ class TrackSource {
     bool scanFirstFrames();
     void computeStreamProperties();
     void setEstimatedLength(double frameBytes);
+    // Without a frame count: the average frame size of the frame headers at the stream's start.
+    void walkFrameHeaders();
     void closeFile();
     // Fills the frame window from the current position, zeros behind the bytes there are; the
     // count of bytes from the file (0 at the region's end).
@@ -184,6 +189,7 @@ class TrackSource {
     std::uint64_t bytesDecoded_ = 0;
     std::uint32_t framesDecoded_ = 0;
     bool variableRate_ = false;
+    std::uint32_t walkedFrames_ = 0; // frames the open's header walk averaged
 
     long long position_ = 0;
     // What the stream reads come from: the file is read a window at a time, not a frame.

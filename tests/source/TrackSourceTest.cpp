@@ -332,28 +332,23 @@ namespace {
 constexpr std::uint32_t kMpeg1L3At320 = 0xFFFBE044;
 
 TEST(TrackClock, AVariableRateWithoutAFrameCountIsRefinedWhilePlaying) {
-    // Three 128 kbit/s frames open the stream, 60 at 320 kbit/s follow: the scan's frames
-    // promise 153 frames, the stream has 63.
+    // Three 128 kbit/s frames open the stream, 200 at 320 kbit/s follow: the scan's three
+    // frames alone would promise 501 frames. The frame headers of the first 64 KiB come near
+    // the 203 there are; decoding them all gives the count exactly.
     Bytes file = makeStream(kMpeg1L3Header, 3);
-    append(file, makeStream(kMpeg1L3At320, 60));
+    append(file, makeStream(kMpeg1L3At320, 200));
     auto source = openBytes("vbr-no-xing.mp3", file);
     EXPECT_FALSE(source->exactLength);
-    EXPECT_EQ(source->frameCount, 153);
+    EXPECT_NEAR(source->frameCount, 203, 203 * 0.03);
     std::int16_t pcm[kMaxFramePcmBytes / 2];
-    for (std::uint32_t i = 0; i < kRefineAfterFrames; ++i) {
-        ASSERT_GT(source->decodeNextFrame(pcm), 0);
-    }
-    const std::int32_t early = source->frameCount;
-    EXPECT_LT(early, 153);
-    EXPECT_GT(early, 63);
-    int frames = int(kRefineAfterFrames);
+    int frames = 0;
     while (source->decodeNextFrame(pcm) > 0) {
         ++frames;
     }
-    EXPECT_EQ(frames, 63);
-    EXPECT_EQ(source->frameCount, 63);
-    EXPECT_EQ(source->totalSamples, 63u * 1152);
-    EXPECT_FLOAT_EQ(source->durationSeconds, 63 * 1152 / 44100.0f);
+    EXPECT_EQ(frames, 203);
+    EXPECT_EQ(source->frameCount, 203);
+    EXPECT_EQ(source->totalSamples, 203u * 1152);
+    EXPECT_FLOAT_EQ(source->durationSeconds, 203 * 1152 / 44100.0f);
 }
 
 TEST(TrackClock, AConstantRateStreamKeepsItsEstimateWhilePlaying) {
