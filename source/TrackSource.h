@@ -35,8 +35,8 @@ inline constexpr int kLayer3DecoderDelay = 529;
 // Frames decoded before a variable-rate stream without a frame count gets its length from their
 // average size instead of the first frames' (fewer would swing the shown duration about).
 inline constexpr std::uint32_t kRefineAfterFrames = 16;
-// Bytes of frame headers walked at open for that average: the read-ahead window, so the walk
-// costs no read of its own (about 150 frames at 128 kbit/s).
+// Bytes of frame headers walked at open for that average: the read-ahead window, which the scan
+// has mostly loaded already (about 150 frames at 128 kbit/s).
 inline constexpr long long kLengthWalkBytes = kReadAheadBytes;
 
 // Why the last open() failed.
