@@ -22,8 +22,16 @@ void fuzzOne(fuzz::Bytes input) {
         if (bytes == 0) {
             break;
         }
-        fuzz::expect(bytes == 2 * format.totalSamplesPerFrame, "a frame is one frame of PCM");
-        fuzz::expect(source->frameIndex == index + 1, "each decoded frame counts once");
+        if (source->trimsGaplessly()) {
+            // LAME trimming: part of a frame, after any frames wholly inside the delay.
+            fuzz::expect(bytes <= 2 * format.totalSamplesPerFrame &&
+                             bytes % (2 * format.channelCount) == 0,
+                         "a trimmed frame is whole samples of one frame");
+            fuzz::expect(source->frameIndex > index, "decoded frames count");
+        } else {
+            fuzz::expect(bytes == 2 * format.totalSamplesPerFrame, "a frame is one frame of PCM");
+            fuzz::expect(source->frameIndex == index + 1, "each decoded frame counts once");
+        }
         const long long at = source->position();
         fuzz::expect(at >= (long long)source->regionOffset && at <= regionEnd,
                      "decoding stays inside the MP3 region");

@@ -1,14 +1,15 @@
 // Drives the playback engine by a sequence of user and device events read from the input:
 // open, play, pause, stop, seek, buffers coming back from the device, the end of a track moving
-// on to the next play-list item. The device is a stand-in that keeps the wave device contract
-// and checks how the player uses it: no buffer queued twice, none longer than its slice, none
-// written while the device is closed.
+// on to the next play-list item (joining the stream, or through the Next command). The device is a
+// stand-in that keeps the wave device contract and checks how the player uses it: no buffer queued
+// twice, none longer than its slice, none written while the device is closed.
 //
 // Input: an operation script (FuzzHarness.h) of at most kMaxOperations, then the track's file.
 #include "fuzz/FuzzHarness.h"
 #include "playback/Player.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <memory>
 
@@ -140,6 +141,20 @@ class Window final : public PlayerOwner {
     void drainPendingEvents() override {}
     void setTitle(const char*) override {}
     void playbackFailed(const char*) override {}
+
+    // The gapless hand-over takes the next copy without a stop, when the source runs out.
+    bool trackAfter(const char*, char* next, std::size_t capacity) override {
+        const std::size_t length = std::strlen(path);
+        if (nextTracks <= 0 || length >= capacity) {
+            return false;
+        }
+        --nextTracks;
+        std::memcpy(next, path, length + 1);
+        return true;
+    }
+    void trackChanged() override {
+        fuzz::expect(std::strcmp(player->path, path) == 0, "the player shows the track it took");
+    }
 
     // What the window does for a track: stop what plays, open, play.
     void openAndPlay() {

@@ -47,8 +47,14 @@ struct Driver {
             if (bytes == 0) {
                 return;
             }
-            fuzz::expect(bytes == frameBytes, "a frame is one frame of PCM");
-            fuzz::expect(source.frameIndex == index + 1, "each decoded frame counts once");
+            if (source.trimsGaplessly()) {
+                // LAME trimming: part of a frame, after any frames wholly inside the delay.
+                fuzz::expect(bytes <= frameBytes, "a trimmed frame is part of one frame");
+                fuzz::expect(source.frameIndex > index, "decoded frames count");
+            } else {
+                fuzz::expect(bytes == frameBytes, "a frame is one frame of PCM");
+                fuzz::expect(source.frameIndex == index + 1, "each decoded frame counts once");
+            }
             const long long at = source.position();
             fuzz::expect(at >= (long long)source.regionOffset && at <= regionEnd,
                          "decoding stays inside the MP3 region");

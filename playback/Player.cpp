@@ -24,6 +24,7 @@ Player::Player(WaveOut& waveDevice, PlayerOwner& windowOwner)
     bufferMemory = std::make_unique<std::int16_t[]>(static_cast<std::size_t>(WaveBuffer::kCount) *
                                                     WaveBuffer::kBytes / 2);
     analysisScratch = std::make_unique<double[]>(WaveBuffer::kBytes);
+    nextTrackProbe = std::make_unique<TrackSource>();
 }
 
 Player::~Player() {
@@ -49,23 +50,33 @@ const char* Player::titleOfPath(const char* trackPath) {
 }
 
 std::intptr_t Player::currentStamp() const {
-    const float elapsedMs = source.frameDurationMs * static_cast<float>(source.frameIndex);
-    return static_cast<std::intptr_t>(static_cast<double>(elapsedMs) * 0.01);
+    if (source.sampleRate == 0) {
+        return 0;
+    }
+    return static_cast<std::intptr_t>(source.playedSamples() * 10 / source.sampleRate);
+}
+
+void Player::describeSource(char* rateText, char* rateBitText) const {
+    std::snprintf(rateText, kTextCapacity, "%.1f", source.sampleRate * 0.001);
+    // An "Info" header carries a quality value too, but marks a constant bit rate.
+    if (source.xing && (source.xing->flags & XingInfo::kQualityFlag) != 0 &&
+        !source.xing->constantRate) {
+        std::snprintf(rateBitText, kTextCapacity, "VBR");
+    } else {
+        std::snprintf(rateBitText, kTextCapacity, "%u",
+                      static_cast<std::uint32_t>(source.bitrate) / 1000u);
+    }
 }
 
 bool Player::open(const char* trackPath) {
     state = PlayerState::NoTrack;
+    trackPending = false;
+    sourceEnded = false;
     if (!source.open(trackPath)) {
         return false;
     }
     std::snprintf(path, sizeof path, "%s", trackPath);
-    std::snprintf(sampleRateText, sizeof sampleRateText, "%.1f", source.sampleRate * 0.001);
-    if (source.xing && (source.xing->flags & XingInfo::kQualityFlag) != 0) {
-        std::snprintf(bitrateText, sizeof bitrateText, "VBR");
-    } else {
-        std::snprintf(bitrateText, sizeof bitrateText, "%u",
-                      static_cast<std::uint32_t>(source.bitrate) / 1000u);
-    }
+    describeSource(sampleRateText, bitrateText);
     owner.setTitle(title());
     format = copyOutputFormat(source.decoder);
     state = PlayerState::Stopped;
@@ -125,6 +136,15 @@ void Player::resetOutput() {
     for (WaveHeader& header : waveHeaders) {
         header.user = WaveBuffer::kNoStamp;
     }
+    // The audio of a track the source has moved on to is gone with the rest: the window shows
+    // that track now, since whatever plays next comes from it.
+    for (bool& starts : trackStartsIn) {
+        starts = false;
+    }
+    if (trackPending) {
+        showPendingTrack();
+    }
+    sourceEnded = false;
     analyzer.clearWork();
     source.restartDecoder();
 }
@@ -165,6 +185,13 @@ void Player::closeDevice() {
 
 void Player::onBufferDone(WaveHeader& header) {
     feedPlayedBuffer(header);
+    const auto index = static_cast<std::size_t>(&header - waveHeaders);
+    if (index < WaveBuffer::kCount && trackStartsIn[index]) {
+        trackStartsIn[index] = false;
+        if (trackPending) {
+            showPendingTrack();
+        }
+    }
     if (header.user != WaveBuffer::kNoStamp) {
         position = static_cast<std::int32_t>(header.user);
     }
@@ -194,10 +221,22 @@ void Player::onBufferDone(WaveHeader& header) {
 
 int Player::fillBuffer(WaveHeader& header) {
     int fill = 0;
+    bool continued = false; // one hand-over per buffer: a next track without frames ends it
     for (;;) {
         // fill <= 8192 here, so a frame of at most 4608 bytes still fits in the 13192.
-        const int n = source.decodeNextFrame(reinterpret_cast<std::int16_t*>(header.data + fill));
+        const int n =
+            sourceEnded
+                ? 0
+                : source.decodeNextFrame(reinterpret_cast<std::int16_t*>(header.data + fill));
         if (n <= 0) {
+            if (!continued && !sourceEnded && continueWithNextTrack()) {
+                continued = true;
+                const auto index = static_cast<std::size_t>(&header - waveHeaders);
+                if (index < WaveBuffer::kCount) {
+                    trackStartsIn[index] = true;
+                }
+                continue;
+            }
             break;
         }
         fill += n;
@@ -217,6 +256,35 @@ void Player::onDeviceFailed() {
     closeDevice();
     owner.invalidate();
     owner.playbackFailed("The sound device stopped playing. Press Play to try again.");
+}
+
+bool Player::continueWithNextTrack() {
+    if (state != PlayerState::Playing ||
+        !owner.trackAfter(source.path, pendingPath, sizeof pendingPath)) {
+        return false;
+    }
+    // A track of another format, or one that does not open, is left to the owner's Next
+    // command once the queued audio has played: it reopens the device (or reports the track).
+    const bool opens = nextTrackProbe->open(pendingPath);
+    const OutputFormat next = copyOutputFormat(nextTrackProbe->decoder);
+    if (!opens || next.channelCount != format.channelCount ||
+        next.sampleRate != format.sampleRate || next.bitsPerSample != format.bitsPerSample ||
+        !source.open(pendingPath)) {
+        sourceEnded = true;
+        return false;
+    }
+    describeSource(pendingSampleRateText, pendingBitrateText);
+    trackPending = true;
+    return true;
+}
+
+void Player::showPendingTrack() {
+    trackPending = false;
+    std::memcpy(path, pendingPath, sizeof path);
+    std::memcpy(sampleRateText, pendingSampleRateText, sizeof sampleRateText);
+    std::memcpy(bitrateText, pendingBitrateText, sizeof bitrateText);
+    owner.setTitle(title());
+    owner.trackChanged();
 }
 
 void Player::feedPlayedBuffer(const WaveHeader& header) {

@@ -65,14 +65,19 @@ class Player : public WaveOutClient {
     // A buffer the device has handed back: analyse it, refill and queue it, or end the track.
     void onBufferDone(WaveHeader& header);
     // Decodes frames into the header's buffer until it holds more than 8192 bytes or the track
-    // ends; sets and returns its length.
+    // ends; sets and returns its length. When the track ends and the owner names a next track
+    // of the same device format, the buffer goes on with that track's first frames: the device
+    // stays open and the stream has no gap. The window takes the new track (path, texts, title,
+    // trackChanged) when that buffer comes back from the device. Another format ends the track
+    // as before, and the owner's Next command reopens the device.
     int fillBuffer(WaveHeader& header);
     // The played PCM of a buffer, as one channel, into the analyser; sets spectrumDataReady.
     void feedPlayedBuffer(const WaveHeader& header);
     // The track's name: what follows the last '/', '\' or ':' of `path` (all of it without any).
     const char* title() const { return titleOfPath(path); }
     static const char* titleOfPath(const char* trackPath);
-    // The position stamp for the audio decoded so far: trunc(frameDurationMs x frameIndex / 100).
+    // The position stamp for the audio decoded so far, in tenths of a second from the samples
+    // played: 1152 x 100 frames at 44.1 kHz give 26 (2.612 s).
     std::intptr_t currentStamp() const;
 
     void waveDone(WaveHeader& header) override { onBufferDone(header); }
@@ -98,8 +103,28 @@ class Player : public WaveOutClient {
     std::unique_ptr<double[]> analysisScratch;    // kBytes doubles, enough for any buffer
     std::uint32_t startCount = 0; // counts start() calls, so priming notices a nested start
 
+    // Gapless hand-over: the track the source has moved on to, shown once the buffer where it
+    // starts (trackStartsIn) comes back. The next track is tried on a source of its own first,
+    // so that one of another format (or none that plays) leaves the playing source as it is;
+    // sourceEnded then saves trying it again for every buffer until the source moves.
+    std::unique_ptr<TrackSource> nextTrackProbe;
+    bool trackPending = false;
+    bool sourceEnded = false;
+    bool trackStartsIn[WaveBuffer::kCount] = {};
+    char pendingPath[kPathCapacity] = {};
+    char pendingSampleRateText[kTextCapacity] = {};
+    char pendingBitrateText[kTextCapacity] = {};
+
     // The slice of buffer i.
     std::uint8_t* slice(int i) {
         return reinterpret_cast<std::uint8_t*>(bufferMemory.get()) + i * WaveBuffer::kBytes;
     }
+
+  private:
+    // Opens the owner's next track in the source when it can join the stream; see fillBuffer.
+    bool continueWithNextTrack();
+    // The window takes the track the source has moved on to.
+    void showPendingTrack();
+    // The title texts of the source's track.
+    void describeSource(char* rateText, char* rateBitText) const;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // What the player needs from the window that owns it. All calls come on the UI thread.
@@ -22,6 +23,18 @@ class PlayerOwner {
     // Playing could not start or has stopped because of the sound device; `message` says why,
     // for the user. The player is Stopped (or still NoTrack) when this comes.
     virtual void playbackFailed(const char* message) = 0;
+    // Gapless play list: the track that follows `current` when it ends, written to `next`
+    // (room for `capacity` bytes, terminator included); false when playback would end there or
+    // move elsewhere. The default has none, so every track ends with the kNextCommand hand-over.
+    virtual bool trackAfter(const char* current, char* next, std::size_t capacity) {
+        (void)current;
+        (void)next;
+        (void)capacity;
+        return false;
+    }
+    // The player has moved on to the next track without stopping (the first audio of it has
+    // been played): its path, texts and source are the new track's. The title is set already.
+    virtual void trackChanged() {}
 
   protected:
     ~PlayerOwner() = default;

@@ -3,6 +3,7 @@
 #include "source/ContainerTrailer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -194,7 +195,9 @@ bool TrackSource::resync() {
     const long long regionEnd = (long long)regionOffset + regionLength;
     for (;;) {
         const long long base = position();
-        if (peek(resyncWindow, kFrameWindowBytes) < kFrameWindowBytes) {
+        // Near the region's end the window is what is left of it: frames there count too.
+        const int count = int(std::clamp<long long>(regionEnd - base, 0, kFrameWindowBytes));
+        if (count < 2 || peek(resyncWindow, count) < count) {
             return false;
         }
         // A candidate right after the current byte is passed over with it, and the search goes
@@ -202,7 +205,7 @@ bool TrackSource::resync() {
         // that search up to their end, so a run of sync-like bytes costs one read per window,
         // not one per byte.
         int passed = 0; // bytes passed over since the window was read
-        for (int j = 1; j < kFrameWindowBytes - 1; ++j) {
+        for (int j = 1; j < count - 1; ++j) {
             const std::uint8_t high = resyncWindow[j + 1] & 0xF0;
             if (resyncWindow[j] != 0xFF || (high != 0xF0 && high != 0xE0)) {
                 continue;
@@ -212,17 +215,20 @@ bool TrackSource::resync() {
                 return true;
             }
             passed = j;
-            // The window at the new position must still lie in the region.
-            if (base + passed + kFrameWindowBytes > regionEnd) {
-                skip(passed);
-                return false;
-            }
+        }
+        if (count < kFrameWindowBytes) {
+            skip(count); // the region ends inside this window
+            return false;
         }
         skip(passed > 0 ? passed : kFrameWindowBytes);
     }
 }
 
 bool TrackSource::scanFirstFrames() {
+    // The first frame of the first window: where the stream starts even when the frames behind
+    // it disagree with it (an encoder's first frame may be coded in another mode).
+    FrameHeader firstHeader;
+    long long firstHeaderAt = -1;
     for (int attempt = 0;;) {
         if (peek(scanWindow, kScanWindowBytes) < kScanWindowBytes) {
             lastOpenError = attempt == 0 ? OpenError::TooShort : OpenError::NoConsistentFrames;
@@ -230,8 +236,11 @@ bool TrackSource::scanFirstFrames() {
         }
         std::int32_t pos = 0;
         std::int32_t firstFrame = 0;
-        std::int32_t layer = 0, id = 0, samplingFrequency = 0, mode = 0;
+        std::int32_t layer = 0, id = 0, samplingFrequency = 0, mode = 0, bitrateIndex = 0;
         bool found = true;
+        scannedBytes_ = 0;
+        scannedConstantRate_ = true;
+        scannedPadding_ = false;
         for (int k = 0; k < 3; ++k) {
             std::int32_t skipped = 0;
             if (pos >= kScanWindowBytes) {
@@ -246,6 +255,11 @@ bool TrackSource::scanFirstFrames() {
             }
             if (k == 0) {
                 firstFrame = pos + skipped;
+                infoFrameBytes_ = frameLength + header.padding_bit;
+                if (attempt == 0) {
+                    firstHeader = header;
+                    firstHeaderAt = position_ + firstFrame;
+                }
             } else if (frameLength > kFrameWindowBytes - 1 ||
                        (header.layer != kLayerII && header.layer != kLayerIII) ||
                        header.sampling_frequency != samplingFrequency || header.layer != layer ||
@@ -253,19 +267,37 @@ bool TrackSource::scanFirstFrames() {
                 found = false;
                 break;
             }
+            scannedConstantRate_ = scannedConstantRate_ && header.bitrate_index != 0 &&
+                                   (k == 0 || header.bitrate_index == bitrateIndex);
+            scannedPadding_ = scannedPadding_ || header.padding_bit != 0;
             layer = header.layer;
             id = header.ID;
             samplingFrequency = header.sampling_frequency;
             mode = header.mode;
+            bitrateIndex = header.bitrate_index;
+            scannedBytes_ += frameLength + header.padding_bit;
             pos += skipped + frameLength + header.padding_bit;
         }
         if (found) {
-            // The Xing header is looked for in the first of the three frames.
+            // The Xing/Info frame is the first of the three frames; without one the stream
+            // starts at the first window's first frame when that belongs to it.
+            audioStart_ = position_ + firstFrame;
             XingInfo info;
-            if (readXingHeader(scanWindow + firstFrame, kScanWindowBytes - firstFrame, info)) {
+            // The header and its LAME tag lie inside their own frame, never in the next one.
+            const std::int32_t xingBytes =
+                std::min(kScanWindowBytes - firstFrame, std::max(infoFrameBytes_, 0));
+            if (readXingHeader(scanWindow + firstFrame, xingBytes, info)) {
                 xing = info;
             } else {
                 xing.reset();
+                infoFrameBytes_ = 0;
+                const bool sameStream = firstHeader.layer == header.layer &&
+                                        firstHeader.ID == header.ID &&
+                                        firstHeader.syncKind == header.syncKind &&
+                                        firstHeader.sampling_frequency == header.sampling_frequency;
+                if (firstHeaderAt >= 0 && firstHeaderAt < audioStart_ && sameStream) {
+                    audioStart_ = firstHeaderAt;
+                }
             }
             return true;
         }
@@ -288,20 +320,110 @@ void TrackSource::computeStreamProperties() {
     if (header.syncKind == 2) {
         sampleRate >>= 1;
     }
-    const int samplesPerFrame = (header.layer == kLayerIII && header.ID == 0) ? 576 : 1152;
-    frameDurationMs = float(std::int64_t(samplesPerFrame * 1000.0 / double(sampleRate)));
-    if (regionLength > 0) {
-        // A Xing count beyond what a frame count holds comes from a damaged header: the
-        // region gives the estimate then, as without one.
-        if (xing && (xing->flags & XingInfo::kFramesFlag) &&
-            xing->frames <= std::uint32_t(std::numeric_limits<std::int32_t>::max())) {
-            frameCount = std::int32_t(xing->frames);
-        } else {
-            frameCount = std::int32_t(regionLength / std::uint32_t(frameLength));
-        }
-        durationSeconds = float(double(frameCount) * double(frameDurationMs) * 0.001);
+    samplesPerFrame = (header.layer == kLayerIII && header.ID == 0) ? 576 : 1152;
+    frameDurationMs = float(samplesPerFrame * 1000.0 / double(sampleRate));
+    leadingSkip_ = 0;
+    playEnd_ = UINT64_MAX;
+    bytesDecoded_ = 0;
+    framesDecoded_ = 0;
+    variableRate_ = false;
+    walkedFrames_ = 0;
+    exactLength = false;
+    encoderDelay = 0;
+    encoderPadding = 0;
+    if (scannedConstantRate_ && scannedPadding_) {
+        // A padded constant-rate stream averages bit rate x frame time, padding and all:
+        // 417.96 bytes at 128 kbit/s and 44.1 kHz.
+        averageFrameBytes_ = double(bitrate) * samplesPerFrame / 8.0 / double(sampleRate);
     } else {
-        frameCount = -1;
-        durationSeconds = -1.0f;
+        averageFrameBytes_ = scannedBytes_ / 3.0;
     }
+    if (regionLength == 0) {
+        frameCount = -1;
+        totalSamples = 0;
+        durationSeconds = -1.0f;
+        return;
+    }
+    // A Xing count beyond what a frame count holds comes from a damaged header: the region
+    // gives the estimate then, as without one.
+    if (xing && (xing->flags & XingInfo::kFramesFlag) &&
+        xing->frames <= std::uint32_t(std::numeric_limits<std::int32_t>::max() - 1)) {
+        exactLength = true;
+        const std::uint64_t decoded = std::uint64_t(xing->frames) * std::uint64_t(samplesPerFrame);
+        const LameTag& lame = xing->lame;
+        // The decoder's delay is Layer III's; a tag whose figures leave nothing to play is
+        // ignored as damaged.
+        const std::uint64_t skip = std::uint64_t(lame.encoderDelay) + kLayer3DecoderDelay;
+        const std::uint64_t end =
+            decoded + kLayer3DecoderDelay - std::min<std::uint64_t>(decoded, lame.encoderPadding);
+        if (gapless && lame.present && header.layer == kLayerIII && end > skip) {
+            encoderDelay = lame.encoderDelay;
+            encoderPadding = lame.encoderPadding;
+            leadingSkip_ = skip;
+            playEnd_ = end;
+            totalSamples = std::min(end, decoded) - skip;
+        } else {
+            totalSamples = decoded;
+        }
+        frameCount = std::int32_t(xing->frames);
+        if (!gapless) {
+            // The Xing/Info frame is given too, as a frame of silence.
+            ++frameCount;
+            totalSamples += std::uint64_t(samplesPerFrame);
+        }
+        durationSeconds = float(double(totalSamples) / double(sampleRate));
+        return;
+    }
+    walkFrameHeaders();
+    setEstimatedLength(averageFrameBytes_);
+}
+
+void TrackSource::walkFrameHeaders() {
+    // Free-format frames have no length in their header; the scanned ones must do.
+    if (header.bitrate_index == 0) {
+        return;
+    }
+    const long long regionEnd = (long long)regionOffset + regionLength;
+    long long at = audioStart_ + (gapless ? infoFrameBytes_ : 0);
+    const long long limit = std::min(regionEnd, at + kLengthWalkBytes);
+    long long bytes = 0;
+    std::uint32_t frames = 0;
+    bool variable = false;
+    while (at + 4 <= limit) {
+        std::uint8_t bits[4];
+        FrameHeader h;
+        if (readAhead.read(file, at, bits, 4) != 4) {
+            break;
+        }
+        const std::int32_t length = parseFrameHeader(bits, 4, h);
+        // Only frames of this stream count; the walk ends at anything else (damage, a tag).
+        if (length <= 0 || h.bitrate_index == 0 || h.layer != header.layer || h.ID != header.ID ||
+            h.syncKind != header.syncKind || h.sampling_frequency != header.sampling_frequency) {
+            break;
+        }
+        variable = variable || h.bitrate_index != header.bitrate_index;
+        bytes += length + h.padding_bit;
+        ++frames;
+        at += length + h.padding_bit;
+    }
+    // A constant rate keeps the exact average the scan gave; frames of several rates, walked
+    // far enough to say more than the scan's three, give theirs.
+    if (variable && frames >= kRefineAfterFrames) {
+        averageFrameBytes_ = double(bytes) / double(frames);
+        variableRate_ = true;
+        walkedFrames_ = frames;
+    }
+}
+
+void TrackSource::setEstimatedLength(double frameBytes) {
+    const long long regionEnd = (long long)regionOffset + regionLength;
+    long long audioBytes = regionEnd - audioStart_;
+    if (gapless) {
+        audioBytes -= infoFrameBytes_;
+    }
+    const double frames =
+        frameBytes > 0 ? std::floor(double(std::max(0ll, audioBytes)) / frameBytes + 0.5) : 0.0;
+    frameCount = std::int32_t(std::min(frames, double(std::numeric_limits<std::int32_t>::max())));
+    totalSamples = std::uint64_t(frameCount) * std::uint64_t(samplesPerFrame);
+    durationSeconds = float(double(totalSamples) / double(sampleRate));
 }

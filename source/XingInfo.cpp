@@ -24,13 +24,19 @@ std::int32_t xingTagOffset(const std::uint8_t* frameBytes) {
 bool readXingHeader(const std::uint8_t* frameBytes, std::int32_t available, XingInfo& xing) {
     xing.flags = 0;
     xing.quality = -1;
+    xing.constantRate = false;
+    xing.lame = LameTag{};
     if (available < 4) {
         return false;
     }
     std::int32_t at = xingTagOffset(frameBytes);
     // Each field is read only when it lies inside the bytes at hand.
     auto fits = [&](std::int32_t count) { return at + count <= available; };
-    if (!fits(8) || std::memcmp(frameBytes + at, "Xing", 4) != 0) {
+    if (!fits(8)) {
+        return false;
+    }
+    xing.constantRate = std::memcmp(frameBytes + at, "Info", 4) == 0;
+    if (!xing.constantRate && std::memcmp(frameBytes + at, "Xing", 4) != 0) {
         return false;
     }
     at += 4;
@@ -62,7 +68,9 @@ bool readXingHeader(const std::uint8_t* frameBytes, std::int32_t available, Xing
             return false;
         }
         xing.quality = static_cast<std::int32_t>(readBigEndian32(frameBytes + at));
+        at += 4;
     }
+    readLameTag(frameBytes + at, available - at, xing.lame);
     return true;
 }
 

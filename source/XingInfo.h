@@ -1,9 +1,13 @@
 #pragma once
 
+#include "source/LameTag.h"
+
 #include <array>
 #include <cstdint>
 
-// A Xing VBR header from the first frame of a stream. Fields are stored big-endian in the file.
+// A Xing VBR header ("Xing") or its constant-rate twin ("Info") from the first frame of a
+// stream, with the LAME extension behind it when there is one. Either way the frame that carries
+// it holds no audio. Fields are stored big-endian in the file.
 struct XingInfo {
     static constexpr std::uint32_t kFramesFlag = 1;
     static constexpr std::uint32_t kBytesFlag = 2;
@@ -16,12 +20,15 @@ struct XingInfo {
     std::int32_t quality = -1; // -1 without kQualityFlag
     // With kTocFlag: entry i is the stream position, in 256ths, where i per cent of the time is.
     std::array<std::uint8_t, 100> toc{};
+    bool constantRate = false; // tagged "Info": written by the encoder for a constant bit rate
+    LameTag lame;              // the encoder's delay and padding, when the extension is there
 };
 
 // Parses a Xing header inside the frame at `frameBytes` (`available` bytes readable there). The
 // tag sits after the header and side information: 36 bytes in for MPEG-1 two-channel, 21 for
 // MPEG-1 single channel and MPEG-2 two-channel, 13 for MPEG-2 single channel (no CRC allowed
-// for). Sets `flags` to 0 first; false when there is no "Xing" tag or the fields do not fit.
+// for). Sets `flags` to 0 first; false when there is no "Xing" or "Info" tag or the fields do
+// not fit. The LAME extension is looked for right after the fields that are present.
 bool readXingHeader(const std::uint8_t* frameBytes, std::int32_t available, XingInfo& xing);
 
 // Byte offset in a region of `regionBytes` where `percent` of the playing time is reached,

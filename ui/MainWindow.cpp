@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -54,6 +55,8 @@ MainWindow::MainWindow(WaveOut& waveDevice, UserDialogs& userDialogs,
     setAttribute(Qt::WA_OpaquePaintEvent);
     initSpectrumBands(bands);
     player.source.messages = &dialogs;
+    probe = std::make_unique<TrackSource>();
+    playList.setPlayableCheck([this](const std::string& path) { return checkPlayable(path); });
 
     prepareSkin(skin, SkinTrackInfo{});
     controls = createControls(
@@ -85,6 +88,8 @@ MainWindow::~MainWindow() {
 
 bool MainWindow::openTrack(const std::string& path) {
     if (!player.open(path.c_str())) {
+        reportUnplayable(path, player.source.lastOpenError);
+        playList.dropOrMarkUnplayable(path);
         return false;
     }
     releaseSkin(skin);
@@ -100,6 +105,46 @@ void MainWindow::refillNow() {
     if (tickWork) {
         tickWork();
     }
+}
+
+bool MainWindow::checkPlayable(const std::string& path) {
+    if (probe->open(path.c_str())) {
+        return true;
+    }
+    reportUnplayable(path, probe->lastOpenError);
+    return false;
+}
+
+void MainWindow::reportUnplayable(const std::string& path, OpenError error) {
+    const std::string text = "Cannot play " + std::string(Player::titleOfPath(path.c_str())) +
+                             ": " + openErrorText(error);
+    dialogs.showWarning(text.c_str(), kWindowTitle);
+}
+
+bool MainWindow::trackAfter(const char* current, char* next, std::size_t capacity) {
+    const int count = playList.trackCount();
+    int target = -1;
+    for (int i = 0; i < count; ++i) {
+        if (playList.trackPath(i) == current) {
+            target = i + 1 < count ? i + 1 : (loopEnabled ? 0 : -1);
+            break;
+        }
+    }
+    if (target < 0) {
+        return false;
+    }
+    const std::string path = playList.trackPath(target);
+    if (path.size() >= capacity) {
+        return false;
+    }
+    std::memcpy(next, path.c_str(), path.size() + 1);
+    return true;
+}
+
+void MainWindow::trackChanged() {
+    releaseSkin(skin);
+    prepareSkin(skin, trackInfo(player));
+    invalidate();
 }
 
 void MainWindow::invalidate() {
@@ -219,8 +264,23 @@ std::intptr_t MainWindow::nextTrack() {
     }
     const PlayerState before = player.state;
     player.stop();
-    openTrack(playList.trackPath(target));
-    if (before == PlayerState::Playing) {
+    // A track that cannot be played is passed over: dropped, the one behind it takes its
+    // place; marked, the next one is tried.
+    bool opened = false;
+    for (int tries = playList.trackCount(); tries > 0 && !opened; --tries) {
+        if (target >= playList.trackCount()) {
+            if (!loopEnabled || playList.trackCount() == 0) {
+                break;
+            }
+            target = 0;
+        }
+        const std::string path = playList.trackPath(target);
+        opened = openTrack(path);
+        if (!opened && playList.trackPath(target) == path) {
+            ++target;
+        }
+    }
+    if (opened && before == PlayerState::Playing) {
         player.play(); // a stopped or paused player stays stopped
     }
     invalidate();
@@ -372,12 +432,13 @@ void MainWindow::dragTo(int x) {
 
 void MainWindow::release() {
     if (seekDragging && player.state != PlayerState::NoTrack) {
-        // An empty region counts -1 frames; it seeks to its start.
-        const double frames = std::max(player.source.frameCount, 0);
-        const auto frame =
-            static_cast<std::uint32_t>((dragX - kSeekMinX) * frames * (1.0 / kSeekTravel));
-        player.source.seekToFrame(frame);
-        player.position = static_cast<std::int32_t>(frame * player.source.frameDurationMs * 0.01);
+        // The target is a sample of the track as played; an empty region seeks to its start.
+        const double samples = static_cast<double>(player.source.totalSamples);
+        const auto sample =
+            static_cast<std::uint64_t>((dragX - kSeekMinX) * samples * (1.0 / kSeekTravel));
+        player.source.seekToSample(sample);
+        const std::uint32_t rate = std::max<std::uint32_t>(player.source.sampleRate, 1);
+        player.position = static_cast<std::int32_t>(sample * 10 / rate);
         if (player.state == PlayerState::Playing) {
             player.resetOutput(); // queued audio goes; returning buffers refill from here
             refillNow();

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class WaveOut;
@@ -46,8 +47,12 @@ class MainWindow : public QWidget, public PlayerOwner {
 
     // The command dispatcher. Next returns 1 when another track has taken over, else 0.
     std::intptr_t onCommand(int id);
-    // Opens a track and, when it opens, rebuilds the skin from it.
+    // Opens a track and, when it opens, rebuilds the skin from it. A track that cannot be played
+    // is reported in a warning box with its reason and dropped from the play list.
     bool openTrack(const std::string& path);
+    // Whether a track could be opened, tried on a source of its own (the player's keeps
+    // playing); reported as openTrack does when it cannot.
+    bool checkPlayable(const std::string& path);
     // A second start's executable path: the window comes to the front and the path is offered
     // to the play list.
     void receiveHandOver(const std::string& path);
@@ -64,6 +69,10 @@ class MainWindow : public QWidget, public PlayerOwner {
     void drainPendingEvents() override;
     void setTitle(const char* title) override;
     void playbackFailed(const char* message) override;
+    // The play list's track after `current` (the first one when Loop is on and `current` is the
+    // last), for the player's gapless hand-over; Next without a stop in between.
+    bool trackAfter(const char* current, char* next, std::size_t capacity) override;
+    void trackChanged() override;
 
     Player& playerRef() { return player; }
     PlayList& playListRef() { return playList; }
@@ -93,6 +102,7 @@ class MainWindow : public QWidget, public PlayerOwner {
   private:
     std::intptr_t previousTrack();
     std::intptr_t nextTrack();
+    void reportUnplayable(const std::string& path, OpenError error);
     void openFiles();
     void saveOriginalMp3();
     void pressAt(const QPoint& point);
@@ -108,6 +118,8 @@ class MainWindow : public QWidget, public PlayerOwner {
     Player player;
     SpectrumBands bands;
     PlayList playList;
+    // Tries tracks added while another plays; made once, with the window.
+    std::unique_ptr<TrackSource> probe;
     SkinControls controls;
     QTimer timer;
     std::function<void()> tickWork;

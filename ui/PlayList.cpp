@@ -146,17 +146,40 @@ bool PlayList::addToPlayList(const std::string& path) {
     if (path.empty() || path.size() >= sizeof player.path || !isAcceptableTrackFile(path)) {
         return false;
     }
+    const bool opensNow =
+        player.state == PlayerState::Stopped || player.state == PlayerState::NoTrack;
+    if (!opensNow && playableCheck && !playableCheck(path)) {
+        return false;
+    }
     auto* item = new QAction(itemText(path), &listMenu);
     item->setData(pathBytes(path));
     item->setCheckable(true);
     item->setMenu(&trackMenu);
     listMenu.insertAction(trackAction(trackCount()), item);
 
-    if (player.state == PlayerState::Stopped || player.state == PlayerState::NoTrack) {
-        openTrack(path);
+    if (opensNow) {
+        // A track that cannot be played has been reported, and dropped or marked, by the
+        // opening step.
+        if (!openTrack(path)) {
+            return false;
+        }
         player.play();
     }
     return true;
+}
+
+void PlayList::dropOrMarkUnplayable(const std::string& path) {
+    for (int i = 0; i < trackCount(); ++i) {
+        if (trackPath(i) != path) {
+            continue;
+        }
+        if (isWrappedPlayerFile(path.c_str())) {
+            trackAction(i)->setText(itemText(path) + QStringLiteral(" (cannot play)"));
+        } else {
+            delete trackAction(i);
+        }
+        return;
+    }
 }
 
 void PlayList::onMenuPopup(QMenu* menu, int position) {

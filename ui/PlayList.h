@@ -38,7 +38,17 @@ class PlayList {
     QMenu* itemMenu() { return &trackMenu; }
 
     // Appends an acceptable path that is not yet listed; when nothing plays, opens and plays it.
+    // False when the path is refused, or cannot be played (the check, or the track-opening step,
+    // has told the user why).
     bool addToPlayList(const std::string& path);
+    // Whether a track that is not opened at once can be played; it reports why not itself.
+    // Without one, such tracks are only found out when they are opened.
+    void setPlayableCheck(std::function<bool(const std::string&)> check) {
+        playableCheck = std::move(check);
+    }
+    // A track that cannot be played: a plain file leaves the list; a wrapped player file stays,
+    // marked " (cannot play)", since its MP3 region can still be saved.
+    void dropOrMarkUnplayable(const std::string& path);
     int trackCount() const;
     std::string trackPath(int i) const;
     // The first track whose path is the player's, or none.
@@ -58,6 +68,7 @@ class PlayList {
 
     Player& player;
     std::function<bool(const std::string&)> openTrack;
+    std::function<bool(const std::string&)> playableCheck;
     QMenu listMenu;
     QMenu trackMenu;
     int selected = -1;

@@ -1,6 +1,9 @@
 // The committed fixture streams, decoded as the player decodes them and compared with Debian's
-// mpg123 (`mpg123 --no-gapless -q -s`: raw native 16-bit PCM, no gapless trimming). One test per
-// fixture; skipped when mpg123 is not installed.
+// mpg123, which reads the LAME tag as the player does. Two tests per fixture, skipped when mpg123
+// is not installed:
+// - every frame (`--no-gapless` on both sides), aligned on the first frame mpg123 gives;
+// - as played (mpg123's default gapless output): the same number of samples, compared from the
+//   first sample with no offset.
 #include "tests/support/PcmCompare.h"
 #include "tests/support/TrackDecoding.h"
 
@@ -54,9 +57,10 @@ bool haveMpg123() {
     return std::system("mpg123 --version > /dev/null 2>&1") == 0;
 }
 
-std::vector<std::int16_t> decodeWithMpg123(const std::string& path) {
+std::vector<std::int16_t> decodeWithMpg123(const std::string& path, bool gapless) {
     std::vector<std::int16_t> samples;
-    const std::string command = "mpg123 --no-gapless -q -s '" + path + "' 2>/dev/null";
+    const std::string command = std::string("mpg123 ") + (gapless ? "" : "--no-gapless ") +
+                                "-q -s '" + path + "' 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return samples;
@@ -79,7 +83,7 @@ TEST_P(Mpg123OracleTest, MatchesMpg123) {
         GTEST_SKIP() << "mpg123 is not installed";
     const std::string path = std::string(TUNPAK_FIXTURES_DIR) + "/" + name;
 
-    const DecodedTrack track = decodeTrack(path);
+    const DecodedTrack track = decodeTrack(path, false);
     if (const char* reason = refusalReason(name)) {
         EXPECT_FALSE(track.opened) << name << " should be refused: " << reason;
         std::cout << "[ figures  ] " << name << ": refused as expected (" << reason << ")"
@@ -87,7 +91,7 @@ TEST_P(Mpg123OracleTest, MatchesMpg123) {
         return;
     }
     ASSERT_TRUE(track.opened) << name << ": " << track.error;
-    const std::vector<std::int16_t> reference = decodeWithMpg123(path);
+    const std::vector<std::int16_t> reference = decodeWithMpg123(path, false);
     ASSERT_FALSE(reference.empty()) << "mpg123 produced nothing for " << name;
 
     std::size_t skipped = 0;
@@ -98,6 +102,36 @@ TEST_P(Mpg123OracleTest, MatchesMpg123) {
               << std::endl;
     EXPECT_GT(c.comparedSamples, reference.size() / 2);
     EXPECT_LE(c.passBandRms, kMaxPassBandRms);
+}
+
+// As played: the Xing/Info frame left out, the encoder's delay and padding dropped (when the
+// stream has a LAME tag), every complete frame to the end of the file decoded.
+TEST_P(Mpg123OracleTest, PlaysAsMpg123Gapless) {
+    const std::string name = GetParam();
+    if (name == "none")
+        GTEST_SKIP() << "no fixtures in " << TUNPAK_FIXTURES_DIR;
+    if (!haveMpg123())
+        GTEST_SKIP() << "mpg123 is not installed";
+    if (refusalReason(name) != nullptr)
+        GTEST_SKIP() << name << " is refused (see MatchesMpg123)";
+    const std::string path = std::string(TUNPAK_FIXTURES_DIR) + "/" + name;
+
+    const DecodedTrack track = decodeTrack(path);
+    ASSERT_TRUE(track.opened) << name << ": " << track.error;
+    const std::vector<std::int16_t> reference = decodeWithMpg123(path, true);
+    ASSERT_FALSE(reference.empty()) << "mpg123 produced nothing for " << name;
+
+    PcmCompareOptions options;
+    options.channels = track.format.channelCount;
+    options.passBandFraction = track.passBandFraction;
+    const PcmComparison c = comparePcm(reference, track.pcm, options);
+    std::cout << "[ figures  ] " << name
+              << (track.trimmed ? " (LAME delay and padding dropped)" : "") << ": " << describe(c)
+              << std::endl;
+    EXPECT_EQ(track.pcm.size(), reference.size()) << name;
+    EXPECT_EQ(track.totalSamples * std::uint64_t(track.format.channelCount), reference.size())
+        << name << ": the announced length is not what is played";
+    EXPECT_LE(c.passBandRms, kMaxPassBandRms) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Mpg123OracleTest, testing::ValuesIn(fixtureNames()),

@@ -4,6 +4,7 @@
 #include "playback/WaveOut.h"
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -153,10 +154,14 @@ class FakeWaveOut final : public WaveOut {
 class FakeOwner final : public PlayerOwner {
   public:
     std::function<std::intptr_t(int)> onCommand; // default: no next track
+    // The gapless hand-over's next track after a path; empty (the default) for none.
+    std::function<std::string(const std::string&)> nextTrack;
     std::vector<int> commands;
     int invalidations = 0;
     int drains = 0;
     std::string title;
+    std::vector<std::string> changedTo; // the player's path at each trackChanged
+    std::function<void()> onTrackChanged;
 
     std::intptr_t sendCommand(int command) override {
         commands.push_back(command);
@@ -167,4 +172,18 @@ class FakeOwner final : public PlayerOwner {
     void setTitle(const char* text) override { title = text; }
     void playbackFailed(const char* message) override { failures.emplace_back(message); }
     std::vector<std::string> failures;
+    bool trackAfter(const char* current, char* next, std::size_t capacity) override {
+        const std::string path = nextTrack ? nextTrack(current) : std::string();
+        if (path.empty() || path.size() >= capacity) {
+            return false;
+        }
+        std::memcpy(next, path.c_str(), path.size() + 1);
+        return true;
+    }
+    void trackChanged() override {
+        changedTo.push_back(title);
+        if (onTrackChanged) {
+            onTrackChanged();
+        }
+    }
 };

@@ -16,7 +16,7 @@ using testtracks::repeated;
 
 namespace {
 
-// MPEG-1 Layer II, 44.1 kHz stereo: 4608 bytes of PCM and 26 ms per frame, about 1.2 s.
+// MPEG-1 Layer II, 44.1 kHz stereo: 4608 bytes of PCM and 26.122 ms per frame, about 1.2 s.
 constexpr const char* kShortTrack = "l2-m1-44100-st-192.mp2";
 constexpr int kFrameBytes = 4608;
 
@@ -44,9 +44,9 @@ class PlayerTest : public ::testing::Test {
         }
         return all;
     }
+    // Tenths of a second from the samples played: 1152 per frame at 44.1 kHz.
     static std::intptr_t stampAfterFrames(std::uint32_t frames) {
-        return static_cast<std::intptr_t>(static_cast<double>(26.0f * static_cast<float>(frames)) *
-                                          0.01);
+        return static_cast<std::intptr_t>(std::uint64_t(frames) * 1152 * 10 / 44100);
     }
 };
 
@@ -390,6 +390,73 @@ TEST_F(PlayerTest, TrackEndWithANextTrackLeavesItToTheWindow) {
     EXPECT_TRUE(device.isOpen);
     EXPECT_EQ(player->state, PlayerState::Playing);
     EXPECT_EQ(std::string(player->path), next);
+}
+
+// Gapless play list: a next track of the device's format joins the stream in the buffer where
+// the first one ends. The device stays open, the PCM of both follows back to back, and the
+// window hears of the new track when the buffer holding its first audio comes back.
+TEST_F(PlayerTest, ANextTrackOfTheSameFormatJoinsTheStream) {
+    const std::string first = fixture(kShortTrack);                  // Layer II, 44.1 kHz stereo
+    const std::string second = fixture("l3-m1-44100-js-v2-vbr.mp3"); // Layer III, LAME-trimmed
+    owner.nextTrack = [&](const std::string& current) {
+        return current == first ? second : std::string();
+    };
+    const std::vector<std::uint8_t> firstPcm = decodeAll(first);
+    std::size_t playedAtChange = 0;
+    owner.onTrackChanged = [&] {
+        std::size_t queued = 0;
+        for (const WaveHeader* h : device.queue) {
+            queued += h->bufferLength;
+        }
+        playedAtChange = allWritten().size() - queued;
+        EXPECT_EQ(std::string(player->path), second);
+    };
+    openAndPlay(first);
+    device.runToEnd();
+
+    EXPECT_EQ(device.callCount("open"), 1);
+    std::vector<std::uint8_t> expected = firstPcm;
+    const std::vector<std::uint8_t> secondPcm = decodeAll(second);
+    expected.insert(expected.end(), secondPcm.begin(), secondPcm.end());
+    EXPECT_EQ(allWritten(), expected);
+    EXPECT_EQ(owner.changedTo, std::vector<std::string>{"l3-m1-44100-js-v2-vbr.mp3"});
+    EXPECT_GT(playedAtChange, firstPcm.size()); // the seam's buffer has played...
+    EXPECT_LE(playedAtChange, firstPcm.size() + WaveBuffer::kRefillThreshold + kFrameBytes);
+    // ...and the second track ends the stream as a last track does.
+    EXPECT_EQ(owner.commands, std::vector<int>{PlayerOwner::kNextCommand});
+    EXPECT_EQ(player->state, PlayerState::Stopped);
+}
+
+// A next track of another format, or one that does not play, does not join: the track ends as
+// before, the queued audio plays out and Next goes to the window, with the source untouched.
+TEST_F(PlayerTest, ANextTrackThatCannotJoinEndsTheTrackAsBefore) {
+    const std::string first = fixture(kShortTrack);
+    struct Case {
+        const char* what;
+        std::string next;
+    } cases[] = {
+        {"another sample rate", fixture("l2-m1-48000-js-128.mp2")},
+        {"mono", fixture("l2-m1-44100-mono-64.mp2")},
+        {"not a track", testtracks::writeTemp("empty.mp3", {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWaveOut freshDevice;
+        FakeOwner freshOwner;
+        auto p = std::make_unique<Player>(freshDevice, freshOwner);
+        freshOwner.nextTrack = [&](const std::string&) { return c.next; };
+        ASSERT_TRUE(p->open(first.c_str()));
+        p->play();
+        freshDevice.runToEnd();
+        EXPECT_EQ(freshOwner.commands, std::vector<int>{PlayerOwner::kNextCommand});
+        EXPECT_TRUE(freshOwner.changedTo.empty());
+        EXPECT_EQ(std::string(p->source.path), first);
+        std::vector<std::uint8_t> written;
+        for (const auto& w : freshDevice.written) {
+            written.insert(written.end(), w.bytes.begin(), w.bytes.end());
+        }
+        EXPECT_EQ(written, decodeAll(first));
+    }
 }
 
 TEST_F(PlayerTest, DamagedTrackPlaysOnAfterTheDamage) {

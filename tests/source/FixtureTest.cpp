@@ -25,7 +25,7 @@ struct FixtureCase {
 
 const FixtureCase kFixtures[] = {
     {"l3-m1-44100-js-128-cbr.mp3", 44100, 1, 417, 26, 0},
-    {"l3-m1-44100-js-128-cbr-info.mp3", 44100, 1, 417, 26, 0}, // "Info" is no Xing header
+    {"l3-m1-44100-js-128-cbr-info.mp3", 44100, 1, 417, 26, 15}, // "Info": constant rate
     {"l3-m1-44100-st-96-cbr.mp3", 44100, 1, 313, 26, 0},
     {"l3-m1-44100-mono-64-cbr.mp3", 44100, 1, 208, 26, 0},
     {"l3-m1-44100-dual-128-cbr.mp3", 44100, 1, 417, 26, 0},
@@ -39,11 +39,13 @@ const FixtureCase kFixtures[] = {
     {"l3-m1-44100-js-128-id3v23-4096.mp3", 44100, 1, 417, 26, 0},
     {"l3-m1-44100-js-128-id3v24.mp3", 44100, 1, 417, 26, 0},
     {"l3-m2-22050-js-64-cbr.mp3", 22050, 1, 208, 26, 0},
+    {"l3-m2-22050-js-64-cbr-info.mp3", 22050, 1, 208, 26, 15},
     {"l3-m2-24000-st-48-cbr.mp3", 24000, 1, 144, 24, 0},
     {"l3-m2-16000-mono-32-cbr.mp3", 16000, 1, 144, 36, 0},
     {"l3-m2-22050-js-v4-vbr.mp3", 22050, 1, -1, 26, 15},
     {"l3-m2-24000-mono-80-free.mp3", 24000, 1, 240, 24, 0},
     {"l3-m25-11025-js-32-cbr.mp3", 11025, 1, 208, 52, 0},
+    {"l3-m25-11025-js-32-cbr-info.mp3", 11025, 1, 208, 52, 15},
     {"l3-m25-12000-st-32-cbr.mp3", 12000, 1, 192, 48, 0},
     {"l3-m25-8000-mono-16-cbr.mp3", 8000, 1, 144, 72, 0},
     {"l3-m25-11025-mono-v6-vbr.mp3", 11025, 1, -1, 52, 15},
@@ -73,7 +75,8 @@ TEST(Fixtures, OpenWithTheirStreamProperties) {
             << f.name << ": " << openErrorText(source->lastOpenError);
         EXPECT_EQ(source->sampleRate, f.sampleRate) << f.name;
         EXPECT_EQ(source->header.layer, f.layer) << f.name;
-        EXPECT_EQ(source->frameDurationMs, f.frameDurationMs) << f.name;
+        // Exact now (26.122 ms); the whole milliseconds are the table's.
+        EXPECT_EQ(int(source->frameDurationMs), int(f.frameDurationMs)) << f.name;
         if (f.xingFlags) {
             ASSERT_TRUE(source->xing.has_value()) << f.name;
             EXPECT_EQ(source->xing->flags, f.xingFlags) << f.name;
@@ -81,9 +84,6 @@ TEST(Fixtures, OpenWithTheirStreamProperties) {
         } else {
             EXPECT_FALSE(source->xing.has_value()) << f.name;
             EXPECT_EQ(source->frameLength, f.frameLength) << f.name;
-            EXPECT_EQ(source->frameCount,
-                      std::int32_t(std::filesystem::file_size(fixture(f.name)) / f.frameLength))
-                << f.name;
         }
     }
 }
@@ -119,23 +119,97 @@ TEST(Fixtures, DecodeToTheEndThroughTheFrameFeeding) {
     }
     static std::int16_t pcm[kMaxFramePcmBytes / 2];
     for (const FixtureCase& f : kFixtures) {
+        const auto size = (long long)std::filesystem::file_size(fixture(f.name));
+        // Every frame as decoded: each one whole, up to the last byte of the file.
         auto source = std::make_unique<TrackSource>();
+        source->gapless = false;
         ASSERT_TRUE(source->open(fixture(f.name).c_str())) << f.name;
         const OutputFormat format = copyOutputFormat(source->decoder);
         ASSERT_GT(format.channelCount, 0) << f.name << ": the decoder publishes no output format";
         const int frameBytes = 2 * format.totalSamplesPerFrame;
         int frames = 0;
-        long long bytes = 0;
         while (int n = source->decodeNextFrame(pcm)) {
             ASSERT_EQ(n, frameBytes) << f.name << " frame " << frames;
             ++frames;
-            bytes += n;
         }
         EXPECT_EQ(source->frameIndex, std::uint32_t(frames)) << f.name;
-        // All frames but those in the last window-length of the file (at most 1440 bytes).
-        const auto size = (long long)std::filesystem::file_size(fixture(f.name));
-        EXPECT_GT(source->position() + kFrameWindowBytes, size) << f.name;
-        EXPECT_GE(frames, source->frameCount * 2 / 3) << f.name;
+        EXPECT_EQ(source->position(), size) << f.name << ": the last frames were not decoded";
+        EXPECT_EQ(source->frameCount, frames) << f.name;
+
+        // As played: as many samples as announced at open.
+        source->gapless = true;
+        ASSERT_TRUE(source->open(fixture(f.name).c_str())) << f.name;
+        long long bytes = 0;
+        while (int n = source->decodeNextFrame(pcm)) {
+            bytes += n;
+        }
+        EXPECT_EQ(bytes, (long long)source->totalSamples * 2 * format.channelCount) << f.name;
+        EXPECT_EQ(source->position(), size) << f.name;
+    }
+}
+
+// The clock: after every frame, the samples the source reports as played are the samples it
+// has given out, trimmed or not, and a seek lands on the frame that holds the target sample.
+TEST(Fixtures, PlayedSamplesAreTheSamplesGivenOut) {
+    if (!fixturesPresent()) {
+        GTEST_SKIP() << "no fixtures";
+    }
+    static std::int16_t pcm[kMaxFramePcmBytes / 2];
+    for (const char* name : {"l3-m1-44100-js-128-cbr.mp3", "l3-m1-44100-js-128-cbr-info.mp3",
+                             "l3-m2-22050-js-v4-vbr.mp3", "l3-m25-11025-js-32-cbr-info.mp3"}) {
+        auto source = std::make_unique<TrackSource>();
+        ASSERT_TRUE(source->open(fixture(name).c_str())) << name;
+        const int channels = copyOutputFormat(source->decoder).channelCount;
+        std::uint64_t given = 0;
+        while (int n = source->decodeNextFrame(pcm)) {
+            given += std::uint64_t(n / (2 * channels));
+            ASSERT_EQ(source->playedSamples(), given) << name;
+        }
+        EXPECT_EQ(given, source->totalSamples) << name;
+    }
+}
+
+TEST(Fixtures, ConstantRateSeeksCountFromTheFirstFrameNotTheTag) {
+    if (!fixturesPresent()) {
+        GTEST_SKIP() << "no fixtures";
+    }
+    auto source = std::make_unique<TrackSource>();
+    ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-id3v23-4096.mp3").c_str()));
+    // 128 kbit/s at 44.1 kHz: 417.96 bytes a frame on average, padding included.
+    source->seekToSample(20 * 1152 + 100);
+    EXPECT_EQ(source->frameIndex, 20u);
+    EXPECT_EQ(source->position(), 4106 + 8359);
+    EXPECT_EQ(source->playedSamples(), 20u * 1152);
+
+    // Behind a LAME tag the sample counts from the first sample played: 576 + 529 samples of
+    // delay come before it.
+    ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-cbr-info.mp3").c_str()));
+    source->seekToSample(10 * 1152);
+    EXPECT_EQ(source->frameIndex, (10u * 1152 + 1105) / 1152);
+    EXPECT_EQ(source->playedSamples(), source->frameIndex * 1152u - 1105u);
+}
+
+// A file cut inside its last frame: that frame is dropped, the ones before it all play.
+TEST(Fixtures, AFrameCutOffByTheEndIsDropped) {
+    if (!fixturesPresent()) {
+        GTEST_SKIP() << "no fixtures";
+    }
+    const Bytes whole = readFile(fixture("l3-m1-44100-js-128-cbr.mp3"));
+    static std::int16_t pcm[kMaxFramePcmBytes / 2];
+    auto countFrames = [](TrackSource& source) {
+        int frames = 0;
+        while (source.decodeNextFrame(pcm) > 0) {
+            ++frames;
+        }
+        return frames;
+    };
+    auto source = std::make_unique<TrackSource>();
+    ASSERT_TRUE(source->open(writeTempFile("whole.mp3", whole).c_str()));
+    const int all = countFrames(*source);
+    for (std::size_t cut : {1u, 100u, 400u}) {
+        const Bytes shorter(whole.begin(), whole.end() - std::ptrdiff_t(cut));
+        ASSERT_TRUE(source->open(writeTempFile("cut.mp3", shorter).c_str()));
+        EXPECT_EQ(countFrames(*source), all - 1) << "cut by " << cut;
     }
 }
 

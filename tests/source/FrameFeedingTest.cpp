@@ -36,32 +36,38 @@ TEST_F(FrameFeeding, CleanStreamAdvancesFrameByFrame) {
     auto source = open(file);
     long long expected = 0;
     for (int i = 0; i < 20; ++i) {
-        const long long before = source->position();
-        if (before + kFrameWindowBytes > (long long)file.size()) {
-            EXPECT_EQ(source->decodeNextFrame(pcm), 0) << i;
-            break;
-        }
         ASSERT_EQ(source->decodeNextFrame(pcm), 4608) << i;
         expected += (i >= 5 && i < 10) ? 418 : 417;
         EXPECT_EQ(source->position(), expected);
         EXPECT_EQ(source->frameIndex, std::uint32_t(i + 1));
     }
+    EXPECT_EQ(source->decodeNextFrame(pcm), 0);
+    EXPECT_EQ(source->position(), (long long)file.size());
     EXPECT_EQ(fakeDecoder.resets, 0);
     EXPECT_EQ(fakeDecoder.lastAvailable, kFrameWindowBytes);
     EXPECT_FALSE(fakeDecoder.marginWasDirty);
 }
 
-TEST_F(FrameFeeding, TheLastBytesShorterThanAWindowAreNotDecoded) {
-    // 20 frames; the last frame start with fewer than 1441 bytes behind it ends the track.
-    auto source = open(makeStream(kMpeg1L3Header, 20));
-    int frames = 0;
-    while (source->decodeNextFrame(pcm) > 0) {
-        ++frames;
+TEST_F(FrameFeeding, EveryCompleteFrameUpToTheRegionEndIsDecoded) {
+    // 20 frames, then the same with the last one cut short by the end of the file: the frames
+    // in the last window-length are decoded too, and a cut-off frame is not.
+    struct Case {
+        int cut; // bytes missing from the last frame
+        int frames;
+    } cases[] = {{0, 20}, {1, 19}, {300, 19}, {417, 19}};
+    for (const Case& c : cases) {
+        Bytes file = makeStream(kMpeg1L3Header, 20);
+        file.resize(file.size() - std::size_t(c.cut));
+        auto source = open(file);
+        int frames = 0;
+        while (source->decodeNextFrame(pcm) > 0) {
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames) << "cut " << c.cut;
+        EXPECT_EQ(source->frameIndex, std::uint32_t(c.frames)) << "cut " << c.cut;
+        EXPECT_EQ(source->decodeNextFrame(pcm), 0) << "cut " << c.cut; // stays at the end
+        EXPECT_FALSE(fakeDecoder.marginWasDirty) << "cut " << c.cut;
     }
-    // Frame k decodes while 417 * (20 - k) >= 1441, i.e. k <= 16.
-    EXPECT_EQ(frames, 17);
-    EXPECT_EQ(source->frameIndex, 17u);
-    EXPECT_EQ(source->decodeNextFrame(pcm), 0); // stays at the end
 }
 
 TEST_F(FrameFeeding, DecodingStopsAtTheEndOfAWrappedFilesRegion) {
@@ -79,8 +85,8 @@ TEST_F(FrameFeeding, DecodingStopsAtTheEndOfAWrappedFilesRegion) {
     while (source->decodeNextFrame(pcm) > 0) {
         ++frames;
     }
-    EXPECT_EQ(frames, 17);
-    EXPECT_EQ(source->position(), 777 + 17 * 417);
+    EXPECT_EQ(frames, 20);
+    EXPECT_EQ(source->position(), 777 + 20 * 417);
 }
 
 TEST_F(FrameFeeding, GarbageBetweenFramesCostsOneRestartAndOneResync) {

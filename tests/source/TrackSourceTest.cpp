@@ -61,9 +61,12 @@ TEST(TrackSourceOpen, PlainConstantRateStream) {
     EXPECT_EQ(source->sampleRate, 44100u);
     EXPECT_EQ(source->frameLength, 417);
     EXPECT_EQ(source->bitrate, 128000);
-    EXPECT_EQ(source->frameDurationMs, 26.0f);
+    // Times from sample counts: 1152 samples at 44.1 kHz are 26.122 ms, not 26.
+    EXPECT_EQ(source->samplesPerFrame, 1152);
+    EXPECT_FLOAT_EQ(source->frameDurationMs, 1152 * 1000.0f / 44100);
     EXPECT_EQ(source->frameCount, 60);
-    EXPECT_EQ(source->durationSeconds, float(60 * 26 * 0.001));
+    EXPECT_EQ(source->totalSamples, 60u * 1152);
+    EXPECT_FLOAT_EQ(source->durationSeconds, 60 * 1152 / 44100.0f);
     EXPECT_FALSE(source->xing.has_value());
     EXPECT_EQ(source->frameIndex, 0u);
     EXPECT_EQ(source->position(), 0);
@@ -75,17 +78,24 @@ TEST(TrackSourceOpen, StreamProperties) {
         const char* what;
         std::uint32_t header;
         std::uint32_t sampleRate;
-        float frameDurationMs;
+        int samplesPerFrame;
     } cases[] = {
-        {"MPEG-1 L3 48", 0xFFFB9444, 48000, 24},    {"MPEG-1 L3 32 mono", 0xFFFB98C4, 32000, 36},
-        {"MPEG-2 L3 22.05", 0xFFF38044, 22050, 26}, {"MPEG-2 L3 16", 0xFFF38844, 16000, 36},
-        {"MPEG-2 L2 22.05", 0xFFF58004, 22050, 52}, {"MPEG-2.5 L3 11.025", 0xFFE38044, 11025, 52},
-        {"MPEG-2.5 L3 8", 0xFFE34844, 8000, 72},    {"MPEG-1 L2 44.1", 0xFFFDA004, 44100, 26},
+        {"MPEG-1 L3 48", 0xFFFB9444, 48000, 1152},
+        {"MPEG-1 L3 32 mono", 0xFFFB98C4, 32000, 1152},
+        {"MPEG-2 L3 22.05", 0xFFF38044, 22050, 576},
+        {"MPEG-2 L3 16", 0xFFF38844, 16000, 576},
+        {"MPEG-2 L2 22.05", 0xFFF58004, 22050, 1152},
+        {"MPEG-2.5 L3 11.025", 0xFFE38044, 11025, 576},
+        {"MPEG-2.5 L3 8", 0xFFE34844, 8000, 576},
+        {"MPEG-1 L2 44.1", 0xFFFDA004, 44100, 1152},
     };
     for (const auto& c : cases) {
         auto source = openBytes("props.mp3", makeStream(c.header, 40));
         EXPECT_EQ(source->sampleRate, c.sampleRate) << c.what;
-        EXPECT_EQ(source->frameDurationMs, c.frameDurationMs) << c.what;
+        EXPECT_EQ(source->samplesPerFrame, c.samplesPerFrame) << c.what;
+        EXPECT_FLOAT_EQ(source->frameDurationMs, float(c.samplesPerFrame * 1000.0 / c.sampleRate))
+            << c.what;
+        EXPECT_EQ(source->totalSamples, 40u * std::uint64_t(c.samplesPerFrame)) << c.what;
     }
 }
 
@@ -94,7 +104,7 @@ TEST(TrackSourceOpen, Id3v23TagIsSkipped) {
     append(file, makeStream(kMpeg1L3Header, 30));
     auto source = openBytes("v23.mp3", file);
     EXPECT_EQ(source->position(), 4106);
-    EXPECT_EQ(source->frameCount, std::int32_t(file.size() / 417)); // the tag counts too
+    EXPECT_EQ(source->frameCount, 30); // the tag's bytes are no frames
     source->rewind();
     EXPECT_EQ(source->position(), 4106);
 }
@@ -115,7 +125,7 @@ TEST(TrackSourceOpen, XingFlags15CountsFramesAndMeansVbr) {
     ASSERT_TRUE(source->xing.has_value());
     EXPECT_EQ(source->xing->flags, 15u);
     EXPECT_EQ(source->frameCount, 1000);
-    EXPECT_EQ(source->durationSeconds, 26.0f);
+    EXPECT_FLOAT_EQ(source->durationSeconds, 1000 * 1152 / 44100.0f);
     EXPECT_EQ(source->xing->quality, 80);
 }
 
@@ -302,15 +312,51 @@ TEST(TrackSourceSeek, XingWithoutTableOrFramesUsesTheFrameLength) {
         Bytes file = xingFirstFrame(flags, 1000);
         append(file, makeStream(kMpeg1L3Header, 100));
         auto source = openBytes("xingnotoc.mp3", file);
+        // Frame 10 counts from the first frame behind the Xing frame, which holds no audio.
         source->seekToFrame(10);
-        EXPECT_EQ(source->position(), 4170) << flags;
+        EXPECT_EQ(source->position(), 417 + 4170) << flags;
     }
     // A Xing frame count of 0 cannot give a percentage.
     Bytes file = xingFirstFrame(5, 0);
     append(file, makeStream(kMpeg1L3Header, 100));
     auto zero = openBytes("xingzero.mp3", file);
     zero->seekToFrame(10);
-    EXPECT_EQ(zero->position(), 4170);
+    EXPECT_EQ(zero->position(), 417 + 4170);
+}
+
+} // namespace
+
+namespace {
+
+// FF FB E0 44: MPEG-1 Layer III, 320 kbit/s, 44.1 kHz, joint stereo: 1044-byte frames.
+constexpr std::uint32_t kMpeg1L3At320 = 0xFFFBE044;
+
+TEST(TrackClock, AVariableRateWithoutAFrameCountIsRefinedWhilePlaying) {
+    // Three 128 kbit/s frames open the stream, 200 at 320 kbit/s follow: the scan's three
+    // frames alone would promise 501 frames. The frame headers of the first 64 KiB come near
+    // the 203 there are; decoding them all gives the count exactly.
+    Bytes file = makeStream(kMpeg1L3Header, 3);
+    append(file, makeStream(kMpeg1L3At320, 200));
+    auto source = openBytes("vbr-no-xing.mp3", file);
+    EXPECT_FALSE(source->exactLength);
+    EXPECT_NEAR(source->frameCount, 203, 203 * 0.03);
+    std::int16_t pcm[kMaxFramePcmBytes / 2];
+    int frames = 0;
+    while (source->decodeNextFrame(pcm) > 0) {
+        ++frames;
+    }
+    EXPECT_EQ(frames, 203);
+    EXPECT_EQ(source->frameCount, 203);
+    EXPECT_EQ(source->totalSamples, 203u * 1152);
+    EXPECT_FLOAT_EQ(source->durationSeconds, 203 * 1152 / 44100.0f);
+}
+
+TEST(TrackClock, AConstantRateStreamKeepsItsEstimateWhilePlaying) {
+    auto source = openBytes("cbr-clock.mp3", makeStream(kMpeg1L3Header, 50));
+    std::int16_t pcm[kMaxFramePcmBytes / 2];
+    while (source->decodeNextFrame(pcm) > 0) {
+        EXPECT_EQ(source->frameCount, 50);
+    }
 }
 
 } // namespace

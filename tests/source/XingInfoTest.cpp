@@ -87,10 +87,14 @@ TEST(XingHeader, TagOffsetFollowsVersionAndMode) {
     }
 }
 
-TEST(XingHeader, InfoTagIsNotXing) {
+TEST(XingHeader, InfoTagIsTheConstantRateTwin) {
     Bytes frame = xingFrame(kMpeg1L3Header, 36, 15);
     std::memcpy(frame.data() + 36, "Info", 4);
     XingInfo xing;
+    ASSERT_TRUE(readXingHeader(frame.data(), std::int32_t(frame.size()), xing));
+    EXPECT_TRUE(xing.constantRate);
+    EXPECT_EQ(xing.frames, 1000u);
+    std::memcpy(frame.data() + 36, "Xinf", 4);
     EXPECT_FALSE(readXingHeader(frame.data(), std::int32_t(frame.size()), xing));
 }
 
@@ -125,6 +129,59 @@ TEST(XingSeek, InterpolatesInTheTable) {
 TEST(XingSeek, LargestRegionDoesNotOverflow) {
     std::uint8_t toc[100] = {};
     EXPECT_EQ(xingSeekOffset(toc, 0xFFFFFFFFu, 100.0f), 0xFFFFFFFFu);
+}
+
+} // namespace
+
+namespace {
+
+// A Xing frame with flags 15 and a LAME extension behind its fields (at 36 + 120).
+Bytes lameFrame(const char* encoder, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2) {
+    Bytes frame = xingFrame(kMpeg1L3Header, 36, 15);
+    std::memcpy(frame.data() + 156, encoder, std::strlen(encoder));
+    frame[156 + 21] = b0;
+    frame[156 + 22] = b1;
+    frame[156 + 23] = b2;
+    return frame;
+}
+
+TEST(LameTag, DelayAndPaddingAreTwo12BitNumbers) {
+    struct Case {
+        const char* encoder;
+        std::uint8_t b0, b1, b2;
+        bool present;
+        std::int32_t delay, padding;
+    } cases[] = {
+        {"LAME3.100", 0x24, 0x02, 0x88, true, 576, 648},
+        {"LAME3.99r", 0xFF, 0xFF, 0xFF, true, 4095, 4095},
+        {"Lavf58.76", 0x00, 0x10, 0x01, true, 1, 1},
+        {"Lavc60.31", 0x21, 0x00, 0x00, true, 528, 0},
+        {"GOGO3.12 ", 0x24, 0x02, 0x88, false, 0, 0}, // another layout: not read
+        {"\0\0\0\0", 0x24, 0x02, 0x88, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Bytes frame = lameFrame(c.encoder, c.b0, c.b1, c.b2);
+        XingInfo xing;
+        ASSERT_TRUE(readXingHeader(frame.data(), std::int32_t(frame.size()), xing)) << c.encoder;
+        EXPECT_EQ(xing.lame.present, c.present) << c.encoder;
+        EXPECT_EQ(xing.lame.encoderDelay, c.delay) << c.encoder;
+        EXPECT_EQ(xing.lame.encoderPadding, c.padding) << c.encoder;
+    }
+}
+
+TEST(LameTag, FollowsThePresentFieldsAndIsNotReadWhenCutShort) {
+    // Flags 1: the frame count only, so the extension starts at 36 + 12.
+    Bytes frame = xingFrame(kMpeg1L3Header, 36, 1);
+    std::memcpy(frame.data() + 48, "LAME3.100", 9);
+    frame[48 + 21] = 0x24;
+    XingInfo xing;
+    ASSERT_TRUE(readXingHeader(frame.data(), std::int32_t(frame.size()), xing));
+    EXPECT_TRUE(xing.lame.present);
+    EXPECT_EQ(xing.lame.encoderDelay, 576);
+    // One byte short of the extension's end: the Xing fields stand, the extension is not read.
+    ASSERT_TRUE(readXingHeader(frame.data(), 48 + kLameTagBytes - 1, xing));
+    EXPECT_FALSE(xing.lame.present);
+    EXPECT_EQ(xing.lame.encoderDelay, 0);
 }
 
 } // namespace

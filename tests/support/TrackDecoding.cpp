@@ -15,9 +15,10 @@ double passBandFraction(int keptLines) {
     return std::min(30.0 / 32.0, keptLines / 576.0 - 1.0 / 32.0);
 }
 
-DecodedTrack decodeTrack(const std::string& path) {
+DecodedTrack decodeTrack(const std::string& path, bool gapless) {
     DecodedTrack track;
     auto source = std::make_unique<TrackSource>();
+    source->gapless = gapless;
     if (!source->open(path.c_str())) {
         track.error = openErrorText(source->lastOpenError);
         return track;
@@ -26,6 +27,8 @@ DecodedTrack decodeTrack(const std::string& path) {
     track.format = copyOutputFormat(source->decoder);
     track.layer = source->header.layer;
     track.hasXing = source->xing.has_value();
+    track.trimmed = source->trimsGaplessly();
+    track.totalSamples = source->totalSamples;
     if (track.layer == 1) {
         const Layer3State& l3 = source->decoder.layer3;
         track.passBandFraction = passBandFraction(std::min(l3.bandLimitLong, l3.bandLimitShort));

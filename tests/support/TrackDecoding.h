@@ -7,19 +7,21 @@
 #include <vector>
 
 // Decodes a whole track exactly as the player does: TrackSource::open, then decodeNextFrame until
-// it returns 0.
+// it returns 0. With `gapless` off every frame comes out whole, the Xing/Info frame included.
 struct DecodedTrack {
     bool opened = false;
     std::string error; // why the track did not open
     OutputFormat format;
-    std::int32_t layer = 0;      // header layer bits: 2 Layer II, 1 Layer III
-    bool hasXing = false;        // the first frame carries a Xing/Info header
-    double passBandFraction = 0; // of Nyquist: where the decoder's output is complete
+    std::int32_t layer = 0;         // header layer bits: 2 Layer II, 1 Layer III
+    bool hasXing = false;           // the first frame carries a Xing/Info header
+    bool trimmed = false;           // a LAME tag's delay and padding were dropped
+    std::uint64_t totalSamples = 0; // per channel, as the source announced at open
+    double passBandFraction = 0;    // of Nyquist: where the decoder's output is complete
     std::vector<std::int16_t> pcm;
     std::size_t frames = 0;
 };
 
-DecodedTrack decodeTrack(const std::string& path);
+DecodedTrack decodeTrack(const std::string& path, bool gapless = true);
 
 // The part of the spectrum (fraction of Nyquist) that a decoder with these band limits reproduces
 // completely: 31 subbands and at most `keptLines` of 576 spectral lines, less one subband width

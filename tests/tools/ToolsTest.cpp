@@ -139,9 +139,11 @@ TEST_F(Tools, InfoOfAConstantRateStream) {
                                  "bitrate=128000\n"
                                  "bitrate_text=128\n"
                                  "frame_length=417\n"
-                                 "frame_duration_ms=26\n"
-                                 "frame_count=" +
-                                 std::to_string(size / 417) + "\n";
+                                 "frame_duration_ms=26.122\n"
+                                 "frame_count=47\n"
+                                 "samples=54144\n" // 47 x 1152
+                                 "length=estimated\n"
+                                 "duration_seconds=1.228\n";
     EXPECT_EQ(out.substr(0, expected.size()), expected);
     EXPECT_NE(out.find("\nxing_flags=none\n"), std::string::npos) << out;
 }
@@ -153,12 +155,20 @@ TEST_F(Tools, InfoOfOtherStreams) {
     } cases[] = {
         {"l3-m1-44100-js-v2-vbr.mp3", {"bitrate_text=VBR", "xing_flags=15"}},
         {"l3-m25-11025-js-32-cbr.mp3",
-         {"version=2.5", "sample_rate=11025", "frame_duration_ms=52"}},
-        {"l3-m2-22050-js-64-cbr.mp3", {"version=2", "frame_length=208", "frame_duration_ms=26"}},
-        {"l2-m2-22050-st-64.mp2", {"layer=2", "frame_duration_ms=52", "mode=stereo"}},
+         {"version=2.5", "sample_rate=11025", "frame_duration_ms=52.245"}},
+        {"l3-m2-22050-js-64-cbr.mp3",
+         {"version=2", "frame_length=208", "frame_duration_ms=26.122"}},
+        {"l2-m2-22050-st-64.mp2", {"layer=2", "frame_duration_ms=52.245", "mode=stereo"}},
         {"l2-m1-32000-dual-192.mp2", {"mode=dual_channel", "frame_length=864"}},
         {"l3-m1-44100-mono-64-cbr.mp3", {"mode=single_channel", "bitrate_text=64"}},
-        {"l3-m1-44100-js-128-id3v23-4096.mp3", {"region_offset=0", "frame_count=56"}},
+        // The tag's bytes are no frames.
+        {"l3-m1-44100-js-128-id3v23-4096.mp3",
+         {"region_offset=0", "frame_count=47", "audio_offset=4106"}},
+        // Constant rate with lame's Info frame: 1.2 s of signal, 52920 samples, once the
+        // encoder's delay and padding are dropped.
+        {"l3-m1-44100-js-128-cbr-info.mp3",
+         {"bitrate_text=128", "xing_flags=15", "encoder_delay=576", "encoder_padding=648",
+          "samples=52920", "length=exact", "duration_seconds=1.200"}},
     };
     for (const Case& c : cases) {
         const std::string out = "\n" + info(fixture(c.name));

@@ -1,6 +1,7 @@
 // tunpak-decode: shows a track's properties or decodes it through the player's frame feeding.
 //   tunpak-decode --info FILE
-//   tunpak-decode FILE -o OUT.wav [--seek-frame N]     (-o - writes raw s16le PCM to stdout)
+//   tunpak-decode FILE -o OUT.wav [--seek-frame N] [--no-gapless]
+//                                      (-o - writes raw s16le PCM to stdout)
 //   tunpak-decode --play FILE
 #include "source/ContainerTrailer.h"
 #include "source/TrackSource.h"
@@ -19,10 +20,13 @@
 
 namespace {
 
-const char* const kUsage = "usage: tunpak-decode --info FILE\n"
-                           "       tunpak-decode FILE -o OUT.wav [--seek-frame N]\n"
-                           "       tunpak-decode FILE -o - [--seek-frame N]   (raw s16le PCM)\n"
-                           "       tunpak-decode --play FILE\n";
+const char* const kUsage =
+    "usage: tunpak-decode --info FILE [--no-gapless]\n"
+    "       tunpak-decode FILE -o OUT.wav [--seek-frame N] [--no-gapless]\n"
+    "       tunpak-decode FILE -o - [--seek-frame N] [--no-gapless]   (raw s16le PCM)\n"
+    "       tunpak-decode --play FILE\n"
+    "Output is what the player plays: a LAME-encoded track without its Xing/Info frame and\n"
+    "without the encoder's delay and padding. --no-gapless gives every frame as decoded.\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -37,9 +41,10 @@ class StderrMessages : public SourceMessages {
     }
 };
 
-bool openTrack(TrackSource& source, const char* path) {
+bool openTrack(TrackSource& source, const char* path, bool gapless) {
     static StderrMessages messages;
     source.messages = &messages;
+    source.gapless = gapless;
     if (source.open(path)) {
         return true;
     }
@@ -47,9 +52,9 @@ bool openTrack(TrackSource& source, const char* path) {
     return false;
 }
 
-int showInfo(const char* path) {
+int showInfo(const char* path, bool gapless) {
     auto source = std::make_unique<TrackSource>();
-    if (!openTrack(*source, path)) {
+    if (!openTrack(*source, path, gapless)) {
         return 1;
     }
     const bool wrapped = isWrappedPlayerFile(source->file);
@@ -57,9 +62,9 @@ int showInfo(const char* path) {
     return 0;
 }
 
-int decodeToFile(const char* path, const char* outPath, long seekFrame) {
+int decodeToFile(const char* path, const char* outPath, long seekFrame, bool gapless) {
     auto source = std::make_unique<TrackSource>();
-    if (!openTrack(*source, path)) {
+    if (!openTrack(*source, path, gapless)) {
         return 1;
     }
     if (seekFrame >= 0) {
@@ -120,10 +125,13 @@ int main(int argc, char** argv) {
     long seekFrame = -1;
     bool info = false;
     bool playMode = false;
+    bool gapless = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--info") {
             info = true;
+        } else if (arg == "--no-gapless") {
+            gapless = false;
         } else if (arg == "--play") {
             playMode = true;
         } else if (arg == "-o" && i + 1 < argc) {
@@ -149,7 +157,7 @@ int main(int argc, char** argv) {
         return usage();
     }
     if (info) {
-        return showInfo(input);
+        return showInfo(input, gapless);
     }
     if (playMode) {
         return play(input);
@@ -157,5 +165,5 @@ int main(int argc, char** argv) {
     if (!output) {
         return usage();
     }
-    return decodeToFile(input, output, seekFrame);
+    return decodeToFile(input, output, seekFrame, gapless);
 }

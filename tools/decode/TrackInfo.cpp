@@ -24,7 +24,8 @@ int layerNumber(int layerCode) {
 } // namespace
 
 std::string bitrateText(const TrackSource& source) {
-    if (source.xing && (source.xing->flags & XingInfo::kQualityFlag)) {
+    if (source.xing && (source.xing->flags & XingInfo::kQualityFlag) &&
+        !source.xing->constantRate) {
         return "VBR";
     }
     return std::to_string(std::uint32_t(source.bitrate) / 1000);
@@ -48,14 +49,22 @@ std::string describeTrack(const TrackSource& source, bool wrapped) {
                   "bitrate=%d\n"
                   "bitrate_text=%s\n"
                   "frame_length=%d\n"
-                  "frame_duration_ms=%d\n"
+                  "frame_duration_ms=%.3f\n"
                   "frame_count=%d\n"
+                  "samples=%llu\n"
+                  "length=%s\n"
                   "duration_seconds=%.3f\n"
-                  "xing_flags=%s\n",
+                  "xing_flags=%s\n"
+                  "encoder_delay=%d\n"
+                  "encoder_padding=%d\n"
+                  "audio_offset=%lld\n",
                   wrapped ? 1 : 0, unsigned(source.regionOffset), unsigned(source.regionLength),
                   layerNumber(h.layer), versionName(h), modeName(h.mode),
                   unsigned(source.sampleRate), int(source.bitrate), bitrateText(source).c_str(),
-                  int(source.frameLength), int(source.frameDurationMs), int(source.frameCount),
-                  double(source.durationSeconds), xingFlags);
+                  int(source.frameLength), double(source.frameDurationMs), int(source.frameCount),
+                  (unsigned long long)source.totalSamples,
+                  source.exactLength ? "exact" : "estimated", double(source.durationSeconds),
+                  xingFlags, int(source.encoderDelay), int(source.encoderPadding),
+                  source.audioStart());
     return text;
 }

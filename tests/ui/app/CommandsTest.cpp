@@ -237,6 +237,20 @@ TEST_F(WindowTest, AnEndedTrackHandsOverToTheNextOneOrStops) {
     EXPECT_EQ(player().state, PlayerState::Playing);
 }
 
+TEST_F(WindowTest, TracksOfOneFormatFollowEachOtherOnTheOpenDevice) {
+    makeWindow();
+    const std::string a = copyFile(playableFixture(), folder.path("a.mp3"));
+    const std::string b = copyFile(playableFixture(), folder.path("b.mp3"));
+    addAll(playList(), {a, b});
+    device.playAll();
+    // The second track joined the first one's stream: one device opening, and the window took
+    // the second track (path, title) without a Next command stopping the player.
+    EXPECT_EQ(device.opens, 1);
+    EXPECT_STREQ(player().path, b.c_str());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("b.mp3"));
+    EXPECT_EQ(player().state, PlayerState::Stopped);
+}
+
 TEST_F(WindowTest, ASecondInstancesPathIsAppendedWhilePlaying) {
     makeWindow();
     const std::vector<std::string> paths = plainTracks(2);

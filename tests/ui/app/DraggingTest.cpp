@@ -28,20 +28,24 @@ class DragTest : public WindowTest {
 } // namespace
 
 TEST_F(DragTest, TheSeekIndicatorIsPinnedAtBothEndsAndSeeksOnRelease) {
-    const std::int32_t frames = player().source.frameCount;
-    ASSERT_GT(frames, 0);
+    // The indicator's travel is the track's samples: the target sample, its frame and the
+    // position shown follow from the sample count.
+    const std::uint64_t samples = player().source.totalSamples;
+    const std::uint64_t samplesPerFrame = std::uint64_t(player().source.samplesPerFrame);
+    const std::uint64_t rate = player().source.sampleRate;
+    ASSERT_GT(samples, 0u);
     struct Case {
         const char* name;
         int releaseX; // cursor x of the last move
         int indicatorX;
-        std::uint32_t frame;
+        std::uint64_t sample;
     };
     const Case cases[] = {
         {"past the left edge", -60, 7, 0},
         {"left end", 15, 7, 0},
-        {"right end", 200, 192, static_cast<std::uint32_t>(frames)},
-        {"past the right edge", 900, 192, static_cast<std::uint32_t>(frames)},
-        {"middle", 8 + 7 + 92, 99, static_cast<std::uint32_t>(92.0 * frames / 185)},
+        {"right end", 200, 192, samples},
+        {"past the right edge", 900, 192, samples},
+        {"middle", 8 + 7 + 92, 99, static_cast<std::uint64_t>(92.0 * double(samples) / 185)},
     };
     for (const Case& c : cases) {
         window->onCommand(2003); // stop, then play: a full queue at the start
@@ -56,10 +60,8 @@ TEST_F(DragTest, TheSeekIndicatorIsPinnedAtBothEndsAndSeeksOnRelease) {
         EXPECT_EQ(seekIndicator(), QPoint(c.indicatorX, 90)) << c.name;
         mouse(*window, QEvent::MouseButtonRelease, c.releaseX, 300);
         EXPECT_FALSE(window->seekDragging) << c.name;
-        EXPECT_EQ(player().source.frameIndex, c.frame) << c.name;
-        EXPECT_EQ(player().position,
-                  static_cast<std::int32_t>(c.frame * player().source.frameDurationMs * 0.01))
-            << c.name;
+        EXPECT_EQ(player().source.frameIndex, c.sample / samplesPerFrame) << c.name;
+        EXPECT_EQ(player().position, static_cast<std::int32_t>(c.sample * 10 / rate)) << c.name;
         // Playing: the queued audio was dropped, the returned buffers refill from there.
         EXPECT_EQ(device.queued(), 0u) << c.name;
         EXPECT_EQ(player().state, PlayerState::Playing) << c.name;

@@ -12,7 +12,8 @@ class ExtractionTest : public WindowTest {
         WindowTest::SetUp();
         makeWindow();
     }
-    // A wrapped file whose region is `size` seeded bytes, added to the list and selected.
+    // A wrapped file whose region is `size` seeded bytes, added to the list and selected; the
+    // boxes shown so far are forgotten.
     std::vector<unsigned char> addWrapped(std::size_t size) {
         std::mt19937 random(static_cast<unsigned>(size));
         std::vector<unsigned char> region(size);
@@ -20,7 +21,10 @@ class ExtractionTest : public WindowTest {
             byte = static_cast<unsigned char>(random());
         }
         const std::string path = writeWrapped(folder.path("wrapped"), region);
-        EXPECT_TRUE(playList().addToPlayList(path));
+        // Seeded bytes do not play: the file is reported and stays listed, marked, for saving.
+        playList().addToPlayList(path);
+        EXPECT_EQ(playList().trackPath(playList().trackCount() - 1), path);
+        dialogs.boxes.clear();
         playList().onMenuPopup(playList().itemMenu(), playList().trackCount() - 1);
         return region;
     }

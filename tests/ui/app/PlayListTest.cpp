@@ -98,6 +98,77 @@ TEST_F(WindowTest, AddingStartsATrackOnlyWhenNothingPlays) {
     EXPECT_STREQ(player().path, later.c_str());
 }
 
+// A file that cannot be played is named in a warning box with its reason and does not stay on
+// the list, whether it is opened at once (nothing plays), tried while another track plays, or
+// found out when Next reaches it; playback goes on with the next track that plays.
+TEST_F(WindowTest, AnUnplayableFileIsReportedWithItsReasonAndDropped) {
+    std::vector<unsigned char> random(20000);
+    std::uint32_t seed = 17;
+    for (unsigned char& byte : random) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<unsigned char>(seed >> 24);
+    }
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty.mp3", {}, openErrorText(OpenError::TooShort)},
+        {"random.mp3", random, nullptr}, // no consistent frames, or no frame sync at all
+    };
+    for (const Case& c : cases) {
+        for (bool playing : {false, true}) {
+            makeWindow();
+            dialogs.boxes.clear();
+            const std::string good = plainTracks(1)[0];
+            if (playing) {
+                ASSERT_TRUE(playList().addToPlayList(good));
+                ASSERT_EQ(player().state, PlayerState::Playing);
+            }
+            const std::string bad = folder.path(c.name);
+            writeBytes(bad, c.bytes);
+            EXPECT_FALSE(playList().addToPlayList(bad)) << c.name;
+            ASSERT_FALSE(dialogs.boxes.empty()) << c.name;
+            const FakeDialogs::Box& box = dialogs.boxes.back();
+            EXPECT_EQ(box.caption, "Tunpak Player");
+            EXPECT_EQ(box.text.rfind(std::string("Cannot play ") + c.name + ": ", 0), 0u)
+                << box.text;
+            if (c.reason != nullptr) {
+                EXPECT_NE(box.text.find(c.reason), std::string::npos) << box.text;
+            }
+            EXPECT_EQ(tracks(),
+                      playing ? std::vector<std::string>{good} : std::vector<std::string>{})
+                << c.name;
+            EXPECT_EQ(player().state, playing ? PlayerState::Playing : PlayerState::NoTrack);
+        }
+    }
+
+    // Listed while it played, spoilt since: Next reports it, drops it and plays the one behind.
+    makeWindow();
+    const std::vector<std::string> paths = plainTracks(3);
+    for (const std::string& path : paths) {
+        ASSERT_TRUE(playList().addToPlayList(path));
+    }
+    writeBytes(paths[1], {});
+    dialogs.boxes.clear();
+    EXPECT_EQ(window->onCommand(command::kNext), 1);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(tracks(), (std::vector<std::string>{paths[0], paths[2]}));
+    EXPECT_STREQ(player().path, paths[2].c_str());
+    EXPECT_EQ(player().state, PlayerState::Playing);
+
+    // A wrapped player file whose MP3 region does not play stays listed, marked, so that its
+    // region can still be saved.
+    makeWindow();
+    dialogs.boxes.clear();
+    const std::string wrapped = writeWrapped(folder.path("broken-player"), random);
+    EXPECT_FALSE(playList().addToPlayList(wrapped));
+    EXPECT_FALSE(dialogs.boxes.empty());
+    ASSERT_EQ(tracks(), std::vector<std::string>{wrapped});
+    EXPECT_TRUE(playList().playListMenu()->actions()[0]->text().endsWith(" (cannot play)"));
+}
+
 namespace {
 
 // Enabled flags of the item menu's command entries, by position.
