@@ -109,6 +109,7 @@ class TwoTrackOwner final : public PlayerOwner {
     void invalidate() override {}
     void drainPendingEvents() override {}
     void setTitle(const char*) override {}
+    void playbackFailed(const char* message) override { ADD_FAILURE() << message; }
     bool trackAfter(const char* current, char* next, std::size_t capacity) override {
         if (first != current || second.size() >= capacity) {
             return false;
