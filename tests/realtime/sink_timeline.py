@@ -27,6 +27,8 @@ MIN_SEGMENT_FRAMES = 64
 # How well the wall clock finds a moment in the recording: the monitor delivers in chunks, and the
 # sink renders ahead of what it plays.
 CLOCK_SLACK = 0.3
+# The most of a stream's start a sink may leave out.
+START_CLIP = 0.02
 
 
 def read(path):
@@ -159,9 +161,11 @@ def check_continuous(args):
         fail("nothing of the track was played")
     first_r, first_p, _ = found[0]
     lead = leading_silence(ref)
-    if first_p != lead:
+    # A sound server may swallow the first few milliseconds of a new stream (what reached ALSA is
+    # checked byte for byte elsewhere); more than that is a late or broken start.
+    if not lead <= first_p <= lead + START_CLIP * RATE:
         fail("playing began at %.3f s into the track, not at its start" % (first_p / RATE), found)
-    first_r -= lead
+    first_r -= first_p
     r, p = found[0][0], first_p
     for seg_r, seg_p, n in found:
         if seg_r != r or seg_p != p:
@@ -175,8 +179,8 @@ def check_continuous(args):
     if args.whole and p != total:
         fail("the track stopped at %.3f of %.3f s" % (p / RATE, total / RATE), found)
     start = origin + first_r / RATE - args.launched
-    print("continuous: %.3f s of the track without a gap; sound began %.0f ms after the launch"
-          % (p / RATE, start * 1000))
+    print("continuous: %.3f s of the track without a gap (the first %.1f ms not heard); sound "
+          "began %.0f ms after the launch" % (p / RATE, (first_p - lead) / RATE * 1000, start * 1000))
     if start > args.start_limit:
         fail("sound began %.0f ms after the launch (limit %.0f ms)"
              % (start * 1000, args.start_limit * 1000))
