@@ -4,6 +4,7 @@
 // no sample lost or added at the seam and the device opened once.
 #include "platform/alsa/AlsaWaveOut.h"
 #include "playback/Player.h"
+#include "tests/platform/alsa/AlsaFileDevice.h"
 #include "tests/playback/TestTracks.h"
 
 #include <gtest/gtest.h>
@@ -27,74 +28,11 @@ using testtracks::readFile;
 
 namespace {
 
-// Guards against a hang, not a speed requirement.
-constexpr auto kHangGuard = std::chrono::seconds(60);
+using alsatest::PumpPoster;
+using alsatest::recordingFile;
 
-std::filesystem::path recordingFile() {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("tunpak-seam-test-" + std::to_string(std::random_device{}()) + ".raw");
-    return path;
-}
-
-// Points ALSA at a configuration of our own before anything opens a PCM.
-class SeamEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        const auto config = recordingFile().string() + ".conf";
-        std::ofstream out(config);
-        out << "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \""
-            << recordingFile().string() << "\"\n  format \"raw\"\n}\n";
-        out.close();
-        setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
-    }
-    void TearDown() override {
-        std::filesystem::remove(recordingFile());
-        std::filesystem::remove(recordingFile().string() + ".conf");
-    }
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new SeamEnvironment);
-
-// Completions wait here until the test thread (standing in for the UI thread) delivers them.
-class PumpPoster final : public CompletionPoster {
-  public:
-    void post(CompletionSink& sink, WaveHeader* header, std::uint32_t session) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        pending.push_back({&sink, header, session});
-        arrived.notify_all();
-    }
-    void forget(CompletionSink& sink) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::erase_if(pending, [&](const Item& i) { return i.sink == &sink; });
-    }
-    // Delivers completions until `done` holds; false if the guard time passes first.
-    bool pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-        while (!done()) {
-            Item next{};
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                if (!arrived.wait_until(lock, deadline, [&] { return !pending.empty(); })) {
-                    return false;
-                }
-                next = pending.front();
-                pending.pop_front();
-            }
-            next.sink->deliverCompletion(next.header, next.session);
-        }
-        return true;
-    }
-
-  private:
-    struct Item {
-        CompletionSink* sink;
-        WaveHeader* header;
-        std::uint32_t session;
-    };
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::deque<Item> pending;
-};
+const auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new alsatest::FileDeviceEnvironment);
 
 // A play list of two tracks: `first`, then `second`, then the end.
 class TwoTrackOwner final : public PlayerOwner {
