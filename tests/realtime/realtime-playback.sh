@@ -139,6 +139,8 @@ seek_y=95
 # plays what it should within the limit, and never audio from before a seek after it.
 commands() {
     local limit=$3 wid play_at seek_at pause_at stop_at target
+    # Each command's effect must show (the new audio, a while of it) before the next command.
+    local step=$(python3 -c "print(int(($limit + 0.7) * $rate_bytes) // 4 * 4)")
     record "commands$1" "$2"
     "$SESSION_DIR/sweep-player" >"$SESSION_DIR/commands$1.log" 2>&1 &
     player_pid=$!
@@ -147,18 +149,19 @@ commands() {
     wait_sink_bytes $((rate_bytes * 5 / 2))
     play_at=$(now)
     click "$wid" "$play_x" "$buttons_y"
-    wait_sink_bytes $((rate_bytes * 5 / 2))
-    # Three quarters of the bar: the frame there, as the window computes it.
-    local x=154
+    wait_sink_bytes "$step"
+    # The middle of the bar (the track goes on after it for longer than the steps below): the
+    # frame there, as the window computes it.
+    local x=108
     target=$(python3 -c "print(int(($x - 8 - 7) * $track_frames / 185) * 1152 / 44100)")
     seek_at=$(now)
     click "$wid" "$x" "$seek_y"
-    wait_sink_bytes $((rate_bytes * 5 / 2 / 3))
+    wait_sink_bytes "$step"
     pause_at=$(now)
     click "$wid" "$pause_x" "$buttons_y"
-    wait_sink_bytes $((rate_bytes * 5 / 2 / 3))
+    wait_sink_bytes "$step"
     click "$wid" "$play_x" "$buttons_y"
-    wait_sink_bytes $((rate_bytes * 5 / 2 / 3))
+    wait_sink_bytes "$step"
     stop_at=$(now)
     click "$wid" "$stop_x" "$buttons_y"
     wait_sink_bytes $rate_bytes
@@ -174,8 +177,8 @@ commands() {
     # Silence is judged by the wall clock, which the monitor ties to the recording only to about
     # 100 ms: that much is allowed on top of the limit.
     $timeline silent-after "$rec" "$rec.clock" --at "$pause_at" \
-        --until "$(python3 -c "print($pause_at + 0.8)")" --limit "$(python3 -c "print($limit + 0.1)")" ||
-        fail "Pause"
+        --until "$(python3 -c "print($pause_at + $limit + 0.6)")" \
+        --limit "$(python3 -c "print($limit + 0.1)")" || fail "Pause"
     echo -n "Stop: "
     $timeline silent-after "$rec" "$rec.clock" --at "$stop_at" \
         --limit "$(python3 -c "print($limit + 0.1)")" || fail "Stop"
