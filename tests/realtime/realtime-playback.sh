@@ -82,15 +82,17 @@ wait_sink_bytes() {
     done
     fail "the sink's monitor stopped recording"
 }
-window_id() {
-    local wid
+# Waits (at most 10 s) until a window matching the xdotool search terms is shown; prints its id.
+shown_window() {
+    local id
     for _ in $(seq 1 200); do
-        wid=$(xdotool search --onlyvisible --class "Tunpak" 2>/dev/null | head -n 1 || true)
-        [ -n "$wid" ] && { echo "$wid"; return 0; }
+        id=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.05
     done
     return 1
 }
+window_id() { shown_window --class "Tunpak"; }
 stop_player() {
     [ -n "$player_pid" ] || return 0
     kill "$player_pid" 2>/dev/null || true
@@ -186,16 +188,8 @@ commands() {
 
 # CPU time (user + system, clock ticks) the process $1 has used so far.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# Waits until a window titled exactly $1 is shown; prints its id.
-dialog_id() {
-    local id
-    for _ in $(seq 1 100); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.05
-    done
-    return 1
-}
+# The window titled exactly $1 (a message box).
+dialog_id() { shown_window --name "^$1\$"; }
 dismiss() { # the message box's id
     # No window manager here: the box gets the keyboard focus directly.
     xdotool windowfocus --sync "$1" key Return 2>/dev/null || true
@@ -237,10 +231,12 @@ server_loss() {
     # The server comes back: Play plays the track from its start.
     start_sound_server
     record back 10
+    local again
+    again=$(now)
     click "$wid" "$play_x" "$buttons_y"
     wait_sink_bytes $rate_bytes
     echo -n "Play once the server is back: "
-    $timeline continuous "$rec" "$rec.clock" "$reference" --launched 0 --start-limit 1e10 ||
+    $timeline continuous "$rec" "$rec.clock" "$reference" --launched "$again" --start-limit 10 ||
         fail "no sound after the server came back"
     stop_player
 
