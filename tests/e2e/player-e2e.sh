@@ -36,7 +36,8 @@ wait_until() { # MS COMMAND...
 recorded_more_than() { [ "$(size)" -gt "$1" ]; }
 # The recording stands still once it has not grown for longer than a playing stream ever goes
 # without a write (the device wakes every 200 ms). Reset still_size before waiting for it.
-still_size= still_since=
+still_size=''
+still_since=0
 recording_still() {
     local now s
     now=$(now_ms) s=$(size)
@@ -47,7 +48,7 @@ recording_still() {
     [ $((now - still_since)) -ge 500 ]
 }
 wait_still() {
-    still_size=
+    still_size=''
     wait_until 5000 recording_still
 }
 # Watches the recording for MS milliseconds; false as soon as it has grown by BYTES or more.
