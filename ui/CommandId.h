@@ -1,19 +1,14 @@
 #pragma once
 
+#include "ui/skin/SkinLayout.h"
+
 // The window's command ids. Buttons, menus, the player's end-of-track call and the tests all
 // address the one command dispatcher with these.
 namespace command {
 
-inline constexpr int kPrevious = 2000;
-inline constexpr int kPlay = 2001;
-inline constexpr int kPause = 2002;
-inline constexpr int kStop = 2003;
-inline constexpr int kNext = 2004; // also sent by the player when a track has ended
-inline constexpr int kOpen = 2005; // the Open button: shows the play list
-inline constexpr int kLoop = 2006;
-inline constexpr int kAbout = 2007;
-inline constexpr int kMinimize = 2008;
-inline constexpr int kExit = 2010;
+// The buttons' commands are their control ids, 2000..2010 (kNext is also the player's call when a
+// track has ended).
+using enum skin_layout::ControlId;
 
 inline constexpr int kOpenFiles = 4080;    // "Open File(s)": the open dialog
 inline constexpr int kPlayThisItem = 4081; // item menu commands act on the selected track

@@ -3,6 +3,7 @@
 #include "source/ContainerTrailer.h"
 #include "source/Mp3Extraction.h"
 #include "ui/CommandId.h"
+#include "ui/skin/SkinLayout.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -22,8 +23,8 @@
 
 namespace {
 
-constexpr int kWindowWidth = 256;
-constexpr int kWindowHeight = 128;
+using skin_layout::kWindowHeight;
+using skin_layout::kWindowWidth;
 constexpr char kWindowTitle[] = "Tunpak Player";
 
 SkinTrackInfo trackInfo(const Player& player) {
@@ -62,7 +63,7 @@ MainWindow::MainWindow(WaveOut& waveDevice, UserDialogs& userDialogs,
     controls = createControls(
         this, skin, [this](int id) { onCommand(id); },
         [this] {
-            return ControlLook{static_cast<int>(player.state), loopEnabled};
+            return ControlLook{player.state, loopEnabled};
         },
         device.getVolume());
     timer.setInterval(kTimerMs);
@@ -342,7 +343,7 @@ void MainWindow::onTimer() {
                               player.source.durationSeconds);
         update(moved.timeRect);
         if (moved.seekX && controls.seekIndicator != nullptr) {
-            controls.seekIndicator->moveTo(*moved.seekX, kSeekY);
+            controls.seekIndicator->moveTo(*moved.seekX, skin_layout::kSeekTrack.y());
         }
     }
 }
@@ -399,9 +400,10 @@ void MainWindow::pressAt(const QPoint& point) {
     const auto under = [&point](const QWidget* indicator) {
         return indicator != nullptr && indicator->geometry().contains(point);
     };
-    if (under(controls.seekIndicator) || kSeekRect.contains(point)) {
+    if (under(controls.seekIndicator) || skin_layout::kSeekArea.contains(point.x(), point.y())) {
         seekDragging = true;
-    } else if (under(controls.volumeIndicator) || kVolumeRect.contains(point)) {
+    } else if (under(controls.volumeIndicator) ||
+               skin_layout::kVolumeArea.contains(point.x(), point.y())) {
         volumeDragging = true;
     } else {
         beginWindowMove();
@@ -414,18 +416,20 @@ void MainWindow::pressAt(const QPoint& point) {
 }
 
 void MainWindow::dragTo(int x) {
+    using skin_layout::kSeekTrack;
+    using skin_layout::kVolumeTrack;
     if (seekDragging) {
-        dragX = std::clamp(x - kGripOffset, kSeekMinX, kSeekMaxX);
+        dragX = kSeekTrack.dragX(x);
         if (controls.seekIndicator != nullptr) {
-            controls.seekIndicator->moveTo(dragX, kSeekY);
+            controls.seekIndicator->moveTo(dragX, kSeekTrack.y());
         }
     } else if (volumeDragging) {
-        dragX = std::clamp(x - kGripOffset, kVolumeMinX, kVolumeMaxX);
+        dragX = kVolumeTrack.dragX(x);
         if (controls.volumeIndicator != nullptr) {
-            controls.volumeIndicator->moveTo(dragX, kVolumeY);
+            controls.volumeIndicator->moveTo(dragX, kVolumeTrack.y());
         }
-        const auto volume =
-            static_cast<std::uint32_t>((dragX - kVolumeMinX) * kMaxVolume / kVolumeTravel);
+        const auto volume = static_cast<std::uint32_t>(
+            (dragX - kVolumeTrack.minX()) * skin_layout::kMaxVolume / kVolumeTrack.dragTravel());
         device.setVolume(volume | volume << 16);
     }
 }
@@ -434,8 +438,9 @@ void MainWindow::release() {
     if (seekDragging && player.state != PlayerState::NoTrack) {
         // The target is a sample of the track as played; an empty region seeks to its start.
         const double samples = static_cast<double>(player.source.totalSamples);
-        const auto sample =
-            static_cast<std::uint64_t>((dragX - kSeekMinX) * samples * (1.0 / kSeekTravel));
+        const skin_layout::IndicatorTrack& track = skin_layout::kSeekTrack;
+        const auto sample = static_cast<std::uint64_t>((dragX - track.minX()) * samples *
+                                                       (1.0 / track.dragTravel()));
         player.source.seekToSample(sample);
         const std::uint32_t rate = std::max<std::uint32_t>(player.source.sampleRate, 1);
         player.position = static_cast<std::int32_t>(sample * 10 / rate);

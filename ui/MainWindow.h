@@ -23,19 +23,8 @@ class WaveOut;
 // call all go through it. UI thread only.
 class MainWindow : public QWidget, public PlayerOwner {
   public:
-    // Where the mouse grabs the indicators (window pixels, right and bottom edges excluded).
-    static constexpr QRect kSeekRect{QPoint(7, 90), QPoint(207, 101)};
-    static constexpr QRect kVolumeRect{QPoint(161, 108), QPoint(246, 119)};
-    static constexpr int kSeekMinX = 7;
-    static constexpr int kSeekMaxX = 192; // 185 pixels for the whole track
-    static constexpr int kSeekTravel = 185;
-    static constexpr int kSeekY = 90;
-    static constexpr int kVolumeMinX = 161;
-    static constexpr int kVolumeMaxX = 231; // 70 pixels for volume 0 ... 65535
-    static constexpr int kVolumeTravel = 70;
-    static constexpr int kVolumeY = 108;
-    static constexpr int kGripOffset = 8; // the indicator's x is the cursor's x minus this
-    static constexpr int kMaxVolume = 65535;
+    // Where the indicators are grabbed and how far they travel: skin_layout::kSeekTrack and
+    // kVolumeTrack.
     static constexpr int kTimerMs = 100;
 
     // `drainEvents` dispatches the waiting events except buffer completions (the event-loop

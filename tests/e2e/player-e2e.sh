@@ -7,6 +7,7 @@ build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 here=$src/tests/e2e
 check="python3 $here/pcm_check.py"
+centre=$build/tests/e2e/tunpak-control-centre
 
 source "$src/scripts/session-env.sh"
 player_pid=
@@ -22,14 +23,46 @@ fail() {
     exit 1
 }
 size() { stat -c %s "$rec" 2>/dev/null || echo 0; }
-# Waits (at most 10 s: a sink that was just opened takes a moment to start) until the recording
-# holds more than $1 bytes.
-wait_for_size() {
-    for _ in $(seq 1 100); do
-        [ "$(size)" -gt "$1" ] && return 0
-        sleep 0.1
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Runs COMMAND until it succeeds; fails once MS milliseconds have passed without success.
+wait_until() { # MS COMMAND...
+    local deadline=$(($(now_ms) + $1))
+    shift
+    until "$@"; do
+        [ "$(now_ms)" -lt "$deadline" ] || return 1
+        sleep 0.05
     done
-    return 1
+}
+recorded_more_than() { [ "$(size)" -gt "$1" ]; }
+# The recording stands still once it has not grown for longer than a playing stream ever goes
+# without a write (the device wakes every 200 ms). Reset still_size before waiting for it.
+still_size=''
+still_since=0
+recording_still() {
+    local now s
+    now=$(now_ms) s=$(size)
+    if [ "$s" != "$still_size" ]; then
+        still_size=$s still_since=$now
+        return 1
+    fi
+    [ $((now - still_since)) -ge 500 ]
+}
+wait_still() {
+    still_size=''
+    wait_until 5000 recording_still
+}
+# Watches the recording for MS milliseconds; false as soon as it has grown by BYTES or more.
+# Sets `grown`.
+stays_still_for() { # MS BYTES
+    local from end
+    from=$(size) end=$(($(now_ms) + $1))
+    while [ "$(now_ms)" -lt "$end" ]; do
+        grown=$(($(size) - from))
+        [ "$grown" -lt "$2" ] || return 1
+        sleep 0.05
+    done
+    grown=$(($(size) - from))
+    [ "$grown" -lt "$2" ]
 }
 # One second of the demo's PCM: 44.1 kHz, 16-bit stereo.
 second=176400
@@ -54,76 +87,77 @@ chmod +x "$SESSION_DIR/demo-player" "$SESSION_DIR/second-player"
 "$SESSION_DIR/demo-player" >"$SESSION_DIR/player.log" 2>&1 &
 player_pid=$!
 
-wid=
-for _ in $(seq 1 100); do
+find_window() {
     wid=$(xdotool search --onlyvisible --class "Tunpak" 2>/dev/null | head -n 1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no window of class Tunpak appeared"
+    [ -n "$wid" ]
+}
+wait_until 10000 find_window || fail "no window of class Tunpak appeared"
 geometry=$(xdotool getwindowgeometry "$wid")
 echo "$geometry" | grep -q "Geometry: 256x128" || fail "window geometry: $geometry"
 echo "window $wid: $(echo "$geometry" | tr '\n' ' ')"
 
-click() { # x y, in window pixels
-    xdotool mousemove --window "$wid" "$1" "$2" click 1
+# Clicks the control with this text (its tooltip), at the centre the skin's layout gives it.
+click() { # TEXT
+    local x y
+    read -r x y < <("$centre" "$1") || fail "no control \"$1\""
+    xdotool mousemove --window "$wid" "$x" "$y" click 1
 }
 
 # The skin is drawn: the window shows many colours, not an empty surface.
-sleep 1.5
-import -window "$wid" "$SESSION_DIR/window.png"
-colours=$(convert "$SESSION_DIR/window.png" -format %k info:)
-[ "$colours" -ge 16 ] || fail "window shows only $colours colours"
+skin_drawn() {
+    import -window "$wid" "$SESSION_DIR/window.png" 2>/dev/null &&
+        colours=$(convert "$SESSION_DIR/window.png" -format %k info:) && [ "$colours" -ge 16 ]
+}
+colours=0
+wait_until 10000 skin_drawn || fail "window shows only $colours colours"
 echo "screenshot: $colours colours"
 
-# It plays its own music at once, byte for byte.
-wait_for_size "$second" || fail "nothing recorded after start ($(size) bytes)"
+# It plays its own music at once, byte for byte. A sink that was just opened takes a moment to
+# start, hence the long deadlines for sound to arrive.
+wait_until 10000 recorded_more_than "$second" || fail "nothing recorded after start ($(size) bytes)"
 $check "$rec" 0 end "$SESSION_DIR/demo.pcm" 0 || fail "recording differs from the decoded demo"
 
-# Pause (46,107 20x14): the recording stops growing.
-click 56 114
-sleep 0.7
+# Pause: the recording stops growing and stays still.
+click Pause
+wait_still || fail "the recording kept growing after Pause"
 paused_at=$(size)
-sleep 1.5
-grown=$(($(size) - paused_at))
-[ "$grown" -lt $((second / 4)) ] || fail "recording grew by $grown bytes while paused"
+stays_still_for 1500 $((second / 4)) || fail "recording grew by $grown bytes while paused"
 echo "paused: grew $grown bytes in 1.5 s"
 
-# Play (26,107): resumes where it paused, losing nothing.
-click 36 114
-wait_for_size $((paused_at + second)) || fail "no sound after resuming"
+# Play: resumes where it paused, losing nothing.
+click Play
+wait_until 10000 recorded_more_than $((paused_at + second)) || fail "no sound after resuming"
 $check "$rec" 0 end "$SESSION_DIR/demo.pcm" 0 || fail "pause and resume lost or repeated audio"
 
-# Stop (66,107): silence; Play again starts the track from its beginning.
-click 76 114
-sleep 0.7
+# Stop: silence; Play again starts the track from its beginning.
+click Stop
+wait_still || fail "the recording kept growing after Stop"
 stopped_at=$(size)
-sleep 1.0
-[ $(($(size) - stopped_at)) -lt $((second / 4)) ] || fail "recording grew while stopped"
-click 36 114
-wait_for_size $((stopped_at + second)) || fail "no sound after Play following Stop"
+stays_still_for 1000 $((second / 4)) || fail "recording grew by $grown bytes while stopped"
+click Play
+wait_until 10000 recorded_more_than $((stopped_at + second)) || fail "no sound after Play following Stop"
 $check "$rec" "$stopped_at" end "$SESSION_DIR/demo.pcm" 0 || fail "Play after Stop did not restart the track"
 
-# A second start hands its own path to the running player and exits 0.
+# A second start hands its own path to the running player and exits 0. It exits only after the
+# running player has answered, which it does once the path is in its play list.
 "$SESSION_DIR/second-player" >"$SESSION_DIR/second.log" 2>&1 ||
     fail "second instance exited with $?"
-sleep 1
 
-# Next (86,107): the handed-over file plays (a quarter of a second into it is found after the
-# click, whatever the sink still held of the demo).
+# Next: the handed-over file plays (a quarter of a second into it is found after the click,
+# whatever the sink still held of the demo).
 next_at=$(size)
-click 96 114
-wait_for_size $((next_at + second)) || fail "no sound after Next"
-$check --contains "$rec" "$next_at" "$SESSION_DIR/second.pcm" $((second / 4)) ||
+click Next
+second_file_heard() {
+    $check --contains "$rec" "$next_at" "$SESSION_DIR/second.pcm" $((second / 4)) >/dev/null
+}
+wait_until 10000 second_file_heard ||
     fail "after Next the recording does not hold the second file's audio"
+$check --contains "$rec" "$next_at" "$SESSION_DIR/second.pcm" $((second / 4))
 
-# Exit (243,3 10x10): the process ends cleanly.
-click 248 8
-for _ in $(seq 1 50); do
-    kill -0 "$player_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$player_pid" 2>/dev/null; then fail "player still running 5 s after Exit"; fi
+# Exit: the process ends cleanly.
+click "Exit Tunpak"
+player_gone() { ! kill -0 "$player_pid" 2>/dev/null; }
+wait_until 5000 player_gone || fail "player still running 5 s after Exit"
 status=0
 wait "$player_pid" || status=$?
 player_pid=

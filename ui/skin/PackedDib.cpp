@@ -1,6 +1,8 @@
 #include "ui/skin/PackedDib.h"
 
+#include <array>
 #include <cstddef>
+#include <optional>
 
 namespace {
 
@@ -43,94 +45,123 @@ struct Channel {
     }
 };
 
-} // namespace
+// What the info header says, once it has been checked.
+struct DibFormat {
+    std::uint32_t headerSize = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0; // rows; positive even for a top-down bitmap
+    bool topDown = false;
+    int bitCount = 0;
+    bool paletted = false; // 1, 4 or 8 bits per pixel through the colour table
+    std::uint32_t compression = 0;
+    std::uint32_t colorsUsed = 0;
+};
 
-QImage bitmapFromPackedDib(std::span<const std::uint8_t> dib) {
+// Where the colour table, the masks and the pixel rows lie in the block.
+struct DibLayout {
+    std::uint64_t colorCount = 0; // colour table entries (paletted only)
+    std::uint64_t bitsOffset = 0; // first byte of the pixel rows
+    std::uint64_t stride = 0;     // bytes per row, padded to four
+    std::uint32_t redMask = 0, greenMask = 0, blueMask = 0;
+};
+
+// The header's fields, or nothing for a size, depth or compression we do not draw.
+std::optional<DibFormat> readFormat(std::span<const std::uint8_t> dib) {
     if (dib.size() < kInfoHeaderSize) {
-        return {};
+        return std::nullopt;
     }
-    std::uint32_t headerSize = readU32(dib, 0);
-    if (headerSize < kInfoHeaderSize || headerSize > dib.size()) {
-        return {};
+    DibFormat f;
+    f.headerSize = readU32(dib, 0);
+    if (f.headerSize < kInfoHeaderSize || f.headerSize > dib.size()) {
+        return std::nullopt;
     }
-    std::int64_t width = std::int32_t(readU32(dib, 4));
-    std::int64_t height = std::int32_t(readU32(dib, 8));
-    int bitCount = readU16(dib, 14);
-    std::uint32_t compression = readU32(dib, 16);
-    std::uint32_t colorsUsed = readU32(dib, 32);
+    f.width = std::int32_t(readU32(dib, 4));
+    f.height = std::int32_t(readU32(dib, 8));
+    f.bitCount = readU16(dib, 14);
+    f.compression = readU32(dib, 16);
+    f.colorsUsed = readU32(dib, 32);
+    f.topDown = f.height < 0;
+    if (f.topDown) {
+        f.height = -f.height;
+    }
+    if (f.width <= 0 || f.height <= 0 || f.width > kMaxDimension || f.height > kMaxDimension) {
+        return std::nullopt;
+    }
+    f.paletted = f.bitCount == 1 || f.bitCount == 4 || f.bitCount == 8;
+    const bool direct = f.bitCount == 16 || f.bitCount == 24 || f.bitCount == 32;
+    if (!f.paletted && !direct) {
+        return std::nullopt;
+    }
+    if (f.compression != kCompressionRgb &&
+        !(f.compression == kCompressionBitFields && (f.bitCount == 16 || f.bitCount == 32))) {
+        return std::nullopt;
+    }
+    return f;
+}
 
-    bool topDown = height < 0;
-    if (topDown) {
-        height = -height;
+// Where the parts after the header lie, or nothing when the rows do not fit in the block.
+std::optional<DibLayout> locateParts(std::span<const std::uint8_t> dib, const DibFormat& f) {
+    DibLayout l;
+    // The pixel rows follow the colour table (paletted) or the used colours and, for a 40-byte
+    // header with bit fields, the three masks.
+    l.colorCount = f.colorsUsed != 0 ? f.colorsUsed : (f.paletted ? 1u << f.bitCount : 0u);
+    l.bitsOffset = f.headerSize + (f.paletted ? l.colorCount : f.colorsUsed) * 4;
+    if (f.bitCount == 32) {
+        l.redMask = 0xFF0000;
+        l.greenMask = 0x00FF00;
+        l.blueMask = 0x0000FF;
+    } else { // the 16-bit default, 5 bits each
+        l.redMask = 0x7C00;
+        l.greenMask = 0x03E0;
+        l.blueMask = 0x001F;
     }
-    if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension) {
-        return {};
-    }
-    bool paletted = bitCount == 1 || bitCount == 4 || bitCount == 8;
-    bool direct = bitCount == 16 || bitCount == 24 || bitCount == 32;
-    if (!paletted && !direct) {
-        return {};
-    }
-    if (compression != kCompressionRgb &&
-        !(compression == kCompressionBitFields && (bitCount == 16 || bitCount == 32))) {
-        return {};
-    }
-
-    // Where the pixel rows start: after the colour table (paletted) or after the used colours
-    // and, for a 40-byte header with bit fields, the three masks.
-    std::uint64_t colorCount = colorsUsed != 0 ? colorsUsed : (paletted ? 1u << bitCount : 0u);
-    std::uint64_t bitsOffset = headerSize;
-    if (paletted) {
-        bitsOffset += colorCount * 4;
-    } else {
-        bitsOffset += std::uint64_t(colorsUsed) * 4;
-    }
-    std::uint32_t redMask = 0x7C00, greenMask = 0x03E0, blueMask = 0x001F; // 16-bit default
-    if (bitCount == 32) {
-        redMask = 0xFF0000;
-        greenMask = 0x00FF00;
-        blueMask = 0x0000FF;
-    }
-    if (compression == kCompressionBitFields) {
-        std::size_t masksAt = headerSize;
-        if (headerSize == kInfoHeaderSize) {
+    if (f.compression == kCompressionBitFields) {
+        std::size_t masksAt = f.headerSize;
+        if (f.headerSize == kInfoHeaderSize) {
             if (dib.size() < kInfoHeaderSize + kMaskBytes) {
-                return {};
+                return std::nullopt;
             }
-            bitsOffset += kMaskBytes;
-        } else if (headerSize < kInfoHeaderSize + kMaskBytes) {
-            return {};
+            l.bitsOffset += kMaskBytes;
+        } else if (f.headerSize < kInfoHeaderSize + kMaskBytes) {
+            return std::nullopt;
         } else {
             masksAt = kInfoHeaderSize; // V4 and V5 headers carry the masks themselves
         }
-        redMask = readU32(dib, masksAt);
-        greenMask = readU32(dib, masksAt + 4);
-        blueMask = readU32(dib, masksAt + 8);
+        l.redMask = readU32(dib, masksAt);
+        l.greenMask = readU32(dib, masksAt + 4);
+        l.blueMask = readU32(dib, masksAt + 8);
     }
-    std::uint64_t stride = (std::uint64_t(width) * bitCount + 31) / 32 * 4;
-    if (bitsOffset > dib.size() || stride * std::uint64_t(height) > dib.size() - bitsOffset) {
-        return {};
+    l.stride = (std::uint64_t(f.width) * f.bitCount + 31) / 32 * 4;
+    if (l.bitsOffset > dib.size() ||
+        l.stride * std::uint64_t(f.height) > dib.size() - l.bitsOffset) {
+        return std::nullopt;
     }
+    return l;
+}
 
-    // Paletted pixels: the table as far as it goes; indices beyond it are black.
-    QRgb palette[256];
-    for (std::uint64_t i = 0; i < 256; ++i) {
+// The colour table as far as it goes; indices beyond it are black.
+std::array<QRgb, 256> readPalette(std::span<const std::uint8_t> dib, const DibFormat& f,
+                                  const DibLayout& l) {
+    std::array<QRgb, 256> palette;
+    for (std::uint64_t i = 0; i < palette.size(); ++i) {
         palette[i] = qRgb(0, 0, 0);
-        if (paletted && i < colorCount) {
-            std::size_t at = headerSize + i * 4;
+        if (f.paletted && i < l.colorCount) {
+            std::size_t at = f.headerSize + i * 4;
             palette[i] = qRgb(dib[at + 2], dib[at + 1], dib[at]);
         }
     }
-    Channel red(redMask), green(greenMask), blue(blueMask);
+    return palette;
+}
 
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    if (image.isNull()) {
-        return {};
-    }
-    for (std::int64_t y = 0; y < height; ++y) {
-        std::int64_t sourceRow = topDown ? y : height - 1 - y;
-        const std::uint8_t* bits = dib.data() + bitsOffset + sourceRow * stride;
-        QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+// One row of `width` pixels from `bits`.
+struct RowDecoder {
+    int bitCount;
+    std::array<QRgb, 256> palette;
+    Channel red, green, blue;
+
+    QRgb masked(std::uint32_t p) const { return qRgb(red.value(p), green.value(p), blue.value(p)); }
+
+    void decode(const std::uint8_t* bits, std::int64_t width, QRgb* out) const {
         for (std::int64_t x = 0; x < width; ++x) {
             switch (bitCount) {
             case 1:
@@ -142,23 +173,42 @@ QImage bitmapFromPackedDib(std::span<const std::uint8_t> dib) {
             case 8:
                 out[x] = palette[bits[x]];
                 break;
-            case 16: {
-                std::uint32_t p = std::uint32_t(bits[x * 2] | bits[x * 2 + 1] << 8);
-                out[x] = qRgb(red.value(p), green.value(p), blue.value(p));
+            case 16:
+                out[x] = masked(readU16(std::span(bits + x * 2, 2), 0));
                 break;
-            }
             case 24:
                 out[x] = qRgb(bits[x * 3 + 2], bits[x * 3 + 1], bits[x * 3]);
                 break;
-            default: {
-                std::uint32_t p = std::uint32_t(bits[x * 4]) | std::uint32_t(bits[x * 4 + 1]) << 8 |
-                                  std::uint32_t(bits[x * 4 + 2]) << 16 |
-                                  std::uint32_t(bits[x * 4 + 3]) << 24;
-                out[x] = qRgb(red.value(p), green.value(p), blue.value(p));
+            default:
+                out[x] = masked(readU32(std::span(bits + x * 4, 4), 0));
                 break;
             }
-            }
         }
+    }
+};
+
+} // namespace
+
+QImage bitmapFromPackedDib(std::span<const std::uint8_t> dib) {
+    const std::optional<DibFormat> format = readFormat(dib);
+    if (!format) {
+        return {};
+    }
+    const std::optional<DibLayout> layout = locateParts(dib, *format);
+    if (!layout) {
+        return {};
+    }
+    QImage image(int(format->width), int(format->height), QImage::Format_RGB32);
+    if (image.isNull()) {
+        return {};
+    }
+    const RowDecoder rows{format->bitCount, readPalette(dib, *format, *layout),
+                          Channel(layout->redMask), Channel(layout->greenMask),
+                          Channel(layout->blueMask)};
+    for (std::int64_t y = 0; y < format->height; ++y) {
+        const std::int64_t sourceRow = format->topDown ? y : format->height - 1 - y;
+        rows.decode(dib.data() + layout->bitsOffset + sourceRow * layout->stride, format->width,
+                    reinterpret_cast<QRgb*>(image.scanLine(int(y))));
     }
     return image;
 }

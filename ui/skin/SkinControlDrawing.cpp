@@ -6,7 +6,7 @@
 
 using namespace skin_layout;
 
-int sheetXForControl(int controlId, int playerState, bool loopEnabled) {
+int sheetXForControl(int controlId, PlayerState playerState, bool loopEnabled) {
     const ControlSpec* spec = controlSpec(controlId);
     if (spec == nullptr) {
         return 0;
@@ -14,13 +14,13 @@ int sheetXForControl(int controlId, int playerState, bool loopEnabled) {
     bool active = false;
     switch (controlId) {
     case kPlay:
-        active = playerState == kSkinPlaying;
+        active = playerState == PlayerState::Playing;
         break;
     case kPause:
-        active = playerState == kSkinPaused;
+        active = playerState == PlayerState::Paused;
         break;
     case kStop:
-        active = playerState == kSkinStopped;
+        active = playerState == PlayerState::Stopped;
         break;
     case kLoop:
         active = loopEnabled;
@@ -80,7 +80,7 @@ QImage composeWindow(const SkinSurfaces& skin, const ControlLook& look, int seek
     }
     QImage window = skin.windowPicture.copy();
     for (const ControlSpec& spec : kControls) {
-        QRect rect(spec.x, spec.y, spec.width, spec.height);
+        QRect rect = toQRect(spec.rect);
         if (spec.id == kSeekIndicator) {
             rect.moveLeft(seekX);
         } else if (spec.id == kVolumeIndicator) {

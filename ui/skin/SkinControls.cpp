@@ -11,7 +11,7 @@ SkinnedButton::SkinnedButton(int controlId, const SkinSurfaces& skin, QWidget* p
     if (const ControlSpec* spec = controlSpec(controlId)) {
         setText(QString::fromLatin1(spec->text));
         setToolTip(text());
-        setGeometry(spec->x, spec->y, spec->width, spec->height);
+        setGeometry(toQRect(spec->rect));
     }
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -31,7 +31,7 @@ void SkinnedButton::paintEvent(QPaintEvent*) {
 SkinIndicator::SkinIndicator(int controlId, const SkinSurfaces& skin, QWidget* parent)
     : QWidget(parent), id(controlId), surfaces(skin) {
     if (const ControlSpec* spec = controlSpec(controlId)) {
-        setGeometry(spec->x, spec->y, spec->width, spec->height);
+        setGeometry(toQRect(spec->rect));
     }
     // The main window handles presses and drags on the indicators.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -48,7 +48,8 @@ void SkinIndicator::moveTo(int x, int y) {
 
 void SkinIndicator::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    drawControl(surfaces, painter, geometry(), sheetXForControl(id, kSkinNoTrack, false), false);
+    drawControl(surfaces, painter, geometry(), sheetXForControl(id, PlayerState::NoTrack, false),
+                false);
 }
 
 SkinnedButton* SkinControls::button(int controlId) const {
@@ -89,7 +90,7 @@ SkinControls createControls(QWidget* window, const SkinSurfaces& skin,
     }
     controls.seekIndicator = new SkinIndicator(kSeekIndicator, skin, window);
     controls.volumeIndicator = new SkinIndicator(kVolumeIndicator, skin, window);
-    controls.volumeIndicator->move(volumeIndicatorX(deviceVolume), kVolumeY);
+    controls.volumeIndicator->move(volumeIndicatorX(deviceVolume), kVolumeTrack.y());
     controls.seekIndicator->show();
     controls.volumeIndicator->show();
     return controls;

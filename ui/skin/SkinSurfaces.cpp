@@ -22,16 +22,6 @@ constexpr int kMaxScrollHeight = 16384;
 constexpr int kScrollMeasureHeight = 1 << 24;
 constexpr int kUiFontPixels = 11;
 
-struct PanelSpec {
-    int x, y, width, height, column;
-};
-// Drawn onto the back buffer in this order.
-constexpr PanelSpec kPanels[] = {
-    {160, 107, 88, 14, kVolumeColumn}, {6, 89, 203, 14, kSeekColumn},
-    {68, 2, 160, 14, kTitleColumn},    {6, 19, 242, 66, kSpectrumColumn},
-    {212, 89, 36, 14, kSeekColumn},
-};
-
 QImage decodeOr(std::span<const std::uint8_t> dib, std::span<const std::uint8_t> fallback) {
     QImage image = dib.empty() ? QImage() : bitmapFromPackedDib(dib);
     return image.isNull() ? bitmapFromPackedDib(fallback) : image;
@@ -58,6 +48,99 @@ QImage textStrip(const QFont& font, QRgb color, int width, int height, int flags
     painter.setPen(QColor::fromRgb(color));
     painter.drawText(QRect(0, 0, width, height), flags, text);
     return strip;
+}
+
+// The sheet's horizontal bar gradient turned upright, its left end at the bottom.
+QImage uprightBarGradient(const QImage& sheet) {
+    QImage strip = makeSurface(kBarWidth, kBarHeight);
+    for (int i = 0; i < kBarHeight; ++i) {
+        for (int j = 0; j < kBarWidth; ++j) {
+            strip.setPixel(j, kBarHeight - 1 - i,
+                           sheetPixel(sheet, kGradientX + i, kGradientY + j));
+        }
+    }
+    return strip;
+}
+
+// The background tiled from the window's origin, and the panels over it.
+void drawBackBuffer(SkinSurfaces& skin, const QImage& background) {
+    skin.backBuffer = makeSurface(kWindowWidth, kWindowHeight);
+    tile(skin.backBuffer, background);
+    for (const PanelSpec& panel : kPanels) {
+        const Rect r = panel.area.grown(1);
+        drawPanel(skin.backBuffer, r.x, r.y, r.width, r.height, skin.backBuffer, r.x, r.y,
+                  skin.controlSheet, panel.column, kFillRow);
+    }
+}
+
+// The spectrum area twice over the back buffer, once with every bar lit and once all in the
+// peak-marker colour; the painter copies bars and peaks out of them.
+void drawSpectrumLayers(SkinSurfaces& skin) {
+    const Rect& area = kSpectrumArea;
+    const QImage bar = uprightBarGradient(skin.controlSheet);
+    skin.spectrumLit = skin.backBuffer.copy(toQRect(area));
+    for (int x = 0; x <= area.width - kBarPitch; x += kBarPitch) {
+        blendOnto(skin.spectrumLit, x, 1, kBarWidth, kBarHeight, bar, 0, 0);
+    }
+    // The panel is one pixel larger all round, so that its bevel falls outside the area.
+    const Rect panel = area.grown(1);
+    skin.spectrumPeak = skin.backBuffer.copy(toQRect(area));
+    drawPanel(skin.spectrumPeak, -1, -1, panel.width, panel.height, skin.backBuffer, panel.x,
+              panel.y, skin.controlSheet, kPeakColumn, kEdgeLightRow);
+    skin.spectrumCanvas = makeSurface(area.width, area.height);
+}
+
+void drawTitleStrip(SkinSurfaces& skin, const SkinTrackInfo& track) {
+    const QString title = titleLine(track);
+    const int width = std::max(QFontMetrics(skin.uiFont).horizontalAdvance(title), kTitleMinWidth);
+    skin.titleRect = QRect(0, 0, width, kTitleArea.height);
+    skin.titleOffset = 0;
+    skin.titleTextColor = sheetPixel(skin.controlSheet, kTitleColumn, kTextRow);
+    skin.titleStrip = textStrip(skin.uiFont, skin.titleTextColor, width, kTitleArea.height,
+                                Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title);
+}
+
+// The scroll text word-wrapped to the spectrum's width; it scrolls by its height over the track.
+void drawScrollStrip(SkinSurfaces& skin, const SkinTrackInfo& track) {
+    skin.scrollTextColor = sheetPixel(skin.controlSheet, kSpectrumColumn, kTextRow);
+    skin.hasScrollText = track.scrollText.has_value();
+    skin.scrollRate = 0;
+    if (!skin.hasScrollText) {
+        skin.scrollRect = QRect(0, 0, kScrollWidth, 0);
+        skin.scrollStrip = makeSurface(kScrollWidth, 1);
+        return;
+    }
+    const QString text = decodeWrappedText(*track.scrollText);
+    constexpr int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    int height = text.isEmpty() ? 0
+                                : QFontMetrics(skin.uiFont)
+                                      .boundingRect(QRect(0, 0, kScrollWidth, kScrollMeasureHeight),
+                                                    flags, text)
+                                      .height();
+    height = std::clamp(height, 0, kMaxScrollHeight);
+    skin.scrollRect = QRect(0, 0, kScrollWidth, height);
+    // A track shorter than a tenth of a second keeps the text still rather than dividing by 0.
+    if (track.durationSeconds > 0) {
+        skin.scrollRate = height / (track.durationSeconds * 10);
+    }
+    skin.scrollStrip = textStrip(skin.uiFont, skin.scrollTextColor, kScrollWidth,
+                                 std::max(height, 1), flags, text);
+}
+
+// Empty until the first tick draws the time.
+void prepareTimeStrip(SkinSurfaces& skin) {
+    skin.timeStrip = makeSurface(kTimeArea.width, kTimeArea.height);
+    skin.shownTimeSeconds = -1;
+    skin.timeTextColor = sheetPixel(skin.controlSheet, kTimeTextColumn, kTextRow);
+}
+
+// The window frame: two blended bevels, drawn last so that they lie over the panels.
+void drawFrame(SkinSurfaces& skin) {
+    constexpr Rect kWindow{0, 0, kWindowWidth, kWindowHeight};
+    for (const Rect r : {kWindow, kWindow.grown(-1)}) {
+        drawPanel(skin.backBuffer, r.x, r.y, r.width, r.height, skin.backBuffer, r.x, r.y,
+                  skin.controlSheet, kFrameColumn, kWhiteFillRow);
+    }
 }
 
 } // namespace
@@ -100,93 +183,15 @@ void prepareSkin(SkinSurfaces& skin, const SkinTrackInfo& track) {
     if (skin.uiFont.pixelSize() != kUiFontPixels) {
         skin.uiFont = makeUiFont();
     }
-    // 1. The two bitmaps; a missing or undecodable one is replaced by the built-in one.
-    QImage background = decodeOr(track.backgroundDib, builtInBackgroundDib());
+    // A missing or undecodable bitmap is replaced by the built-in one.
+    const QImage background = decodeOr(track.backgroundDib, builtInBackgroundDib());
     skin.controlSheet = decodeOr(track.controlSheetDib, builtInControlSheetDib());
-    const QImage& sheet = skin.controlSheet;
-
-    // 2. The bar gradient turned upright, its left end at the bottom.
-    QImage barStrip = makeSurface(kBarWidth, kBarHeight);
-    for (int i = 0; i < kBarHeight; ++i) {
-        for (int j = 0; j < kBarWidth; ++j) {
-            barStrip.setPixel(j, kBarHeight - 1 - i,
-                              sheetPixel(sheet, kGradientX + i, kGradientY + j));
-        }
-    }
-
-    // 3. Background and panels.
-    skin.backBuffer = makeSurface(kWindowWidth, kWindowHeight);
-    tile(skin.backBuffer, background);
-    for (const PanelSpec& p : kPanels) {
-        drawPanel(skin.backBuffer, p.x, p.y, p.width, p.height, skin.backBuffer, p.x, p.y, sheet,
-                  p.column, kFillRow);
-    }
-
-    // 4.
-    skin.titleOffset = 0;
-
-    // 5. Every bar lit.
-    skin.spectrumLit =
-        skin.backBuffer.copy(kSpectrumX, kSpectrumY, kSpectrumWidth, kSpectrumHeight);
-    for (int x = 0; x <= kSpectrumWidth - kBarPitch; x += kBarPitch) {
-        blendOnto(skin.spectrumLit, x, 1, kBarWidth, kBarHeight, barStrip, 0, 0);
-    }
-
-    // 6. The peak-marker colour over the whole area.
-    skin.spectrumPeak =
-        skin.backBuffer.copy(kSpectrumX, kSpectrumY, kSpectrumWidth, kSpectrumHeight);
-    drawPanel(skin.spectrumPeak, -1, -1, kSpectrumWidth + 2, kSpectrumHeight + 2, skin.backBuffer,
-              kSpectrumX - 1, kSpectrumY - 1, sheet, kPeakColumn, kEdgeLightRow);
-
-    // 7.
-    skin.spectrumCanvas = makeSurface(kSpectrumWidth, kSpectrumHeight);
-
-    // 8. Title line, at least 190 pixels wide.
-    QFontMetrics metrics(skin.uiFont);
-    QString title = titleLine(track);
-    skin.titleRect =
-        QRect(0, 0, std::max(metrics.horizontalAdvance(title), kTitleMinWidth), kTitleHeight);
-    skin.titleTextColor = sheetPixel(sheet, kTitleColumn, kTextRow);
-    skin.titleStrip =
-        textStrip(skin.uiFont, skin.titleTextColor, skin.titleRect.width(), kTitleHeight,
-                  Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title);
-
-    // 9. Scroll text, word-wrapped to 240 pixels; it scrolls by its height over the track.
-    skin.scrollTextColor = sheetPixel(sheet, kSpectrumColumn, kTextRow);
-    skin.hasScrollText = track.scrollText.has_value();
-    skin.scrollRate = 0;
-    if (skin.hasScrollText) {
-        QString text = decodeWrappedText(*track.scrollText);
-        constexpr int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-        int height =
-            text.isEmpty()
-                ? 0
-                : metrics.boundingRect(QRect(0, 0, kScrollWidth, kScrollMeasureHeight), flags, text)
-                      .height();
-        height = std::clamp(height, 0, kMaxScrollHeight);
-        skin.scrollRect = QRect(0, 0, kScrollWidth, height);
-        // A track shorter than a tenth of a second keeps the text still rather than dividing by 0.
-        if (track.durationSeconds > 0) {
-            skin.scrollRate = height / (track.durationSeconds * 10);
-        }
-        skin.scrollStrip = textStrip(skin.uiFont, skin.scrollTextColor, kScrollWidth,
-                                     std::max(height, 1), flags, text);
-    } else {
-        skin.scrollRect = QRect(0, 0, kScrollWidth, 0);
-        skin.scrollStrip = makeSurface(kScrollWidth, 1);
-    }
-
-    // 10.
-    skin.timeStrip = makeSurface(kTimeWidth, kTimeHeight);
-    skin.shownTimeSeconds = -1;
-    skin.timeTextColor = sheetPixel(sheet, kTimeTextColumn, kTextRow);
-
-    // 11. The window frame: two blended bevels.
-    drawPanel(skin.backBuffer, 0, 0, kWindowWidth, kWindowHeight, skin.backBuffer, 0, 0, sheet,
-              kFrameColumn, kWhiteFillRow);
-    drawPanel(skin.backBuffer, 1, 1, kWindowWidth - 2, kWindowHeight - 2, skin.backBuffer, 1, 1,
-              sheet, kFrameColumn, kWhiteFillRow);
-
+    drawBackBuffer(skin, background);
+    drawSpectrumLayers(skin);
+    drawTitleStrip(skin, track);
+    drawScrollStrip(skin, track);
+    prepareTimeStrip(skin);
+    drawFrame(skin);
     skin.windowPicture = skin.backBuffer.copy();
     skin.prepared = true;
 }

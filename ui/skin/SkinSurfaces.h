@@ -1,5 +1,8 @@
 #pragma once
 
+#include "playback/Player.h"
+#include "ui/skin/SkinLayout.h"
+
 #include <QFont>
 #include <QImage>
 #include <QRect>
@@ -71,20 +74,17 @@ struct TimeAndSeekUpdate {
     std::optional<int> seekX; // where the seek indicator goes (y 90), when the track is >= 1 s
 };
 
-// The player state values as the Player keeps them.
-enum SkinPlayerState : int {
-    kSkinNoTrack = -1,
-    kSkinPlaying = 1,
-    kSkinStopped = 2,
-    kSkinPaused = 3
-};
-
 // What the controls need to know about the rest of the window when they draw: the player's state
-// (SkinPlayerState values) and the loop flag.
+// and the loop flag.
 struct ControlLook {
-    int playerState = kSkinNoTrack;
+    PlayerState playerState = PlayerState::NoTrack;
     bool loopEnabled = false;
 };
+
+// A layout rectangle for Qt.
+constexpr QRect toQRect(const skin_layout::Rect& r) {
+    return QRect(r.x, r.y, r.width, r.height);
+}
 
 // The UI font: "Verdana", 11 pixels, normal weight, drawn without anti-aliasing so that text on
 // the white-keyed strips stays clean.
@@ -102,7 +102,7 @@ QString titleLine(const SkinTrackInfo& track);
 std::string_view trackFileName(std::string_view path);
 
 // Sheet x of a control's image for the player state and loop flag (see skin_layout::kControls).
-int sheetXForControl(int controlId, int playerState, bool loopEnabled);
+int sheetXForControl(int controlId, PlayerState playerState, bool loopEnabled);
 // The control's look: the back buffer under `controlRect` (window coordinates) with the sheet
 // image at `sheetX` blended on, shifted one pixel right and down when pressed.
 QImage composeControl(const SkinSurfaces& skin, const QRect& controlRect, int sheetX, bool pressed);
@@ -127,10 +127,11 @@ QRegion paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
 
 // "%d:%02d" of position / 600 and (position / 10) mod 60: 12345 -> "20:34".
 QString timeText(std::uint32_t positionTenths);
-// Seek indicator x for the position, 7..194; none when the track is shorter than 1 s.
+// Seek indicator x for the position, 7..194 (skin_layout::kSeekTrack); none when the track is
+// shorter than 1 s.
 std::optional<int> seekIndicatorX(std::uint32_t positionTenths, double durationSeconds);
 // Volume indicator x at start-up for a device volume (left in the low 16 bits, right in the high
-// 16 bits): 161 for 0, 233 for 0xFFFFFFFF.
+// 16 bits): 161 for 0, 233 for 0xFFFFFFFF (skin_layout::kVolumeTrack).
 int volumeIndicatorX(std::uint32_t deviceVolume);
 // First row of the scroll text shown at a position.
 int scrollTextOffset(const SkinSurfaces& skin, std::int32_t positionTenths);

@@ -10,21 +10,21 @@
 using namespace skin_layout;
 
 QRect scrollTitle(SkinSurfaces& skin) {
-    QRect area(kTitleX, kTitleY, kTitleViewWidth, kTitleHeight);
+    const Rect& area = kTitleArea;
     if (!skin.prepared) {
         return {};
     }
-    copyRect(skin.windowPicture, kTitleX, kTitleY, kTitleViewWidth, kTitleHeight, skin.backBuffer,
-             kTitleX, kTitleY);
-    transparentCopy(skin.windowPicture, kTitleX, kTitleY, kTitleViewWidth, kTitleHeight,
-                    skin.titleStrip, skin.titleOffset, 0);
+    copyRect(skin.windowPicture, area.x, area.y, area.width, area.height, skin.backBuffer, area.x,
+             area.y);
+    transparentCopy(skin.windowPicture, area.x, area.y, area.width, area.height, skin.titleStrip,
+                    skin.titleOffset, 0);
     if (skin.titleOffset + kTitleBounceWidth >= skin.titleRect.width()) {
         skin.titleStep = -1;
     } else if (skin.titleOffset <= 0) {
         skin.titleStep = 1;
     }
     skin.titleOffset += skin.titleStep;
-    return area;
+    return toQRect(area);
 }
 
 QString timeText(std::uint32_t positionTenths) {
@@ -35,13 +35,18 @@ std::optional<int> seekIndicatorX(std::uint32_t positionTenths, double durationS
     if (!(durationSeconds >= 1)) {
         return std::nullopt;
     }
-    double x = std::trunc(double(positionTenths / 10) * kSeekTravel / durationSeconds + kSeekMinX);
-    return int(std::clamp(x, double(kSeekMinX), double(kSeekMaxX)));
+    const IndicatorTrack& track = kSeekTrack;
+    double x = std::trunc(double(positionTenths / 10) * track.dragTravel() / durationSeconds +
+                          track.minX());
+    return int(std::clamp(x, double(track.minX()), double(track.shownMaxX())));
 }
 
 int volumeIndicatorX(std::uint32_t deviceVolume) {
+    // Full volume reaches the shown end: 72 pixels for 0..65535.
+    constexpr double kPixelsPerStep =
+        double(kVolumeTrack.shownMaxX() - kVolumeTrack.minX()) / kMaxVolume;
     std::uint32_t average = ((deviceVolume & 0xFFFF) + (deviceVolume >> 16)) / 2;
-    return kVolumeMinX + int(average * kVolumeToPixels);
+    return kVolumeTrack.minX() + int(average * kPixelsPerStep);
 }
 
 TimeAndSeekUpdate updateTimeAndSeek(SkinSurfaces& skin, std::uint32_t positionTenths,
@@ -57,16 +62,17 @@ TimeAndSeekUpdate updateTimeAndSeek(SkinSurfaces& skin, std::uint32_t positionTe
         return update;
     }
     skin.shownTimeSeconds = seconds;
-    copyRect(skin.timeStrip, 0, 0, kTimeWidth, kTimeHeight, skin.backBuffer, kTimeX, kTimeY);
+    const Rect& area = kTimeArea;
+    copyRect(skin.timeStrip, 0, 0, area.width, area.height, skin.backBuffer, area.x, area.y);
     {
         QPainter painter(&skin.timeStrip);
         painter.setFont(skin.uiFont);
         painter.setPen(QColor::fromRgb(skin.timeTextColor));
-        painter.drawText(QRect(0, 0, kTimeWidth, kTimeHeight),
+        painter.drawText(QRect(0, 0, area.width, area.height),
                          Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine,
                          timeText(positionTenths));
     }
-    copyRect(skin.windowPicture, kTimeX, kTimeY, kTimeWidth, kTimeHeight, skin.timeStrip, 0, 0);
-    update.timeRect = QRect(kTimeX, kTimeY, kTimeWidth, kTimeHeight);
+    copyRect(skin.windowPicture, area.x, area.y, area.width, area.height, skin.timeStrip, 0, 0);
+    update.timeRect = toQRect(area);
     return update;
 }

@@ -25,13 +25,14 @@ QRegion changedColumns(const QImage& canvas, const QImage& windowPicture) {
     const qsizetype windowStride = windowPicture.bytesPerLine() / qsizetype(sizeof(QRgb));
     constexpr int kSpanWidth = kBandsPerSpan * kBarPitch;
     QRegion region;
-    for (int x = 0; x < kSpectrumWidth; x += kSpanWidth) {
-        const int width = std::min(kSpanWidth, kSpectrumWidth - x);
+    for (int x = 0; x < kSpectrumArea.width; x += kSpanWidth) {
+        const int width = std::min(kSpanWidth, kSpectrumArea.width - x);
         int first = -1;
         int last = -1;
-        for (int row = 0; row < kSpectrumHeight; ++row) {
+        for (int row = 0; row < kSpectrumArea.height; ++row) {
             const QRgb* now = canvasPixels + row * canvasStride + x;
-            const QRgb* shown = windowPixels + (kSpectrumY + row) * windowStride + kSpectrumX + x;
+            const QRgb* shown =
+                windowPixels + (kSpectrumArea.y + row) * windowStride + kSpectrumArea.x + x;
             if (!std::equal(now, now + width, shown)) {
                 first = first < 0 ? row : first;
                 last = row;
@@ -39,7 +40,7 @@ QRegion changedColumns(const QImage& canvas, const QImage& windowPicture) {
         }
         if (first >= 0) {
             // A union, not a rectangle list: the region must stay banded for the display.
-            region += QRect(kSpectrumX + x, kSpectrumY + first, width, last - first + 1);
+            region += QRect(kSpectrumArea.x + x, kSpectrumArea.y + first, width, last - first + 1);
         }
     }
     return region;
@@ -58,20 +59,20 @@ QRegion paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
         return {};
     }
     QImage& canvas = skin.spectrumCanvas;
-    copyRect(canvas, 0, 0, kSpectrumWidth, kSpectrumHeight, skin.backBuffer, kSpectrumX,
-             kSpectrumY);
+    copyRect(canvas, 0, 0, kSpectrumArea.width, kSpectrumArea.height, skin.backBuffer,
+             kSpectrumArea.x, kSpectrumArea.y);
     std::size_t bands = std::min({bandLevel.size(), peakLevel.size(), std::size_t(kBandCount)});
     for (std::size_t i = 0; i < bands; ++i) {
         int x = int(i) * kBarPitch;
         int level = std::clamp(bandLevel[i], 0, kBarHeight);
         if (level > 0) {
-            int top = kSpectrumHeight - level;
+            int top = kSpectrumArea.height - level;
             copyRect(canvas, x, top, kBarWidth, level, skin.spectrumLit, x, top);
         }
         // A peak of 0 (before the first tick) has no marker inside the area.
-        int peak = std::min(peakLevel[i], kSpectrumHeight);
+        int peak = std::min(peakLevel[i], kSpectrumArea.height);
         if (peak >= 1) {
-            int row = kSpectrumHeight - peak;
+            int row = kSpectrumArea.height - peak;
             copyRect(canvas, x, row, kBarWidth, 1, skin.spectrumPeak, x, row);
         }
     }
@@ -79,11 +80,11 @@ QRegion paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
         int offset = scrollTextOffset(skin, positionTenths);
         int rows = skin.scrollRect.height() - offset;
         if (rows > 0) {
-            transparentCopy(canvas, 0, 0, kSpectrumWidth, rows, skin.scrollStrip, 0, offset);
+            transparentCopy(canvas, 0, 0, kSpectrumArea.width, rows, skin.scrollStrip, 0, offset);
         }
     }
     QRegion changed = changedColumns(canvas, skin.windowPicture);
-    copyRect(skin.windowPicture, kSpectrumX, kSpectrumY, kSpectrumWidth, kSpectrumHeight, canvas, 0,
-             0);
+    copyRect(skin.windowPicture, kSpectrumArea.x, kSpectrumArea.y, kSpectrumArea.width,
+             kSpectrumArea.height, canvas, 0, 0);
     return changed;
 }

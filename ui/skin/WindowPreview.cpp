@@ -129,8 +129,8 @@ int renderWindowPreview(const char* wrappedPathOrNull, const char* pngPath) {
     paintSpectrumPicture(skin, levels, peaks, 0);
     TimeAndSeekUpdate update = updateTimeAndSeek(skin, 0, info.durationSeconds);
 
-    ControlLook look{track.opened ? kSkinStopped : kSkinNoTrack, false};
-    QImage window = composeWindow(skin, look, update.seekX.value_or(skin_layout::kSeekMinX),
+    ControlLook look{track.opened ? PlayerState::Stopped : PlayerState::NoTrack, false};
+    QImage window = composeWindow(skin, look, update.seekX.value_or(skin_layout::kSeekTrack.minX()),
                                   volumeIndicatorX(kFullVolume));
     return window.save(QString::fromLocal8Bit(pngPath), "PNG") ? 0 : 2;
 }

@@ -141,22 +141,31 @@ TEST(CrispScaling, ControlsAreSolidBlocksAtRatioTwo) {
 TEST(SheetXForControl, ImagesFollowPlayerStateAndLoopFlag) {
     struct Case {
         int id;
-        int state;
+        PlayerState state;
         bool loop;
         int x;
     };
     const Case cases[] = {
-        {kPlay, kSkinPlaying, false, 40},           {kPlay, kSkinPaused, false, 20},
-        {kPause, kSkinPaused, false, 80},           {kPause, kSkinPlaying, false, 60},
-        {kStop, kSkinStopped, false, 120},          {kStop, kSkinNoTrack, false, 100},
-        {kLoop, kSkinNoTrack, true, 292},           {kLoop, kSkinPlaying, false, 276},
-        {kPrevious, kSkinPlaying, true, 0},         {kNext, kSkinPlaying, true, 140},
-        {kOpen, kSkinStopped, false, 160},          {kAbout, kSkinStopped, false, 180},
-        {kMinimize, kSkinStopped, false, 308},      {kExit, kSkinStopped, false, 318},
-        {kSeekIndicator, kSkinPlaying, false, 244}, {kVolumeIndicator, kSkinPlaying, false, 260},
+        {kPlay, PlayerState::Playing, false, 40},
+        {kPlay, PlayerState::Paused, false, 20},
+        {kPause, PlayerState::Paused, false, 80},
+        {kPause, PlayerState::Playing, false, 60},
+        {kStop, PlayerState::Stopped, false, 120},
+        {kStop, PlayerState::NoTrack, false, 100},
+        {kLoop, PlayerState::NoTrack, true, 292},
+        {kLoop, PlayerState::Playing, false, 276},
+        {kPrevious, PlayerState::Playing, true, 0},
+        {kNext, PlayerState::Playing, true, 140},
+        {kOpen, PlayerState::Stopped, false, 160},
+        {kAbout, PlayerState::Stopped, false, 180},
+        {kMinimize, PlayerState::Stopped, false, 308},
+        {kExit, PlayerState::Stopped, false, 318},
+        {kSeekIndicator, PlayerState::Playing, false, 244},
+        {kVolumeIndicator, PlayerState::Playing, false, 260},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sheetXForControl(c.id, c.state, c.loop), c.x) << c.id << " state " << c.state;
+        EXPECT_EQ(sheetXForControl(c.id, c.state, c.loop), c.x)
+            << c.id << " state " << int(c.state);
     }
 }
 
@@ -191,7 +200,7 @@ TEST(SkinControls, ButtonsSendTheirIdsAndCarryTheirTooltips) {
     QWidget window;
     window.resize(256, 128);
     std::vector<int> sent;
-    ControlLook look{kSkinPlaying, true};
+    ControlLook look{PlayerState::Playing, true};
     SkinControls controls = createControls(
         &window, skin, [&](int id) { sent.push_back(id); }, [&] { return look; }, 0xFFFFFFFF);
     std::vector<int> expectedIds;
@@ -202,7 +211,7 @@ TEST(SkinControls, ButtonsSendTheirIdsAndCarryTheirTooltips) {
         SkinnedButton* button = controls.button(spec.id);
         ASSERT_NE(button, nullptr) << spec.id;
         EXPECT_EQ(button->toolTip(), QString::fromLatin1(spec.text));
-        EXPECT_EQ(button->geometry(), QRect(spec.x, spec.y, spec.width, spec.height));
+        EXPECT_EQ(button->geometry(), toQRect(spec.rect));
         button->click();
         expectedIds.push_back(spec.id);
     }
