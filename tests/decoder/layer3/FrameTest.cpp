@@ -182,7 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(MainDataStartCase{false, 1, false, 36}, MainDataStartCase{false, 1, true, 38},
                     MainDataStartCase{false, 3, false, 21}, MainDataStartCase{false, 3, true, 23},
                     MainDataStartCase{true, 1, false, 21}, MainDataStartCase{true, 1, true, 23},
-                    MainDataStartCase{true, 3, false, 13}, MainDataStartCase{true, 3, true, 15}));
+                    MainDataStartCase{true, 3, false, 13}, MainDataStartCase{true, 3, true, 15}),
+    [](const testing::TestParamInfo<MainDataStartCase>& info) {
+        const MainDataStartCase& c = info.param;
+        return std::string(c.lsf ? "Lsf" : "Mpeg1") + (c.mode == 3 ? "Mono" : "Stereo") +
+               (c.crc ? "Crc" : "");
+    });
 
 TEST_F(Layer3FrameTest, ReservoirBeforeTheStreamStartGivesSilenceAndKeepsTheData) {
     FrameRecipe recipe;

@@ -180,7 +180,13 @@ INSTANTIATE_TEST_SUITE_P(Patterns, Count1ResultTest,
                                          Count1Case{{0, 0, 1}, 4 * 2 + 4}, // y: 4q + 4
                                          Count1Case{{2, 4, 0},
                                                     4 * 1 + 2}, // w in the last non-zero quadruple
-                                         Count1Case{{15}, 4}));
+                                         Count1Case{{15}, 4}),
+                         [](const testing::TestParamInfo<Count1Case>& info) {
+                             std::string name = "Patterns";
+                             for (int pattern : info.param.patterns)
+                                 name += "_" + std::to_string(pattern);
+                             return name;
+                         });
 
 TEST(HuffmanTest, Count1OverBudgetDropsTheLastQuadruple) {
     BitWriter w;

@@ -122,7 +122,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, LsfScaleFactorTest,
                                          // the right channel of intensity stereo never sets
                                          // preflag: e = 255, slen (3, 2) over
                                          // groups (8, 8)
-                                         LsfCase{511, 1, 0, 8 * 3 + 8 * 2}));
+                                         LsfCase{511, 1, 0, 8 * 3 + 8 * 2}),
+                         [](const testing::TestParamInfo<LsfCase>& info) {
+                             return "Compress" + std::to_string(info.param.scalefacCompress) +
+                                    (info.param.intensityRight ? "IntensityRight" : "");
+                         });
 
 TEST_F(ScaleFactorTest, LsfIntensityRightRecordsTheGroups) {
     gi.scalefac_compress = 2 * 40 + 1; // intensity scale 1, e = 40: slen (1, 0, 4)

@@ -171,7 +171,15 @@ TEST_P(HybridFilterTest, MatchesTheStandardFilterbank) {
 INSTANTIATE_TEST_SUITE_P(BlockTypes, HybridFilterTest,
                          testing::Values(HybridCase{0, 0}, HybridCase{1, 0}, HybridCase{2, 0},
                                          HybridCase{3, 0}, HybridCase{2, 1}, HybridCase{1, 1},
-                                         HybridCase{3, 1}));
+                                         HybridCase{3, 1}),
+                         [](const testing::TestParamInfo<HybridCase>& info) {
+                             const int type = info.param.blockType;
+                             return std::string(type == 0   ? "Long"
+                                                : type == 1 ? "Start"
+                                                : type == 2 ? "Short"
+                                                            : "Stop") +
+                                    (info.param.mixed ? "Mixed" : "");
+                         });
 
 TEST_F(TransformTest, ImpulseInLineZeroOfALongBlock) {
     float input[576] = {};
