@@ -181,9 +181,7 @@ TEST(DecoderTest, LayerThreeHeadersInstallTheLayerThreeDecoder) {
 // with the whole frame readable, extra margin behind it changes nothing.
 TEST(DecoderTest, ReadsNothingBeyondTheAvailableBytes) {
     const auto stream = readFile(std::string(TUNPAK_FIXTURES_DIR) + "/l2-m1-44100-st-192.mp2");
-    if (stream.size() < 2000) {
-        GTEST_SKIP() << "fixture l2-m1-44100-st-192.mp2 not found";
-    }
+    ASSERT_GE(stream.size(), 2000u) << "committed fixture l2-m1-44100-st-192.mp2 missing";
     const FrameHeader header = headerFromBytes(stream.data());
     const std::int32_t length = layer2FrameLength(header);
     std::vector<std::int16_t> exact(2304);
