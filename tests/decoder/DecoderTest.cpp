@@ -56,6 +56,11 @@ TEST_P(DecoderFormatTest, PublishesFormatAndFrameResults) {
     }
 }
 
+// GoogleTest lists and reports a case by this instead of the bytes of the struct.
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Streams, DecoderFormatTest,
     ::testing::Values(
@@ -131,6 +136,10 @@ TEST_P(DecoderConfigurationFailureTest, ConsumesFramesWithoutPcm) {
         EXPECT_EQ(r.pcmBytes, 0);
     }
     EXPECT_TRUE(std::all_of(pcm.begin(), pcm.end(), [](std::int16_t s) { return s == 99; }));
+}
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, DecoderConfigurationFailureTest,

@@ -45,6 +45,11 @@ TEST_P(Layer2TableSelectionTest, ChoosesTableAndGroups) {
     EXPECT_EQ(state->entryCount, c.entryCount);
 }
 
+// GoogleTest lists and reports a case by this instead of the bytes of the struct.
+void PrintTo(const SelectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Streams, Layer2TableSelectionTest,
     ::testing::Values(
