@@ -78,7 +78,7 @@ class Mpg123OracleTest : public testing::TestWithParam<std::string> {};
 TEST_P(Mpg123OracleTest, MatchesMpg123) {
     const std::string name = GetParam();
     if (name == "none")
-        GTEST_SKIP() << "no fixtures in " << TUNPAK_FIXTURES_DIR;
+        FAIL() << "committed fixtures missing from " << TUNPAK_FIXTURES_DIR;
     if (!haveMpg123())
         GTEST_SKIP() << "mpg123 is not installed";
     const std::string path = std::string(TUNPAK_FIXTURES_DIR) + "/" + name;
@@ -109,7 +109,7 @@ TEST_P(Mpg123OracleTest, MatchesMpg123) {
 TEST_P(Mpg123OracleTest, PlaysAsMpg123Gapless) {
     const std::string name = GetParam();
     if (name == "none")
-        GTEST_SKIP() << "no fixtures in " << TUNPAK_FIXTURES_DIR;
+        FAIL() << "committed fixtures missing from " << TUNPAK_FIXTURES_DIR;
     if (!haveMpg123())
         GTEST_SKIP() << "mpg123 is not installed";
     if (refusalReason(name) != nullptr)

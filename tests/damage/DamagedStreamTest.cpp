@@ -553,6 +553,11 @@ TEST_P(DamagedStream, PlaysOrIsRefusedCleanly) {
     EXPECT_TRUE(second.pcm == first.pcm) << "decoding the same damaged file twice differs";
 }
 
+// GoogleTest lists and reports a case by this instead of the bytes of the struct.
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string caseName(const testing::TestParamInfo<DamageCase>& info) {
     std::string name;
     for (const char* p = info.param.name; *p; ++p) {
@@ -637,6 +642,10 @@ TEST_P(DamagedWrappedExtraction, CopiesWhatTheFileHoldsAndStops) {
     const std::size_t count = std::min<std::size_t>(mp3Length, bytes.size() - from);
     EXPECT_EQ(copy, Bytes(bytes.begin() + std::ptrdiff_t(from),
                           bytes.begin() + std::ptrdiff_t(from + count)));
+}
+
+void PrintTo(const ExtractionCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -56,6 +56,11 @@ TEST_P(DecoderFormatTest, PublishesFormatAndFrameResults) {
     }
 }
 
+// GoogleTest lists and reports a case by this instead of the bytes of the struct.
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Streams, DecoderFormatTest,
     ::testing::Values(
@@ -133,6 +138,10 @@ TEST_P(DecoderConfigurationFailureTest, ConsumesFramesWithoutPcm) {
     EXPECT_TRUE(std::all_of(pcm.begin(), pcm.end(), [](std::int16_t s) { return s == 99; }));
 }
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, DecoderConfigurationFailureTest,
                          ::testing::Values(FailureCase{"Stereo56kbps", {1, 2, 1, 3, 0, 0, 0, 0}},
                                            FailureCase{"Joint48kbps", {1, 2, 1, 2, 1, 0, 1, 0}},
@@ -181,9 +190,7 @@ TEST(DecoderTest, LayerThreeHeadersInstallTheLayerThreeDecoder) {
 // with the whole frame readable, extra margin behind it changes nothing.
 TEST(DecoderTest, ReadsNothingBeyondTheAvailableBytes) {
     const auto stream = readFile(std::string(TUNPAK_FIXTURES_DIR) + "/l2-m1-44100-st-192.mp2");
-    if (stream.size() < 2000) {
-        GTEST_SKIP() << "fixture l2-m1-44100-st-192.mp2 not found";
-    }
+    ASSERT_GE(stream.size(), 2000u) << "committed fixture l2-m1-44100-st-192.mp2 missing";
     const FrameHeader header = headerFromBytes(stream.data());
     const std::int32_t length = layer2FrameLength(header);
     std::vector<std::int16_t> exact(2304);

@@ -118,6 +118,5 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Layer2FixtureTest, ::testing::ValuesIn(layer2
                              }
                              return name;
                          });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Layer2FixtureTest);
 
 } // namespace

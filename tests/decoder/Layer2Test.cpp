@@ -45,6 +45,11 @@ TEST_P(Layer2TableSelectionTest, ChoosesTableAndGroups) {
     EXPECT_EQ(state->entryCount, c.entryCount);
 }
 
+// GoogleTest lists and reports a case by this instead of the bytes of the struct.
+void PrintTo(const SelectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Streams, Layer2TableSelectionTest,
     ::testing::Values(
@@ -168,7 +173,8 @@ TEST_P(Layer2MonoFrameTest, DequantisesGroupedAndUngroupedSamples) {
 }
 
 // With and without the CRC word (never verified).
-INSTANTIATE_TEST_SUITE_P(Protection, Layer2MonoFrameTest, ::testing::Values(1, 0));
+INSTANTIATE_TEST_SUITE_P(Protection, Layer2MonoFrameTest, ::testing::Values(1, 0),
+                         [](const auto& info) { return info.param ? "WithoutCrc" : "WithCrc"; });
 
 // Table A, joint stereo with bound 8: entries 8..53 come in shared pairs that read one
 // allocation and one set of samples but two scale-factor selections and their own scale factors.

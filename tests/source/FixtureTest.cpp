@@ -61,14 +61,7 @@ const FixtureCase kFixtures[] = {
     {"l2-m2-22050-dual-80.mp2", 22050, 2, 522, 52, 0},
 };
 
-bool fixturesPresent() {
-    return std::filesystem::exists(fixture("l3-m1-44100-js-128-cbr.mp3"));
-}
-
 TEST(Fixtures, OpenWithTheirStreamProperties) {
-    if (!fixturesPresent()) {
-        GTEST_SKIP() << "no fixtures in " << TUNPAK_FIXTURES_DIR;
-    }
     for (const FixtureCase& f : kFixtures) {
         auto source = std::make_unique<TrackSource>();
         ASSERT_TRUE(source->open(fixture(f.name).c_str()))
@@ -89,9 +82,6 @@ TEST(Fixtures, OpenWithTheirStreamProperties) {
 }
 
 TEST(Fixtures, TagsDecideWhereDecodingStarts) {
-    if (!fixturesPresent()) {
-        GTEST_SKIP() << "no fixtures";
-    }
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-id3v23-4096.mp3").c_str()));
     EXPECT_EQ(source->position(), 4106);
@@ -100,9 +90,6 @@ TEST(Fixtures, TagsDecideWhereDecodingStarts) {
 }
 
 TEST(Fixtures, RefusedStreams) {
-    if (!fixturesPresent()) {
-        GTEST_SKIP() << "no fixtures";
-    }
     // Frames of 1728 bytes; and a short joint-stereo stream whose encoder switches between
     // stereo and joint stereo frames, so no three consecutive frames agree on the mode.
     for (const char* name : {"l2-m1-32000-st-384-toolong.mp2", "l2-m2-24000-js-48-crc.mp2"}) {
@@ -114,9 +101,6 @@ TEST(Fixtures, RefusedStreams) {
 
 // Decoding whole fixtures through the frame feeding, with the real decoder.
 TEST(Fixtures, DecodeToTheEndThroughTheFrameFeeding) {
-    if (!fixturesPresent()) {
-        GTEST_SKIP() << "no fixtures";
-    }
     static std::int16_t pcm[kMaxFramePcmBytes / 2];
     for (const FixtureCase& f : kFixtures) {
         const auto size = (long long)std::filesystem::file_size(fixture(f.name));
@@ -151,9 +135,6 @@ TEST(Fixtures, DecodeToTheEndThroughTheFrameFeeding) {
 // The clock: after every frame, the samples the source reports as played are the samples it
 // has given out, trimmed or not, and a seek lands on the frame that holds the target sample.
 TEST(Fixtures, PlayedSamplesAreTheSamplesGivenOut) {
-    if (!fixturesPresent()) {
-        GTEST_SKIP() << "no fixtures";
-    }
     static std::int16_t pcm[kMaxFramePcmBytes / 2];
     for (const char* name : {"l3-m1-44100-js-128-cbr.mp3", "l3-m1-44100-js-128-cbr-info.mp3",
                              "l3-m2-22050-js-v4-vbr.mp3", "l3-m25-11025-js-32-cbr-info.mp3"}) {
@@ -170,9 +151,6 @@ TEST(Fixtures, PlayedSamplesAreTheSamplesGivenOut) {
 }
 
 TEST(Fixtures, ConstantRateSeeksCountFromTheFirstFrameNotTheTag) {
-    if (!fixturesPresent()) {
-        GTEST_SKIP() << "no fixtures";
-    }
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-id3v23-4096.mp3").c_str()));
     // 128 kbit/s at 44.1 kHz: 417.96 bytes a frame on average, padding included.
@@ -191,9 +169,6 @@ TEST(Fixtures, ConstantRateSeeksCountFromTheFirstFrameNotTheTag) {
 
 // A file cut inside its last frame: that frame is dropped, the ones before it all play.
 TEST(Fixtures, AFrameCutOffByTheEndIsDropped) {
-    if (!fixturesPresent()) {
-        GTEST_SKIP() << "no fixtures";
-    }
     const Bytes whole = readFile(fixture("l3-m1-44100-js-128-cbr.mp3"));
     static std::int16_t pcm[kMaxFramePcmBytes / 2];
     auto countFrames = [](TrackSource& source) {

@@ -118,9 +118,9 @@ std::string info(const std::string& path) {
 class Tools : public testing::Test {
   protected:
     void SetUp() override {
-        if (!fs::exists(fixture("l3-m1-44100-js-128-cbr.mp3"))) {
-            GTEST_SKIP() << "no fixtures";
-        }
+        // The fixtures are committed: without them the checkout is broken, not the test moot.
+        ASSERT_TRUE(fs::exists(fixture("l3-m1-44100-js-128-cbr.mp3")))
+            << "committed fixtures missing from " << TUNPAK_FIXTURES_DIR;
     }
 };
 

@@ -177,12 +177,23 @@ TEST_P(MainDataStartTest, MainDataFollowsTheSideInformation) {
     EXPECT_EQ(state->layer3.mainDataFill, frameLength(recipe) - c.sideInfoEnd);
 }
 
+std::string caseName(const MainDataStartCase& c) {
+    return std::string(c.lsf ? "Lsf" : "Mpeg1") + (c.mode == 3 ? "Mono" : "Stereo") +
+           (c.crc ? "Crc" : "");
+}
+
+// GoogleTest lists and reports a case by this instead of the bytes of the struct.
+void PrintTo(const MainDataStartCase& c, std::ostream* os) {
+    *os << caseName(c);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, MainDataStartTest,
     testing::Values(MainDataStartCase{false, 1, false, 36}, MainDataStartCase{false, 1, true, 38},
                     MainDataStartCase{false, 3, false, 21}, MainDataStartCase{false, 3, true, 23},
                     MainDataStartCase{true, 1, false, 21}, MainDataStartCase{true, 1, true, 23},
-                    MainDataStartCase{true, 3, false, 13}, MainDataStartCase{true, 3, true, 15}));
+                    MainDataStartCase{true, 3, false, 13}, MainDataStartCase{true, 3, true, 15}),
+    [](const auto& info) { return caseName(info.param); });
 
 TEST_F(Layer3FrameTest, ReservoirBeforeTheStreamStartGivesSilenceAndKeepsTheData) {
     FrameRecipe recipe;
@@ -311,6 +322,11 @@ TEST_P(DamageTest, DecodesSafely) {
             }
         }
     }
+}
+
+// GoogleTest lists and reports a case by this instead of the bytes of the struct.
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -174,13 +174,26 @@ TEST_P(Count1ResultTest, CountsUpToTheLastNonZeroPair) {
     EXPECT_EQ(lines, c.expectedLines);
 }
 
+std::string caseName(const Count1Case& c) {
+    std::string name = "Patterns";
+    for (int pattern : c.patterns)
+        name += "_" + std::to_string(pattern);
+    return name;
+}
+
+// GoogleTest lists and reports a case by this instead of the bytes of the struct.
+void PrintTo(const Count1Case& c, std::ostream* os) {
+    *os << caseName(c);
+}
+
 INSTANTIATE_TEST_SUITE_P(Patterns, Count1ResultTest,
                          testing::Values(Count1Case{{0, 0, 0}, 0}, // all 1111 codes: nothing
                                          Count1Case{{0, 8, 0}, 4 * 1 + 2}, // v only: 4q + 2
                                          Count1Case{{0, 0, 1}, 4 * 2 + 4}, // y: 4q + 4
                                          Count1Case{{2, 4, 0},
                                                     4 * 1 + 2}, // w in the last non-zero quadruple
-                                         Count1Case{{15}, 4}));
+                                         Count1Case{{15}, 4}),
+                         [](const auto& info) { return caseName(info.param); });
 
 TEST(HuffmanTest, Count1OverBudgetDropsTheLastQuadruple) {
     BitWriter w;

@@ -59,6 +59,16 @@ TEST_P(BandLimitTest, ConfigurationSetsLimitsAndFormat) {
     EXPECT_EQ(l3.mixedLongBands, c.id == 1 ? 8 : 6);
 }
 
+std::string caseName(const BandLimitCase& c) {
+    const char* version = c.id == 1 ? "Mpeg1" : c.syncKind == 1 ? "Mpeg2" : "Mpeg25";
+    return version + std::string("At") + std::to_string(c.sampleRate);
+}
+
+// GoogleTest lists and reports a case by this instead of the bytes of the struct.
+void PrintTo(const BandLimitCase& c, std::ostream* os) {
+    *os << caseName(c);
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, BandLimitTest,
                          testing::Values(BandLimitCase{1, 1, 0, 44100, 558, 558, 558, 31},
                                          BandLimitCase{1, 1, 1, 48000, 558, 558, 558, 31},
@@ -68,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, BandLimitTest,
                                          BandLimitCase{0, 1, 2, 16000, 530, 522, 522, 30},
                                          BandLimitCase{0, 2, 0, 11025, 530, 522, 522, 30},
                                          BandLimitCase{0, 2, 1, 12000, 530, 522, 522, 30},
-                                         BandLimitCase{0, 2, 2, 8000, 558, 558, 498, 31}));
+                                         BandLimitCase{0, 2, 2, 8000, 558, 558, 498, 31}),
+                         [](const auto& info) { return caseName(info.param); });
 
 TEST(ConfigureLayer3Test, RefusesAHeaderThatIsNotLayer3) {
     auto state = std::make_unique<DecoderState>();
@@ -239,7 +250,8 @@ TEST_P(IntensityTest, LsfBandWithZeroWidthScaleFactorsUsesTheIllegalPosition) {
     EXPECT_EQ(right[10], ms ? 100.0f : 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(MidSideOffOn, IntensityTest, testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(MidSide, IntensityTest, testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
 
 TEST(AntialiasTest, ButterfliesMatchTheFormulaInDoublePrecision) {
     auto state = configured(1, 1, 0, 1);

@@ -111,6 +111,16 @@ TEST_P(LsfScaleFactorTest, WidthsAndPreflagFollowScalefacCompress) {
     EXPECT_EQ(readerBitsUsed(l3->reader), c.bits);
 }
 
+std::string caseName(const LsfCase& c) {
+    return "Compress" + std::to_string(c.scalefacCompress) +
+           (c.intensityRight ? "IntensityRight" : "");
+}
+
+// GoogleTest lists and reports a case by this instead of the bytes of the struct.
+void PrintTo(const LsfCase& c, std::ostream* os) {
+    *os << caseName(c);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, LsfScaleFactorTest,
                          testing::Values(LsfCase{0, 0, 0, 0},
                                          // c = 399: slen (4, 4, 3, 3) over groups (6, 5, 5, 5)
@@ -122,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LsfScaleFactorTest,
                                          // the right channel of intensity stereo never sets
                                          // preflag: e = 255, slen (3, 2) over
                                          // groups (8, 8)
-                                         LsfCase{511, 1, 0, 8 * 3 + 8 * 2}));
+                                         LsfCase{511, 1, 0, 8 * 3 + 8 * 2}),
+                         [](const auto& info) { return caseName(info.param); });
 
 TEST_F(ScaleFactorTest, LsfIntensityRightRecordsTheGroups) {
     gi.scalefac_compress = 2 * 40 + 1; // intensity scale 1, e = 40: slen (1, 0, 4)

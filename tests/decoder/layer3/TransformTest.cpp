@@ -168,10 +168,21 @@ TEST_P(HybridFilterTest, MatchesTheStandardFilterbank) {
     }
 }
 
+std::string caseName(const HybridCase& c) {
+    static const char* const kTypes[] = {"Long", "Start", "Short", "Stop"};
+    return kTypes[c.blockType] + std::string(c.mixed ? "Mixed" : "");
+}
+
+// GoogleTest lists and reports a case by this instead of the bytes of the struct.
+void PrintTo(const HybridCase& c, std::ostream* os) {
+    *os << caseName(c);
+}
+
 INSTANTIATE_TEST_SUITE_P(BlockTypes, HybridFilterTest,
                          testing::Values(HybridCase{0, 0}, HybridCase{1, 0}, HybridCase{2, 0},
                                          HybridCase{3, 0}, HybridCase{2, 1}, HybridCase{1, 1},
-                                         HybridCase{3, 1}));
+                                         HybridCase{3, 1}),
+                         [](const auto& info) { return caseName(info.param); });
 
 TEST_F(TransformTest, ImpulseInLineZeroOfALongBlock) {
     float input[576] = {};
