@@ -4,8 +4,10 @@
 # library, one font) and checks that it starts, finds every library, shows its window and plays
 # its own track byte for byte; then checks the file's glibc floor and size.
 #
-# usage (as root): tests/portability/stock-roots.sh [--host] [--build DIR] [WRAPPED_FILE]
+# usage (as root): tests/portability/stock-roots.sh [--host | --suite NAME...] [--build DIR]
+#                                                    [WRAPPED_FILE]
 #   WRAPPED_FILE   default: the demo, packed from the build directory as ./run packs it
+#   --suite NAME   only this root (bookworm or trixie); may be given more than once
 #   --host         run the same checks on this machine instead of in the roots (proves the
 #                  checks themselves with a player that does run here)
 #   --build DIR    build directory with tools/tunpak-pack, tools/tunpak-decode, ui/tunpak-player
@@ -19,8 +21,8 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 roots_dir=${TUNPAK_ROOTS_DIR:-/var/tmp/tunpak-roots}
 mirror=http://deb.debian.org/debian
 suites=(bookworm trixie)
-# The highest glibc symbol version a stock Debian 12 desktop's neighbours (and older LTS
-# distributions) provide, and the size a file meant to be sent around should stay under.
+# A file that binds to no glibc symbol newer than 2.34 also starts on the older distributions
+# still in use beside Debian 12 (glibc 2.36); and a file meant to be sent around stays small.
 glibc_floor=2.34
 max_bytes=1200000
 # One second of 44.1 kHz 16-bit stereo PCM; a recording shorter than the track must hold at
@@ -32,18 +34,21 @@ window_deadline=20
 track_deadline=40
 
 host=0
+picked=()
 build=$src/build
 wrapped=
 while [ $# -gt 0 ]; do
     case "$1" in
     --host) host=1 ;;
     --build) build=$(cd "$2" && pwd); shift ;;
-    -h | --help) sed -n '2,16p' "$0"; exit 0 ;;
+    --suite) picked+=("$2"); shift ;;
+    -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
     -*) echo "unknown option: $1" >&2; exit 2 ;;
     *) wrapped=$(realpath "$1") ;;
     esac
     shift
 done
+[ ${#picked[@]} -eq 0 ] || suites=("${picked[@]}")
 [ "$(id -u)" -eq 0 ] || { echo "run as root (debootstrap, chroot and mounts need it)" >&2; exit 2; }
 
 work=$(mktemp -d /tmp/tunpak-roots.XXXXXX)
@@ -118,7 +123,8 @@ pack_demo() {
 root_packages() {
     case "$1" in
     bookworm) echo libgtk-3-0 libasound2 libx11-6 fonts-dejavu-core libpulse0 ;;
-    *) echo libgtk-3-0t64 libasound2t64 libx11-6 fonts-dejavu-core libpulse0 ;;
+    trixie) echo libgtk-3-0t64 libasound2t64 libx11-6 fonts-dejavu-core libpulse0 ;;
+    *) echo "no package list for suite $1" >&2; return 1 ;;
     esac
 }
 
@@ -126,7 +132,7 @@ root_packages() {
 # interrupted build is never taken for a cached one) and reuses it afterwards.
 ensure_root() {
     local suite=$1 dir=$roots_dir/$1 pkgs
-    pkgs=$(root_packages "$suite")
+    pkgs=$(root_packages "$suite") || return 1
     if [ -f "$dir/.tunpak-root" ] && [ "$(cat "$dir/.tunpak-root")" = "$pkgs" ]; then
         return 0
     fi
@@ -288,8 +294,10 @@ CONF
         else
             report FAIL pcm "the $got bytes recorded differ: $(cmp -n "$got" "$rec" "$reference" 2>&1 | head -n 1)"
         fi
-    else
+    elif [ -n "$player_pid" ]; then
         report FAIL pcm "only $got bytes recorded within ${track_deadline} s (of $ref_bytes)"
+    else
+        report FAIL pcm "the player is not running: $got bytes recorded (of $ref_bytes)"
     fi
 
     if [ -n "$player_pid" ]; then
@@ -329,6 +337,7 @@ os_name() { sed -n 's/^PRETTY_NAME="*\([^"]*\)"*$/\1/p' "${1%/}/etc/os-release";
 
 # --- main ---------------------------------------------------------------------------------------
 
+for suite in "${suites[@]}"; do root_packages "$suite" >/dev/null || exit 2; done
 ensure_host_tools
 [ -n "$wrapped" ] || pack_demo
 echo "wrapped file: $wrapped"
