@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes a long 16-bit stereo WAV for the decode benchmark by repeating a synthesised excerpt.
 
-The excerpt comes from tests/fixtures/make-signal.py (notes with envelopes and a beat, so the
-encoder uses all block types); repeating it keeps generation fast for a five-minute track.
+The excerpt is tests/fixtures/make-signal.py's mix (a chord, a sweep, noise bursts and clicks, so
+the encoder uses all block types); repeating it keeps generation fast for a five-minute track.
 
 usage: make-bench-track.py OUT.wav RATE SECONDS
 """
@@ -21,7 +21,7 @@ def main():
     maker = os.path.join(here, "..", "tests", "fixtures", "make-signal.py")
     with tempfile.TemporaryDirectory() as tmp:
         excerpt = os.path.join(tmp, "excerpt.wav")
-        subprocess.run([sys.executable, maker, excerpt, str(rate), "2", str(EXCERPT_SECONDS), "music"],
+        subprocess.run([sys.executable, maker, excerpt, str(rate), "2", str(EXCERPT_SECONDS), "mix"],
                        check=True)
         with wave.open(excerpt, "rb") as w:
             params = w.getparams()
