@@ -208,6 +208,32 @@ TEST_F(QueueTest, ResetHandsBackEveryQueuedBufferInOrder) {
     device.close();
 }
 
+// A full queue, a header still queued and a closed stream are three different refusals.
+TEST_F(QueueTest, EachRefusalSaysWhatItIs) {
+    AlsaWaveOut device(poster);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), WaveStatus::Ok);
+    device.pause(); // nothing plays: the queue only fills
+    std::vector<WaveHeader> more(AlsaWaveOut::kQueueCapacity + 1);
+    std::uint8_t frame[4] = {};
+    for (int i = 0; i < AlsaWaveOut::kQueueCapacity; ++i) {
+        more[i].data = frame;
+        more[i].bufferLength = sizeof frame;
+        device.prepare(more[i]);
+        ASSERT_EQ(device.write(more[i]), WaveStatus::Ok) << i;
+    }
+    WaveHeader& last = more.back();
+    last.data = frame;
+    last.bufferLength = sizeof frame;
+    device.prepare(last);
+    EXPECT_EQ(device.write(last), WaveStatus::QueueFull);
+    EXPECT_EQ(last.flags & kWaveInQueue, 0u);
+    EXPECT_EQ(device.unprepare(more[0]), WaveStatus::StillQueued);
+    device.reset();
+    device.close();
+    EXPECT_EQ(device.write(last), WaveStatus::NotOpen);
+    EXPECT_EQ(device.pause(), WaveStatus::NotOpen);
+}
+
 TEST_F(QueueTest, ResetWhilePlayingHandsBackTheRestInOrder) {
     AlsaWaveOut device(poster);
     ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), WaveStatus::Ok);
