@@ -1,5 +1,6 @@
 #include "playback/Player.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,87 +18,83 @@ bool anyQueued(const WaveHeader* headers) {
 
 } // namespace
 
-Player::Player(WaveOut& waveDevice, PlayerOwner& windowOwner)
-    : device(waveDevice), owner(windowOwner) {
-    analyzer.create(kAnalyzerLength);
+Player::Player(WaveOut& waveDevice, PlayerListener& listener)
+    : device_(waveDevice), listener_(listener) {
+    analyzer_.create(kAnalyzerLength);
     // One block for all buffers, zeroed, for the whole life of the player.
-    bufferMemory = std::make_unique<std::int16_t[]>(static_cast<std::size_t>(WaveBuffer::kCount) *
-                                                    WaveBuffer::kBytes / 2);
-    analysisScratch = std::make_unique<double[]>(WaveBuffer::kBytes);
-    nextTrackProbe = std::make_unique<TrackSource>();
+    bufferMemory_ = std::make_unique<std::int16_t[]>(static_cast<std::size_t>(WaveBuffer::kCount) *
+                                                     WaveBuffer::kBytes / 2);
+    analysisScratch_ = std::make_unique<double[]>(WaveBuffer::kBytes);
+    nextTrackProbe_ = std::make_unique<TrackSource>();
 }
 
 Player::~Player() {
-    // The device must not keep reading buffer memory that is about to go.
-    if (state == PlayerState::Playing || state == PlayerState::Paused) {
-        device.reset();
-        for (WaveHeader& header : waveHeaders) {
-            device.unprepare(header);
+    // The device must not keep reading buffer memory that is about to go. The listener is not
+    // told: it may be going away too.
+    if (state_ == PlayerState::Playing || state_ == PlayerState::Paused) {
+        device_.reset();
+        for (WaveHeader& header : waveHeaders_) {
+            device_.unprepare(header);
         }
-        device.close();
+        device_.close();
     }
-    analyzer.destroy();
+    analyzer_.destroy();
 }
 
-const char* Player::titleOfPath(const char* trackPath) {
-    const char* title = trackPath;
-    for (const char* p = trackPath; *p != '\0'; ++p) {
-        if (*p == '/' || *p == '\\' || *p == ':') {
-            title = p + 1;
-        }
+void Player::setState(PlayerState state) {
+    if (state_ != state) {
+        state_ = state;
+        listener_.stateChanged(state);
     }
-    return title;
 }
 
 std::intptr_t Player::currentStamp() const {
-    if (source.sampleRate == 0) {
+    if (source_.sampleRate == 0) {
         return 0;
     }
-    return static_cast<std::intptr_t>(source.playedSamples() * 10 / source.sampleRate);
+    return static_cast<std::intptr_t>(source_.playedSamples() * 10 / source_.sampleRate);
 }
 
 void Player::describeSource(char* rateText, char* rateBitText) const {
-    std::snprintf(rateText, kTextCapacity, "%.1f", source.sampleRate * 0.001);
+    std::snprintf(rateText, kTextCapacity, "%.1f", source_.sampleRate * 0.001);
     // An "Info" header carries a quality value too, but marks a constant bit rate.
-    if (source.xing && (source.xing->flags & XingInfo::kQualityFlag) != 0 &&
-        !source.xing->constantRate) {
+    if (source_.xing && (source_.xing->flags & XingInfo::kQualityFlag) != 0 &&
+        !source_.xing->constantRate) {
         std::snprintf(rateBitText, kTextCapacity, "VBR");
     } else {
         std::snprintf(rateBitText, kTextCapacity, "%u",
-                      static_cast<std::uint32_t>(source.bitrate) / 1000u);
+                      static_cast<std::uint32_t>(source_.bitrate) / 1000u);
     }
 }
 
 bool Player::open(const char* trackPath) {
-    state = PlayerState::NoTrack;
-    trackPending = false;
-    sourceEnded = false;
-    if (!source.open(trackPath)) {
+    setState(PlayerState::NoTrack);
+    trackPending_ = false;
+    sourceEnded_ = false;
+    if (!source_.open(trackPath)) {
         return false;
     }
-    std::snprintf(path, sizeof path, "%s", trackPath);
-    describeSource(sampleRateText, bitrateText);
-    owner.setTitle(title());
-    format = copyOutputFormat(source.decoder);
-    state = PlayerState::Stopped;
+    std::snprintf(path_, sizeof path_, "%s", trackPath);
+    describeSource(sampleRateText_, bitrateText_);
+    format_ = copyOutputFormat(source_.decoder);
+    listener_.titleChanged(title());
+    setState(PlayerState::Stopped);
     return true;
 }
 
 void Player::play() {
-    switch (state) {
+    switch (state_) {
     case PlayerState::Paused:
         pause();
         break;
     case PlayerState::Playing:
         // From the top without closing the device; the returned buffers refill from the start.
-        source.rewind();
+        source_.rewind();
         resetOutput();
         break;
     case PlayerState::Stopped:
-        if (const int result = start(); result != kWaveOk) {
-            owner.playbackFailed(result == kWaveBadFormat
-                                     ? "The sound device cannot play this track's format."
-                                     : "The sound device cannot be opened.");
+        if (const WaveStatus status = start(); status != WaveStatus::Ok) {
+            listener_.playbackFailed(status);
         }
         break;
     case PlayerState::NoTrack:
@@ -106,117 +103,136 @@ void Player::play() {
 }
 
 void Player::pause() {
-    if (state == PlayerState::Paused) {
-        if (resetPending) {
+    if (state_ == PlayerState::Paused) {
+        if (resetPending_) {
             resetOutput();
         }
-        device.restart();
-        resetPending = false;
-        state = PlayerState::Playing;
-    } else if (state == PlayerState::Playing) {
-        device.pause();
-        resetPending = false;
-        state = PlayerState::Paused;
+        device_.restart();
+        resetPending_ = false;
+        setState(PlayerState::Playing);
+    } else if (state_ == PlayerState::Playing) {
+        device_.pause();
+        resetPending_ = false;
+        setState(PlayerState::Paused);
     }
 }
 
 void Player::stop() {
-    if (state == PlayerState::Paused) {
-        device.restart();
-        source.rewind();
+    if (state_ == PlayerState::Paused) {
+        device_.restart();
+        source_.rewind();
         closeDevice();
-    } else if (state == PlayerState::Playing) {
-        source.rewind();
+    } else if (state_ == PlayerState::Playing) {
+        source_.rewind();
         closeDevice();
     }
 }
 
+void Player::seekTo(double fraction) {
+    if (state_ == PlayerState::NoTrack) {
+        return;
+    }
+    // The target is a sample of the track as played; an empty region seeks to its start.
+    const double samples = static_cast<double>(source_.totalSamples);
+    const auto sample = static_cast<std::uint64_t>(std::clamp(fraction, 0.0, 1.0) * samples);
+    source_.seekToSample(sample);
+    const std::uint32_t rate = std::max<std::uint32_t>(source_.sampleRate, 1);
+    position_ = static_cast<std::int32_t>(sample * 10 / rate);
+    if (state_ == PlayerState::Playing) {
+        resetOutput(); // queued audio goes; returning buffers refill from here
+    }
+}
+
+void Player::setVolume(std::uint16_t level) {
+    const std::uint32_t both = level;
+    device_.setVolume(both | both << 16);
+}
+
 void Player::resetOutput() {
-    device.reset();
-    for (WaveHeader& header : waveHeaders) {
+    device_.reset();
+    for (WaveHeader& header : waveHeaders_) {
         header.user = WaveBuffer::kNoStamp;
     }
     // The audio of a track the source has moved on to is gone with the rest: the window shows
     // that track now, since whatever plays next comes from it.
-    for (bool& starts : trackStartsIn) {
+    for (bool& starts : trackStartsIn_) {
         starts = false;
     }
-    if (trackPending) {
+    if (trackPending_) {
         showPendingTrack();
     }
-    sourceEnded = false;
-    analyzer.clearWork();
-    source.restartDecoder();
+    sourceEnded_ = false;
+    analyzer_.clearWork();
+    source_.restartDecoder();
 }
 
-int Player::start() {
+WaveStatus Player::start() {
     const WaveFormat waveFormat =
-        pcmFormat(format.channelCount, format.sampleRate, format.bitsPerSample);
-    const int result = device.open(waveFormat, *this);
-    if (result != kWaveOk) {
-        return result;
+        pcmFormat(format_.channelCount, format_.sampleRate, format_.bitsPerSample);
+    const WaveStatus status = device_.open(waveFormat, *this);
+    if (status != WaveStatus::Ok) {
+        return status;
     }
-    state = PlayerState::Playing;
-    const std::uint32_t session = ++startCount;
+    setState(PlayerState::Playing);
+    const std::uint32_t session = ++startCount_;
     for (int i = 0; i < WaveBuffer::kCount; ++i) {
         // A track that ends while priming ends playback (or moves to the next track, which
         // primes its own buffers); the rest of this loop would queue buffers twice.
-        if (state != PlayerState::Playing || startCount != session) {
+        if (state_ != PlayerState::Playing || startCount_ != session) {
             break;
         }
-        WaveHeader& header = waveHeaders[i];
+        WaveHeader& header = waveHeaders_[i];
         header.flags = 0;
         header.data = slice(i);
         onBufferDone(header);
     }
-    return kWaveOk;
+    return WaveStatus::Ok;
 }
 
 void Player::closeDevice() {
     resetOutput();
-    owner.drainPendingEvents();
-    for (WaveHeader& header : waveHeaders) {
-        device.unprepare(header);
+    listener_.drainPendingEvents();
+    for (WaveHeader& header : waveHeaders_) {
+        device_.unprepare(header);
     }
-    device.close();
-    state = PlayerState::Stopped;
-    position = 0;
+    device_.close();
+    position_ = 0;
+    setState(PlayerState::Stopped);
 }
 
 void Player::onBufferDone(WaveHeader& header) {
     feedPlayedBuffer(header);
-    const auto index = static_cast<std::size_t>(&header - waveHeaders);
-    if (index < WaveBuffer::kCount && trackStartsIn[index]) {
-        trackStartsIn[index] = false;
-        if (trackPending) {
+    const auto index = static_cast<std::size_t>(&header - waveHeaders_);
+    if (index < WaveBuffer::kCount && trackStartsIn_[index]) {
+        trackStartsIn_[index] = false;
+        if (trackPending_) {
             showPendingTrack();
         }
     }
     if (header.user != WaveBuffer::kNoStamp) {
-        position = static_cast<std::int32_t>(header.user);
+        position_ = static_cast<std::int32_t>(header.user);
     }
     if (fillBuffer(header) > 0) {
         header.user = currentStamp();
-        device.prepare(header);
-        if (device.write(header) != kWaveOk) {
+        device_.prepare(header);
+        if (device_.write(header) != WaveStatus::Ok) {
             onDeviceFailed(); // the device refuses buffers once it has failed
         }
         return;
     }
     // The track has ended for this buffer.
-    device.unprepare(header);
-    if (anyQueued(waveHeaders)) {
+    device_.unprepare(header);
+    if (anyQueued(waveHeaders_)) {
         return;
     }
-    // The last one: the window moves on to the next track, if there is one.
-    if (owner.sendCommand(PlayerOwner::kNextCommand) != 0) {
+    // The last one: the listener may move on to another track.
+    if (listener_.trackEnded()) {
         return;
     }
-    device.close();
-    state = PlayerState::Stopped;
-    position = 0;
-    source.rewind();
-    owner.invalidate();
+    device_.close();
+    position_ = 0;
+    source_.rewind();
+    setState(PlayerState::Stopped);
 }
 
 int Player::fillBuffer(WaveHeader& header) {
@@ -225,15 +241,15 @@ int Player::fillBuffer(WaveHeader& header) {
     for (;;) {
         // fill <= 8192 here, so a frame of at most 4608 bytes still fits in the 13192.
         const int n =
-            sourceEnded
+            sourceEnded_
                 ? 0
-                : source.decodeNextFrame(reinterpret_cast<std::int16_t*>(header.data + fill));
+                : source_.decodeNextFrame(reinterpret_cast<std::int16_t*>(header.data + fill));
         if (n <= 0) {
-            if (!continued && !sourceEnded && continueWithNextTrack()) {
+            if (!continued && !sourceEnded_ && continueWithNextTrack()) {
                 continued = true;
-                const auto index = static_cast<std::size_t>(&header - waveHeaders);
+                const auto index = static_cast<std::size_t>(&header - waveHeaders_);
                 if (index < WaveBuffer::kCount) {
-                    trackStartsIn[index] = true;
+                    trackStartsIn_[index] = true;
                 }
                 continue;
             }
@@ -249,42 +265,41 @@ int Player::fillBuffer(WaveHeader& header) {
 }
 
 void Player::onDeviceFailed() {
-    if (state != PlayerState::Playing && state != PlayerState::Paused) {
+    if (state_ != PlayerState::Playing && state_ != PlayerState::Paused) {
         return; // already stopped (a refused write came first)
     }
-    source.rewind();
+    source_.rewind();
     closeDevice();
-    owner.invalidate();
-    owner.playbackFailed("The sound device stopped playing. Press Play to try again.");
+    listener_.playbackFailed(WaveStatus::DeviceLost);
 }
 
 bool Player::continueWithNextTrack() {
-    if (state != PlayerState::Playing ||
-        !owner.trackAfter(source.path, pendingPath, sizeof pendingPath)) {
+    if (state_ != PlayerState::Playing ||
+        !listener_.trackAfter(source_.path, pendingPath_, sizeof pendingPath_)) {
         return false;
     }
-    // A track of another format, or one that does not open, is left to the owner's Next
-    // command once the queued audio has played: it reopens the device (or reports the track).
-    const bool opens = nextTrackProbe->open(pendingPath);
-    const OutputFormat next = copyOutputFormat(nextTrackProbe->decoder);
-    if (!opens || next.channelCount != format.channelCount ||
-        next.sampleRate != format.sampleRate || next.bitsPerSample != format.bitsPerSample ||
-        !source.open(pendingPath)) {
-        sourceEnded = true;
+    // A track of another format, or one that does not open, is left to the listener's answer
+    // to trackEnded once the queued audio has played: it reopens the device (or reports it).
+    const bool opens = nextTrackProbe_->open(pendingPath_);
+    const OutputFormat next = copyOutputFormat(nextTrackProbe_->decoder);
+    if (!opens || next.channelCount != format_.channelCount ||
+        next.sampleRate != format_.sampleRate || next.bitsPerSample != format_.bitsPerSample ||
+        !source_.open(pendingPath_)) {
+        sourceEnded_ = true;
         return false;
     }
-    describeSource(pendingSampleRateText, pendingBitrateText);
-    trackPending = true;
+    describeSource(pendingSampleRateText_, pendingBitrateText_);
+    trackPending_ = true;
     return true;
 }
 
 void Player::showPendingTrack() {
-    trackPending = false;
-    std::memcpy(path, pendingPath, sizeof path);
-    std::memcpy(sampleRateText, pendingSampleRateText, sizeof sampleRateText);
-    std::memcpy(bitrateText, pendingBitrateText, sizeof bitrateText);
-    owner.setTitle(title());
-    owner.trackChanged();
+    trackPending_ = false;
+    std::memcpy(path_, pendingPath_, sizeof path_);
+    std::memcpy(sampleRateText_, pendingSampleRateText_, sizeof sampleRateText_);
+    std::memcpy(bitrateText_, pendingBitrateText_, sizeof bitrateText_);
+    listener_.titleChanged(title());
+    listener_.trackChanged();
 }
 
 void Player::feedPlayedBuffer(const WaveHeader& header) {
@@ -293,20 +308,28 @@ void Player::feedPlayedBuffer(const WaveHeader& header) {
         const std::uint32_t bytes =
             header.bufferLength < WaveBuffer::kBytes ? header.bufferLength : WaveBuffer::kBytes;
         const auto* samples = reinterpret_cast<const std::int16_t*>(header.data);
-        if (format.channelCount >= 2) {
+        if (format_.channelCount >= 2) {
             count = static_cast<int>(bytes / 4);
             for (int i = 0; i < count; ++i) {
                 // Integer average, truncated toward zero: -3 and 0 give -1.
-                analysisScratch[i] = (samples[2 * i] + samples[2 * i + 1]) / 2;
+                analysisScratch_[i] = (samples[2 * i] + samples[2 * i + 1]) / 2;
             }
         } else {
             count = static_cast<int>(bytes / 2);
             for (int i = 0; i < count; ++i) {
-                analysisScratch[i] = samples[i];
+                analysisScratch_[i] = samples[i];
             }
         }
     }
     // The next timer tick loads the transform: buffers come back faster than it ticks.
-    analyzer.push(analysisScratch.get(), count);
-    spectrumDataReady = true;
+    analyzer_.push(analysisScratch_.get(), count);
+    spectrumDataReady_ = true;
+}
+
+const SpectrumAnalyzer& Player::transformPlayedAudio(std::span<const std::uint32_t> bins) {
+    if (!analyzer_.transformBins(bins)) {
+        analyzer_.transform();
+    }
+    spectrumDataReady_ = false;
+    return analyzer_;
 }

@@ -1,23 +1,18 @@
 #pragma once
 
 #include "decoder/DecoderState.h"
-#include "playback/PlayerOwner.h"
+#include "playback/PlayerListener.h"
 #include "playback/SpectrumAnalyzer.h"
+#include "playback/TrackTitle.h"
 #include "playback/WaveOut.h"
 #include "source/TrackSource.h"
 
 #include <cstdint>
 #include <memory>
-
-enum class PlayerState : std::int16_t {
-    NoTrack = -1, // nothing loaded, or the last open failed
-    Playing = 1,  // the device is open and buffers are queued
-    Stopped = 2,  // a track is loaded, the device is closed
-    Paused = 3,   // the device is open and paused
-};
+#include <span>
 
 // The ring of wave buffers: buffer i is the slice of the player's buffer memory at i x kBytes,
-// together with waveHeaders[i]. A header's user word is its position stamp.
+// together with its header. A header's user word is its position stamp.
 struct WaveBuffer {
     static constexpr int kCount = 32;
     static constexpr int kBytes = 13192;
@@ -30,101 +25,152 @@ struct WaveBuffer {
 // Turns the open track into sound through the wave device. No thread of its own: every buffer
 // the device hands back (waveDone, on the UI thread) is fed to the analyser, refilled with
 // freshly decoded frames and queued again. All buffer memory is allocated at construction.
+// A shell drives it through the commands below and reads it through the accessors; what
+// happens on its own (a track ends, the device fails) reaches the shell's PlayerListener.
 //
-//   Player player(device, window);
+//   Player player(device, listener);
 //   if (player.open("song.mp3")) player.play();   // 32 buffers primed, state Playing
-//   ... the device hands buffers back; `position` follows in tenths of a second ...
+//   ... the device hands buffers back; position() follows in tenths of a second ...
+//   player.seekTo(0.5);                             // the middle, still playing
 //   player.stop();                                  // rewound, device closed, position 0
 class Player : public WaveOutClient {
   public:
     static constexpr int kAnalyzerLength = 8192;
     static constexpr int kTextCapacity = 12;
 
-    Player(WaveOut& device, PlayerOwner& owner);
+    Player(WaveOut& device, PlayerListener& listener);
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
-    // Loads a track: Stopped on success (texts, path, format and window title set), NoTrack on
-    // failure (the previous texts, path and format stay). Call stop() first when playing.
+    // Loads a track: Stopped on success (texts, path, format and title set), NoTrack on failure
+    // (openError() says why; the previous texts, path and format stay). Call stop() first when
+    // playing.
     bool open(const char* trackPath);
     // Play command: resumes when paused, restarts the track when playing, starts when stopped
-    // (a device that cannot be opened is reported to the owner).
+    // (a device that cannot be opened is reported to the listener).
     void play();
     // Pause command, a toggle between Playing and Paused.
     void pause();
     // Stop command: rewinds and closes the device; position 0.
     void stop();
+    // Moves to `fraction` (0 ... 1) of the track as played and shows that position at once.
+    // Playing, the queued audio is dropped and the returning buffers refill from there; paused
+    // or stopped, playing starts there. Nothing happens without a track.
+    void seekTo(double fraction);
+    // The queued audio is about to be unwanted (an indicator is being dragged): resuming from
+    // pause drops it. Pause clears this.
+    void dropQueuedAudioOnResume() { resetPending_ = true; }
+    bool dropsQueuedAudioOnResume() const { return resetPending_; }
+    // The device's volume, 0 ... 65535, the same on both channels.
+    void setVolume(std::uint16_t level);
+    // The device's volume word: left in the low 16 bits, right in the high 16 bits.
+    std::uint32_t volume() const { return device_.getVolume(); }
+    // Where the track source's messages to the user go ("Fail to GoToNextFrame!"); may be null.
+    void setMessages(SourceMessages* messages) { source_.messages = messages; }
+    SourceMessages* messages() const { return source_.messages; }
+
+    PlayerState state() const { return state_; }
+    // Tenths of a second: the stamp of the last buffer returned, or where a seek went.
+    std::int32_t position() const { return position_; }
+    // Of the open track (TrackSource::durationSeconds: -1 for an empty region).
+    double durationSeconds() const { return source_.durationSeconds; }
+    // Samples per channel, as played.
+    std::uint64_t totalSamples() const { return source_.totalSamples; }
+    const OutputFormat& format() const { return format_; }
+    // The track the window shows: its path (empty before the first open) and title.
+    const char* path() const { return path_; }
+    const char* title() const { return trackTitle(path_).data(); }
+    const char* sampleRateText() const { return sampleRateText_; } // kHz: "44.1"
+    const char* bitrateText() const { return bitrateText_; }       // kbit/s: "128" or "VBR"
+    // Why the last open() failed.
+    OpenError openError() const { return source_.lastOpenError; }
+    // The scroll text of a wrapped file (NUL-terminated); null for a plain file.
+    const char* scrollText() const { return source_.scrollText.get(); }
+    // Packed DIBs of the last wrapped file opened; empty when there are none.
+    std::span<const std::uint8_t> backgroundBitmap() const { return source_.skinBitmap1; }
+    std::span<const std::uint8_t> controlSheetBitmap() const { return source_.skinBitmap2; }
+    // The About dialog texts of the last wrapped file (bytes as stored).
+    const char* infoText() const { return source_.infoText; }
+    const char* linkText() const { return source_.linkText; }
+
+    // The analyser over the played audio, and whether a played buffer has reached it since the
+    // last transformPlayedAudio.
+    const SpectrumAnalyzer& analyzer() const { return analyzer_; }
+    bool spectrumDataReady() const { return spectrumDataReady_; }
+    // Transforms the analyser for `bins` (all of them when it cannot take the list) and takes
+    // the played audio as seen.
+    const SpectrumAnalyzer& transformPlayedAudio(std::span<const std::uint32_t> bins);
+
+    // The device's side.
+    void waveDone(WaveHeader& header) override { onBufferDone(header); }
+    void waveFailed() override { onDeviceFailed(); }
+
+  private:
+    friend struct PlayerTestPeer;
+
+    void setState(PlayerState state);
     // Drops all queued audio (every buffer comes back unstamped) and restarts the decoder.
     void resetOutput();
-    // Opens the device with the track's format and primes all 32 buffers; the device's error
-    // code when it cannot be opened (the state then stays Stopped).
-    int start();
+    // Opens the device with the track's format and primes all 32 buffers; the device's status
+    // when it cannot be opened (the state then stays Stopped).
+    WaveStatus start();
     // The stop sequence: reset, drain other events, unprepare, close; Stopped, position 0.
     void closeDevice();
     // A buffer the device has handed back: analyse it, refill and queue it, or end the track.
     void onBufferDone(WaveHeader& header);
     // Decodes frames into the header's buffer until it holds more than 8192 bytes or the track
-    // ends; sets and returns its length. When the track ends and the owner names a next track
-    // of the same device format, the buffer goes on with that track's first frames: the device
-    // stays open and the stream has no gap. The window takes the new track (path, texts, title,
+    // ends; sets and returns its length. When the track ends and the listener names a next
+    // track of the same device format, the buffer goes on with that track's first frames: the
+    // device stays open and the stream has no gap. The new track is shown (path, texts, title,
     // trackChanged) when that buffer comes back from the device. Another format ends the track
-    // as before, and the owner's Next command reopens the device.
+    // as before, and the listener's answer to trackEnded reopens the device.
     int fillBuffer(WaveHeader& header);
     // The played PCM of a buffer, as one channel, into the analyser; sets spectrumDataReady.
     void feedPlayedBuffer(const WaveHeader& header);
-    // The track's name: what follows the last '/', '\' or ':' of `path` (all of it without any).
-    const char* title() const { return titleOfPath(path); }
-    static const char* titleOfPath(const char* trackPath);
     // The position stamp for the audio decoded so far, in tenths of a second from the samples
     // played: 1152 x 100 frames at 44.1 kHz give 26 (2.612 s).
     std::intptr_t currentStamp() const;
-
-    void waveDone(WaveHeader& header) override { onBufferDone(header); }
-    void waveFailed() override { onDeviceFailed(); }
-    // The device stopped working: close it, stop (position 0, rewound) and tell the owner. Play
-    // opens it again.
+    // The device stopped working: close it, stop (position 0, rewound) and tell the listener.
+    // Play opens it again.
     void onDeviceFailed();
-
-    OutputFormat format;
-    TrackSource source;
-    SpectrumAnalyzer analyzer;
-    PlayerState state = PlayerState::NoTrack;
-    bool spectrumDataReady = false;
-    std::int32_t position = 0; // tenths of a second: the stamp of the last buffer returned
-    bool resetPending = false; // set while an indicator is dragged: resume drops queued audio
-    char sampleRateText[kTextCapacity] = {}; // kHz with one decimal: "44.1"
-    char bitrateText[kTextCapacity] = {};    // kbit/s: "128", or "VBR"
-    char path[kPathCapacity] = {};
-    WaveHeader waveHeaders[WaveBuffer::kCount] = {};
-    WaveOut& device;                              // open while Playing or Paused
-    PlayerOwner& owner;                           // the main window
-    std::unique_ptr<std::int16_t[]> bufferMemory; // kCount x kBytes, one block
-    std::unique_ptr<double[]> analysisScratch;    // kBytes doubles, enough for any buffer
-    std::uint32_t startCount = 0; // counts start() calls, so priming notices a nested start
-
-    // Gapless hand-over: the track the source has moved on to, shown once the buffer where it
-    // starts (trackStartsIn) comes back. The next track is tried on a source of its own first,
-    // so that one of another format (or none that plays) leaves the playing source as it is;
-    // sourceEnded then saves trying it again for every buffer until the source moves.
-    std::unique_ptr<TrackSource> nextTrackProbe;
-    bool trackPending = false;
-    bool sourceEnded = false;
-    bool trackStartsIn[WaveBuffer::kCount] = {};
-    char pendingPath[kPathCapacity] = {};
-    char pendingSampleRateText[kTextCapacity] = {};
-    char pendingBitrateText[kTextCapacity] = {};
-
-    // The slice of buffer i.
-    std::uint8_t* slice(int i) {
-        return reinterpret_cast<std::uint8_t*>(bufferMemory.get()) + i * WaveBuffer::kBytes;
-    }
-
-  private:
-    // Opens the owner's next track in the source when it can join the stream; see fillBuffer.
+    // Opens the listener's next track in the source when it can join the stream; see fillBuffer.
     bool continueWithNextTrack();
     // The window takes the track the source has moved on to.
     void showPendingTrack();
     // The title texts of the source's track.
     void describeSource(char* rateText, char* rateBitText) const;
+    // The slice of buffer i.
+    std::uint8_t* slice(int i) {
+        return reinterpret_cast<std::uint8_t*>(bufferMemory_.get()) + i * WaveBuffer::kBytes;
+    }
+
+    OutputFormat format_;
+    TrackSource source_;
+    SpectrumAnalyzer analyzer_;
+    PlayerState state_ = PlayerState::NoTrack;
+    bool spectrumDataReady_ = false;
+    std::int32_t position_ = 0;
+    bool resetPending_ = false;
+    char sampleRateText_[kTextCapacity] = {};
+    char bitrateText_[kTextCapacity] = {};
+    char path_[kPathCapacity] = {};
+    WaveHeader waveHeaders_[WaveBuffer::kCount] = {};
+    WaveOut& device_; // open while Playing or Paused
+    PlayerListener& listener_;
+    std::unique_ptr<std::int16_t[]> bufferMemory_; // kCount x kBytes, one block
+    std::unique_ptr<double[]> analysisScratch_;    // kBytes doubles, enough for any buffer
+    std::uint32_t startCount_ = 0; // counts start() calls, so priming notices a nested start
+
+    // Gapless hand-over: the track the source has moved on to, shown once the buffer where it
+    // starts (trackStartsIn_) comes back. The next track is tried on a source of its own first,
+    // so that one of another format (or none that plays) leaves the playing source as it is;
+    // sourceEnded_ then saves trying it again for every buffer until the source moves.
+    std::unique_ptr<TrackSource> nextTrackProbe_;
+    bool trackPending_ = false;
+    bool sourceEnded_ = false;
+    bool trackStartsIn_[WaveBuffer::kCount] = {};
+    char pendingPath_[kPathCapacity] = {};
+    char pendingSampleRateText_[kTextCapacity] = {};
+    char pendingBitrateText_[kTextCapacity] = {};
 };

@@ -73,29 +73,26 @@ void applyBandMagnitudes(SpectrumBands& bands, const SpectrumAnalyzer& analyzer,
 }
 
 void updateBandLevels(SpectrumBands& bands, Player& player) {
-    if (player.state != PlayerState::Playing) {
+    if (player.state() != PlayerState::Playing) {
         bands.bandLevel.fill(0);
         return;
     }
-    if (!player.spectrumDataReady) {
+    if (!player.spectrumDataReady()) {
         return;
     }
     // Only the bands' bins are read: the transform skips what none of them depends on.
     std::array<std::uint32_t, SpectrumBands::kBandCount> bins{};
     std::size_t binCount = 0;
-    const std::uint32_t sampleRate = static_cast<std::uint32_t>(player.format.sampleRate);
+    const auto sampleRate = static_cast<std::uint32_t>(player.format().sampleRate);
+    const int transformLength = player.analyzer().transformLength;
     for (const int frequency : bands.bandFrequency) {
-        const std::uint32_t bin = bandBin(frequency, sampleRate, player.analyzer.transformLength);
-        if (bin < static_cast<std::uint32_t>(player.analyzer.transformLength)) {
+        const std::uint32_t bin = bandBin(frequency, sampleRate, transformLength);
+        if (bin < static_cast<std::uint32_t>(transformLength)) {
             bins[binCount++] = bin;
         }
     }
-    if (!player.analyzer.transformBins(std::span(bins.data(), binCount))) {
-        player.analyzer.transform();
-    }
-    player.spectrumDataReady = false;
-    applyBandMagnitudes(bands, player.analyzer,
-                        static_cast<std::uint32_t>(player.format.sampleRate));
+    applyBandMagnitudes(bands, player.transformPlayedAudio(std::span(bins.data(), binCount)),
+                        sampleRate);
 }
 
 void updatePeakLevels(SpectrumBands& bands) {

@@ -12,3 +12,27 @@ WaveFormat pcmFormat(int channels, int samplesPerSecond, int bitsPerSample) {
     format.extraSize = 0;
     return format;
 }
+
+const char* waveStatusText(WaveStatus status) {
+    switch (status) {
+    case WaveStatus::Ok:
+        return "The sound device is working.";
+    case WaveStatus::NoDevice:
+        return "The sound device cannot be opened.";
+    case WaveStatus::BadFormat:
+        return "The sound device cannot play this track's format.";
+    case WaveStatus::AlreadyOpen:
+        return "The sound device is already playing another stream.";
+    case WaveStatus::NotOpen:
+        return "The sound device has no open stream.";
+    case WaveStatus::StillQueued:
+        return "The sound buffer is still queued for playing.";
+    case WaveStatus::QueueFull:
+        return "The sound device cannot take more buffers.";
+    case WaveStatus::DeviceLost:
+        return "The sound device stopped playing.";
+    case WaveStatus::NoOutputThread:
+        return "The sound device's output could not be set up.";
+    }
+    return "The sound device reported an unknown error.";
+}

@@ -18,13 +18,13 @@
 // - close() releases the stream; completions not yet delivered for it are dropped.
 // - A device that stops working for good (its sound server went away, it was unplugged) hands
 //   every queued buffer back, in queue order, then calls the client's waveFailed() once; from
-//   then on write() refuses buffers (kWaveNoDevice) until the stream is closed. It never retries
-//   in a loop of its own: opening it again is the client's decision.
+//   then on write() refuses buffers (WaveStatus::DeviceLost) until the stream is closed. It never
+//   retries in a loop of its own: opening it again is the client's decision.
 // - Volume: left in the low 16 bits, right in the high 16 bits, each 0..65535; it is the
 //   device's own setting and holds whether or not a stream is open.
 //
 //   WaveFormat f = pcmFormat(2, 44100, 16); // 176400 bytes per second, block alignment 4
-//   if (out.open(f, player) == 0) { out.prepare(h); out.write(h); ... out.reset(); out.close(); }
+//   if (out.open(f, player) == WaveStatus::Ok) { out.prepare(h); out.write(h); ... out.close(); }
 
 // Linear PCM, as the stream is opened with.
 struct WaveFormat {
@@ -64,12 +64,22 @@ class WaveOutClient {
     ~WaveOutClient() = default;
 };
 
-// Result codes; 0 is success.
-inline constexpr int kWaveOk = 0;
-inline constexpr int kWaveNoDevice = 2;    // no output device could be opened
-inline constexpr int kWaveBadFormat = 32;  // the device refuses the format
-inline constexpr int kWaveAlreadyOpen = 4; // a stream is already open on this device
-inline constexpr int kWaveNotOpen = 5;     // no stream is open
+// What a device call came to. Each failure has its own value, so that the caller (and the user)
+// can tell them apart.
+enum class WaveStatus {
+    Ok,
+    NoDevice,       // no output device could be opened
+    BadFormat,      // the device refuses the format
+    AlreadyOpen,    // a stream is already open on this device
+    NotOpen,        // no stream is open
+    StillQueued,    // the header is queued and cannot be released yet
+    QueueFull,      // the device holds as many buffers as it can take
+    DeviceLost,     // the stream stopped working for good; only close() helps
+    NoOutputThread, // the device opened, but what feeds it could not be set up
+};
+
+// A sentence for the user about `status` ("The sound device cannot be opened.").
+const char* waveStatusText(WaveStatus status);
 
 class WaveOut {
   public:
@@ -77,18 +87,18 @@ class WaveOut {
 
     // Number of output devices; 0 when nothing can play.
     virtual int deviceCount() = 0;
-    // Opens a stream with `format`; completions go to `client`. 0 on success.
-    virtual int open(const WaveFormat& format, WaveOutClient& client) = 0;
+    // Opens a stream with `format`; completions go to `client`.
+    virtual WaveStatus open(const WaveFormat& format, WaveOutClient& client) = 0;
     // Makes a header writable; preparing a prepared header is harmless.
-    virtual int prepare(WaveHeader& header) = 0;
+    virtual WaveStatus prepare(WaveHeader& header) = 0;
     // Queues a prepared header behind the others.
-    virtual int write(WaveHeader& header) = 0;
+    virtual WaveStatus write(WaveHeader& header) = 0;
     // Releases a header that is not queued.
-    virtual int unprepare(WaveHeader& header) = 0;
-    virtual int pause() = 0;
-    virtual int restart() = 0;
-    virtual int reset() = 0;
-    virtual int close() = 0;
+    virtual WaveStatus unprepare(WaveHeader& header) = 0;
+    virtual WaveStatus pause() = 0;
+    virtual WaveStatus restart() = 0;
+    virtual WaveStatus reset() = 0;
+    virtual WaveStatus close() = 0;
     // Low 16 bits left, high 16 bits right.
     virtual std::uint32_t getVolume() = 0;
     virtual void setVolume(std::uint32_t volume) = 0;

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "playback/TrackTitle.h"
 #include "source/ContainerTrailer.h"
 #include "source/Mp3Extraction.h"
 #include "ui/CommandId.h"
@@ -29,15 +30,15 @@ constexpr char kWindowTitle[] = "Tunpak Player";
 
 SkinTrackInfo trackInfo(const Player& player) {
     SkinTrackInfo info;
-    info.path = player.path;
-    info.durationSeconds = player.source.durationSeconds;
-    info.sampleRateText = player.sampleRateText;
-    info.bitrateText = player.bitrateText;
-    if (player.source.scrollText) {
-        info.scrollText = std::string_view(player.source.scrollText.get());
+    info.path = player.path();
+    info.durationSeconds = player.durationSeconds();
+    info.sampleRateText = player.sampleRateText();
+    info.bitrateText = player.bitrateText();
+    if (const char* scrollText = player.scrollText()) {
+        info.scrollText = std::string_view(scrollText);
     }
-    info.backgroundDib = player.source.skinBitmap1;
-    info.controlSheetDib = player.source.skinBitmap2;
+    info.backgroundDib = player.backgroundBitmap();
+    info.controlSheetDib = player.controlSheetBitmap();
     return info;
 }
 
@@ -45,8 +46,8 @@ SkinTrackInfo trackInfo(const Player& player) {
 
 MainWindow::MainWindow(WaveOut& waveDevice, UserDialogs& userDialogs,
                        std::function<void()> drainEventsFn, const std::string& ownPath)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), device(waveDevice),
-      dialogs(userDialogs), drainEvents(std::move(drainEventsFn)), player(waveDevice, *this),
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), dialogs(userDialogs),
+      drainEvents(std::move(drainEventsFn)), player(waveDevice, *this),
       playList(
           player, [this](const std::string& path) { return openTrack(path); },
           [this](int id) { onCommand(id); }) {
@@ -55,7 +56,7 @@ MainWindow::MainWindow(WaveOut& waveDevice, UserDialogs& userDialogs,
     setAcceptDrops(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     initSpectrumBands(bands);
-    player.source.messages = &dialogs;
+    player.setMessages(&dialogs);
     probe = std::make_unique<TrackSource>();
     playList.setPlayableCheck([this](const std::string& path) { return checkPlayable(path); });
 
@@ -63,9 +64,9 @@ MainWindow::MainWindow(WaveOut& waveDevice, UserDialogs& userDialogs,
     controls = createControls(
         this, skin, [this](int id) { onCommand(id); },
         [this] {
-            return ControlLook{player.state, loopEnabled};
+            return ControlLook{player.state(), loopEnabled};
         },
-        device.getVolume());
+        player.volume());
     timer.setInterval(kTimerMs);
     QObject::connect(&timer, &QTimer::timeout, this, [this] { onTimer(); });
     timer.start();
@@ -89,7 +90,7 @@ MainWindow::~MainWindow() {
 
 bool MainWindow::openTrack(const std::string& path) {
     if (!player.open(path.c_str())) {
-        reportUnplayable(path, player.source.lastOpenError);
+        reportUnplayable(path, player.openError());
         playList.dropOrMarkUnplayable(path);
         return false;
     }
@@ -117,8 +118,8 @@ bool MainWindow::checkPlayable(const std::string& path) {
 }
 
 void MainWindow::reportUnplayable(const std::string& path, OpenError error) {
-    const std::string text = "Cannot play " + std::string(Player::titleOfPath(path.c_str())) +
-                             ": " + openErrorText(error);
+    const std::string text =
+        "Cannot play " + std::string(trackTitle(path)) + ": " + openErrorText(error);
     dialogs.showWarning(text.c_str(), kWindowTitle);
 }
 
@@ -159,17 +160,29 @@ void MainWindow::drainPendingEvents() {
     }
 }
 
-void MainWindow::playbackFailed(const char* message) {
+void MainWindow::playbackFailed(WaveStatus status) {
     invalidate();
+    std::string text = waveStatusText(status);
+    if (status == WaveStatus::DeviceLost) {
+        text += " Press Play to try again.";
+    }
     // The box runs a loop of its own: shown from the event loop, not from inside the player.
     QMetaObject::invokeMethod(
-        this,
-        [this, text = std::string(message)] { dialogs.showError(text.c_str(), kWindowTitle); },
+        this, [this, text] { dialogs.showError(text.c_str(), kWindowTitle); },
         Qt::QueuedConnection);
 }
 
-void MainWindow::setTitle(const char* title) {
+void MainWindow::titleChanged(const char* title) {
     setWindowTitle(QFile::decodeName(title));
+}
+
+bool MainWindow::trackEnded() {
+    // The window decides what follows a track: Next, as if the button had been pressed.
+    return onCommand(command::kNext) != 0;
+}
+
+void MainWindow::stateChanged(PlayerState) {
+    invalidate();
 }
 
 std::intptr_t MainWindow::onCommand(int id) {
@@ -203,7 +216,7 @@ std::intptr_t MainWindow::onCommand(int id) {
         loopEnabled = !loopEnabled;
         break;
     case command::kAbout:
-        dialogs.runAbout(this, player.source.infoText, player.source.linkText);
+        dialogs.runAbout(this, player.infoText(), player.linkText());
         break;
     case command::kMinimize:
         // Posted, as the window manager's minimise would be: the command returns first.
@@ -263,7 +276,7 @@ std::intptr_t MainWindow::nextTrack() {
         }
         target = 0;
     }
-    const PlayerState before = player.state;
+    const PlayerState before = player.state();
     player.stop();
     // A track that cannot be played is passed over: dropped, the one behind it takes its
     // place; marked, the next one is tried.
@@ -336,11 +349,11 @@ void MainWindow::onTimer() {
     update(scrollTitle(skin));
     updateBandLevels(bands, player);
     updatePeakLevels(bands);
-    update(paintSpectrumPicture(skin, bands.bandLevel, bands.peakLevel, player.position));
+    update(paintSpectrumPicture(skin, bands.bandLevel, bands.peakLevel, player.position()));
     if (!seekDragging) {
         const TimeAndSeekUpdate moved =
-            updateTimeAndSeek(skin, static_cast<std::uint32_t>(std::max(player.position, 0)),
-                              player.source.durationSeconds);
+            updateTimeAndSeek(skin, static_cast<std::uint32_t>(std::max(player.position(), 0)),
+                              player.durationSeconds());
         update(moved.timeRect);
         if (moved.seekX && controls.seekIndicator != nullptr) {
             controls.seekIndicator->moveTo(*moved.seekX, skin_layout::kSeekTrack.y());
@@ -409,7 +422,7 @@ void MainWindow::pressAt(const QPoint& point) {
         beginWindowMove();
         return;
     }
-    player.resetPending = true;
+    player.dropQueuedAudioOnResume();
     // The indicator jumps to the cursor at once. Qt keeps sending the mouse to this window until
     // the button is released, wherever the cursor goes.
     dragTo(point.x());
@@ -428,25 +441,17 @@ void MainWindow::dragTo(int x) {
         if (controls.volumeIndicator != nullptr) {
             controls.volumeIndicator->moveTo(dragX, kVolumeTrack.y());
         }
-        const auto volume = static_cast<std::uint32_t>(
-            (dragX - kVolumeTrack.minX()) * skin_layout::kMaxVolume / kVolumeTrack.dragTravel());
-        device.setVolume(volume | volume << 16);
+        player.setVolume(static_cast<std::uint16_t>(
+            (dragX - kVolumeTrack.minX()) * skin_layout::kMaxVolume / kVolumeTrack.dragTravel()));
     }
 }
 
 void MainWindow::release() {
-    if (seekDragging && player.state != PlayerState::NoTrack) {
-        // The target is a sample of the track as played; an empty region seeks to its start.
-        const double samples = static_cast<double>(player.source.totalSamples);
+    if (seekDragging) {
         const skin_layout::IndicatorTrack& track = skin_layout::kSeekTrack;
-        const auto sample = static_cast<std::uint64_t>((dragX - track.minX()) * samples *
-                                                       (1.0 / track.dragTravel()));
-        player.source.seekToSample(sample);
-        const std::uint32_t rate = std::max<std::uint32_t>(player.source.sampleRate, 1);
-        player.position = static_cast<std::int32_t>(sample * 10 / rate);
-        if (player.state == PlayerState::Playing) {
-            player.resetOutput(); // queued audio goes; returning buffers refill from here
-            refillNow();
+        player.seekTo(static_cast<double>(dragX - track.minX()) / track.dragTravel());
+        if (player.state() == PlayerState::Playing) {
+            refillNow(); // the dropped buffers refill from the new place at once
         }
     }
     seekDragging = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "playback/Player.h"
-#include "playback/PlayerOwner.h"
+#include "playback/PlayerListener.h"
 #include "playback/SpectrumBands.h"
 #include "ui/PlayList.h"
 #include "ui/UserDialogs.h"
@@ -19,9 +19,9 @@ class WaveOut;
 
 // The player's one window: borderless, 256 x 128, skinned. It owns the player, the rendering
 // state and the play list, and drives everything through one command dispatcher (onCommand)
-// that keeps the command ids of command::; the buttons, the menus and the player's end-of-track
-// call all go through it. UI thread only.
-class MainWindow : public QWidget, public PlayerOwner {
+// that keeps the command ids of command::; the buttons and the menus go through it, and so does
+// the end of a track, which the window answers with Next. UI thread only.
+class MainWindow : public QWidget, public PlayerListener {
   public:
     // Where the indicators are grabbed and how far they travel: skin_layout::kSeekTrack and
     // kVolumeTrack.
@@ -53,11 +53,15 @@ class MainWindow : public QWidget, public PlayerOwner {
     // Pops up the play list with its bottom-left corner at the screen position (x, y).
     void showPlayListMenu(int x, int y);
 
-    std::intptr_t sendCommand(int command) override { return onCommand(command); }
-    void invalidate() override;
+    // Has the whole window redrawn.
+    void invalidate();
+
+    // What the player reports. A track's end runs Next: true when another track took over.
+    bool trackEnded() override;
+    void stateChanged(PlayerState state) override;
     void drainPendingEvents() override;
-    void setTitle(const char* title) override;
-    void playbackFailed(const char* message) override;
+    void titleChanged(const char* title) override;
+    void playbackFailed(WaveStatus status) override;
     // The play list's track after `current` (the first one when Loop is on and `current` is the
     // last), for the player's gapless hand-over; Next without a stop in between.
     bool trackAfter(const char* current, char* next, std::size_t capacity) override;
@@ -100,7 +104,6 @@ class MainWindow : public QWidget, public PlayerOwner {
     // Runs the tick's work now (after commands that drop the queued audio).
     void refillNow();
 
-    WaveOut& device;
     UserDialogs& dialogs;
     std::function<void()> drainEvents;
     SkinSurfaces skin;

@@ -8,7 +8,8 @@
 #include <QFile>
 
 #include <cstdio>
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -46,8 +47,8 @@ bool hasMp3Extension(const std::string& path) {
 }
 
 bool isRegularFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    std::error_code error; // a path that cannot be looked at is no regular file
+    return std::filesystem::is_regular_file(path, error);
 }
 
 } // namespace
@@ -122,7 +123,7 @@ std::string PlayList::trackPath(int i) const {
 }
 
 std::optional<int> PlayList::indexOfCurrentTrack() const {
-    const std::string current = player.path;
+    const std::string current = player.path();
     for (int i = 0; i < trackCount(); ++i) {
         if (trackPath(i) == current) {
             return i;
@@ -143,11 +144,12 @@ bool PlayList::addToPlayList(const std::string& path) {
     }
     // The player keeps the path of its track in a fixed field: a longer path could not be
     // recognised as the current track, so it is refused.
-    if (path.empty() || path.size() >= sizeof player.path || !isAcceptableTrackFile(path)) {
+    if (path.empty() || path.size() >= static_cast<std::size_t>(kPathCapacity) ||
+        !isAcceptableTrackFile(path)) {
         return false;
     }
     const bool opensNow =
-        player.state == PlayerState::Stopped || player.state == PlayerState::NoTrack;
+        player.state() == PlayerState::Stopped || player.state() == PlayerState::NoTrack;
     if (!opensNow && playableCheck && !playableCheck(path)) {
         return false;
     }
@@ -211,7 +213,7 @@ void PlayList::onMenuPopup(QMenu* menu, int position) {
         }
         std::fclose(file);
     } else if (menu == &listMenu) {
-        const std::string current = player.path;
+        const std::string current = player.path();
         for (int i = 0; i < trackCount(); ++i) {
             trackAction(i)->setChecked(trackPath(i) == current);
         }

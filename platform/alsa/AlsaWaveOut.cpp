@@ -30,8 +30,6 @@ constexpr int kStartPollMs = 5;
 constexpr int kIdlePollsBeforeStart = 4;
 // Longest sleep while waiting for the oldest buffer to be played (whatever ALSA reports).
 constexpr int kLongestWaitMs = static_cast<int>(kLatencyMicroseconds / 1000 / kPeriods + 50);
-// Result of unprepare on a queued header, and of write on a full queue.
-constexpr int kWaveStillPlaying = 33;
 
 snd_pcm_t* asPcm(void* pcm) {
     return static_cast<snd_pcm_t*>(pcm);
@@ -77,18 +75,18 @@ bool configurePcm(snd_pcm_t* handle, const WaveFormat& format) {
            snd_pcm_sw_params(handle, sw) >= 0;
 }
 
-// Opens the PCM `name` and sets it up for `format`: kWaveNoDevice when it does not open,
-// kWaveBadFormat when it refuses the format.
-int openConfigured(const char* name, const WaveFormat& format, snd_pcm_t** handle) {
+// Opens the PCM `name` and sets it up for `format`: NoDevice when it does not open, BadFormat
+// when it refuses the format.
+WaveStatus openConfigured(const char* name, const WaveFormat& format, snd_pcm_t** handle) {
     if (snd_pcm_open(handle, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-        return kWaveNoDevice;
+        return WaveStatus::NoDevice;
     }
     if (!configurePcm(*handle, format)) {
         snd_pcm_close(*handle);
         *handle = nullptr;
-        return kWaveBadFormat;
+        return WaveStatus::BadFormat;
     }
-    return kWaveOk;
+    return WaveStatus::Ok;
 }
 
 } // namespace
@@ -119,23 +117,23 @@ int AlsaWaveOut::deviceCount() {
     return 1;
 }
 
-int AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveClient) {
+WaveStatus AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveClient) {
     if (isOpen) {
-        return kWaveAlreadyOpen;
+        return WaveStatus::AlreadyOpen;
     }
     if (waveFormat.formatTag != 1 || waveFormat.bitsPerSample != 16 || waveFormat.channels == 0 ||
         waveFormat.samplesPerSecond == 0 || waveFormat.blockAlign != 2 * waveFormat.channels) {
-        return kWaveBadFormat;
+        return WaveStatus::BadFormat;
     }
     snd_pcm_t* handle = nullptr;
-    const int opened = openConfigured(pcmName, waveFormat, &handle);
-    if (opened == kWaveBadFormat) {
+    const WaveStatus opened = openConfigured(pcmName, waveFormat, &handle);
+    if (opened == WaveStatus::BadFormat) {
         // A PCM without a converter of its own (bare hardware) plays through ALSA's.
         const std::string converted = std::string("plug:'") + pcmName + "'";
-        if (openConfigured(converted.c_str(), waveFormat, &handle) != kWaveOk) {
-            return kWaveBadFormat;
+        if (openConfigured(converted.c_str(), waveFormat, &handle) != WaveStatus::Ok) {
+            return WaveStatus::BadFormat;
         }
-    } else if (opened != kWaveOk) {
+    } else if (opened != WaveStatus::Ok) {
         return opened;
     }
     snd_pcm_uframes_t bufferFrames = 0;
@@ -156,7 +154,7 @@ int AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveClient) {
             ::close(eventFd);
         }
         snd_pcm_close(handle);
-        return kWaveNoDevice;
+        return WaveStatus::NoOutputThread;
     }
     pollFds = std::make_unique<pollfd[]>(static_cast<std::size_t>(pcmFds) + 1);
     pcmPollCount = snd_pcm_poll_descriptors(handle, pollFds.get(), static_cast<unsigned>(pcmFds));
@@ -184,26 +182,26 @@ int AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveClient) {
     ++session;
     isOpen = true;
     writer = std::thread([this] { writerLoop(); });
-    return kWaveOk;
+    return WaveStatus::Ok;
 }
 
-int AlsaWaveOut::prepare(WaveHeader& header) {
+WaveStatus AlsaWaveOut::prepare(WaveHeader& header) {
     header.flags |= kWavePrepared;
-    return kWaveOk;
+    return WaveStatus::Ok;
 }
 
-int AlsaWaveOut::write(WaveHeader& header) {
+WaveStatus AlsaWaveOut::write(WaveHeader& header) {
     if (!isOpen) {
-        return kWaveNotOpen;
+        return WaveStatus::NotOpen;
     }
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (failure != 0) {
-            return kWaveNoDevice;
+            return WaveStatus::DeviceLost;
         }
         if (tail - head >= static_cast<std::uint32_t>(kQueueCapacity)) {
-            return kWaveStillPlaying;
+            return WaveStatus::QueueFull;
         }
         header.flags = (header.flags & ~kWaveDone) | kWaveInQueue;
         entry(tail) = Entry{&header, 0, 0};
@@ -215,32 +213,32 @@ int AlsaWaveOut::write(WaveHeader& header) {
     if (wake) {
         wakeWriter();
     }
-    return kWaveOk;
+    return WaveStatus::Ok;
 }
 
-int AlsaWaveOut::unprepare(WaveHeader& header) {
+WaveStatus AlsaWaveOut::unprepare(WaveHeader& header) {
     if (header.flags & kWaveInQueue) {
-        return kWaveStillPlaying;
+        return WaveStatus::StillQueued;
     }
     header.flags &= ~kWavePrepared;
-    return kWaveOk;
+    return WaveStatus::Ok;
 }
 
-int AlsaWaveOut::pause() {
-    return isOpen ? sendCommand(Command::Pause) : kWaveNotOpen;
+WaveStatus AlsaWaveOut::pause() {
+    return isOpen ? sendCommand(Command::Pause) : WaveStatus::NotOpen;
 }
 
-int AlsaWaveOut::restart() {
-    return isOpen ? sendCommand(Command::Restart) : kWaveNotOpen;
+WaveStatus AlsaWaveOut::restart() {
+    return isOpen ? sendCommand(Command::Restart) : WaveStatus::NotOpen;
 }
 
-int AlsaWaveOut::reset() {
-    return isOpen ? sendCommand(Command::Reset) : kWaveNotOpen;
+WaveStatus AlsaWaveOut::reset() {
+    return isOpen ? sendCommand(Command::Reset) : WaveStatus::NotOpen;
 }
 
-int AlsaWaveOut::close() {
+WaveStatus AlsaWaveOut::close() {
     if (!isOpen) {
-        return kWaveNotOpen;
+        return WaveStatus::NotOpen;
     }
     sendCommand(Command::Quit);
     writer.join();
@@ -258,7 +256,7 @@ int AlsaWaveOut::close() {
     client = nullptr;
     isOpen = false;
     ++session; // completions still on their way belong to the closed stream
-    return kWaveOk;
+    return WaveStatus::Ok;
 }
 
 void AlsaWaveOut::deliverCompletion(WaveHeader* header, std::uint32_t fromSession) {
@@ -279,12 +277,12 @@ void AlsaWaveOut::wakeWriter() {
     [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
 }
 
-int AlsaWaveOut::sendCommand(Command next) {
+WaveStatus AlsaWaveOut::sendCommand(Command next) {
     std::unique_lock<std::mutex> lock(mutex);
     command = next;
     wakeWriter();
     commandDone.wait(lock, [this] { return command == Command::None; });
-    return kWaveOk;
+    return WaveStatus::Ok;
 }
 
 void AlsaWaveOut::writerLoop() {

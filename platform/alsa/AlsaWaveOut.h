@@ -38,14 +38,14 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
 
     // 1 when the PCM can be opened for playback, else 0.
     int deviceCount() override;
-    int open(const WaveFormat& format, WaveOutClient& client) override;
-    int prepare(WaveHeader& header) override;
-    int write(WaveHeader& header) override;
-    int unprepare(WaveHeader& header) override;
-    int pause() override;
-    int restart() override;
-    int reset() override;
-    int close() override;
+    WaveStatus open(const WaveFormat& format, WaveOutClient& client) override;
+    WaveStatus prepare(WaveHeader& header) override;
+    WaveStatus write(WaveHeader& header) override;
+    WaveStatus unprepare(WaveHeader& header) override;
+    WaveStatus pause() override;
+    WaveStatus restart() override;
+    WaveStatus reset() override;
+    WaveStatus close() override;
     std::uint32_t getVolume() override { return volume.load(); }
     void setVolume(std::uint32_t value) override { volume.store(value); }
 
@@ -89,7 +89,7 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
     void fail(long error);
     void rewindToPlayed();
     void runCommand(Command current);
-    int sendCommand(Command next);
+    WaveStatus sendCommand(Command next);
     // Copies `frames` frames to the scratch buffer from frame `atFrame` on, volume applied.
     void applyGain(const std::uint8_t* source, std::uint32_t frames, std::uint32_t atFrame);
     // Moves the write position on by `frames` frames written, finishing every buffer that has no

@@ -1,8 +1,9 @@
 // Playing must not allocate: every refill, restart and pause runs with the memory set up at
 // construction and at open.
 #include "playback/Player.h"
-#include "tests/playback/FakeWaveOut.h"
 #include "tests/playback/TestTracks.h"
+#include "tests/support/FakePlayerListener.h"
+#include "tests/support/FakeWaveOut.h"
 
 #include <gtest/gtest.h>
 
@@ -15,75 +16,35 @@ namespace {
 bool countingAllocations = false;
 int allocations = 0;
 
-// A device that keeps its queue in a fixed ring, so it allocates nothing itself.
-class RingDevice final : public WaveOut {
-  public:
-    WaveOutClient* client = nullptr;
-    WaveHeader* ring[64] = {};
-    int head = 0;
-    int tail = 0;
-
-    int deviceCount() override { return 1; }
-    int open(const WaveFormat&, WaveOutClient& owner) override {
-        client = &owner;
-        return kWaveOk;
-    }
-    int prepare(WaveHeader&) override { return kWaveOk; }
-    int write(WaveHeader& header) override {
-        header.flags |= kWaveInQueue;
-        ring[tail++ % 64] = &header;
-        return kWaveOk;
-    }
-    int unprepare(WaveHeader&) override { return kWaveOk; }
-    int pause() override { return kWaveOk; }
-    int restart() override { return kWaveOk; }
-    int reset() override {
-        // Everything queued is handed back; playOne() delivers it later, as posted messages.
-        for (int i = head; i != tail; ++i) {
-            ring[i % 64]->flags &= ~kWaveInQueue;
-        }
-        return kWaveOk;
-    }
-    int close() override { return kWaveOk; }
-    std::uint32_t getVolume() override { return 0xFFFFFFFFu; }
-    void setVolume(std::uint32_t) override {}
-
-    // Hands the oldest buffer back straight away.
-    void playOne() {
-        WaveHeader* header = ring[head++ % 64];
-        header->flags &= ~kWaveInQueue;
-        client->waveDone(*header);
-    }
-};
-
 TEST(PlayerAllocation, RefillsRestartsAndPausesAllocateNothing) {
-    RingDevice device;
-    FakeOwner owner;
-    owner.commands.reserve(8); // the owner's own record of commands must not count
-    auto player = std::make_unique<Player>(device, owner);
+    FakeWaveOut device;
+    device.recording = false; // its queues are fixed rings: the device allocates nothing
+    FakePlayerListener listener;
+    listener.states.reserve(16); // the listener's own record must not count
+    auto player = std::make_unique<Player>(device, listener);
     const std::string track = testtracks::repeated("l3-m1-44100-js-128-cbr.mp3", 8);
     ASSERT_TRUE(player->open(track.c_str()));
     player->play();
-    ASSERT_EQ(player->state, PlayerState::Playing);
+    ASSERT_EQ(player->state(), PlayerState::Playing);
 
     countingAllocations = true;
-    for (int i = 0; i < 100 && device.head != device.tail; ++i) {
-        device.playOne();
+    for (int i = 0; i < 100 && device.playOne(); ++i) {
     }
     player->pause();
-    player->resetPending = true;
+    player->dropQueuedAudioOnResume();
     player->play(); // resume, dropping the queued audio
-    for (int i = 0; i < 10 && device.head != device.tail; ++i) {
-        device.playOne();
+    for (int i = 0; i < 10 && device.playOne(); ++i) {
     }
     player->play(); // from the top
-    for (int i = 0; i < 10 && device.head != device.tail; ++i) {
-        device.playOne();
+    for (int i = 0; i < 10 && device.playOne(); ++i) {
+    }
+    player->seekTo(0.5); // and from the middle
+    for (int i = 0; i < 10 && device.playOne(); ++i) {
     }
     countingAllocations = false;
     EXPECT_EQ(allocations, 0);
-    EXPECT_EQ(player->state, PlayerState::Playing);
-    EXPECT_TRUE(owner.commands.empty()); // the track never ran out
+    EXPECT_EQ(player->state(), PlayerState::Playing);
+    EXPECT_EQ(listener.trackEnds, 0); // the track never ran out
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "playback/Player.h"
-#include "tests/playback/FakeWaveOut.h"
+#include "tests/playback/PlayerTestPeer.h"
 #include "tests/playback/TestTracks.h"
+#include "tests/support/FakePlayerListener.h"
+#include "tests/support/FakeWaveOut.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +26,8 @@ constexpr int kFrameBytes = 4608;
 class PlayerTest : public ::testing::Test {
   protected:
     FakeWaveOut device;
-    FakeOwner owner;
-    std::unique_ptr<Player> player = std::make_unique<Player>(device, owner);
+    FakePlayerListener listener;
+    std::unique_ptr<Player> player = std::make_unique<Player>(device, listener);
 
     // Four copies of the short track: more than the 32 buffers hold.
     static const std::string& longTrack() {
@@ -34,7 +37,7 @@ class PlayerTest : public ::testing::Test {
     void openAndPlay(const std::string& path) {
         ASSERT_TRUE(player->open(path.c_str())) << path;
         player->play();
-        ASSERT_EQ(player->state, PlayerState::Playing);
+        ASSERT_EQ(player->state(), PlayerState::Playing);
     }
     // Everything the device was given, in order.
     std::vector<std::uint8_t> allWritten(std::size_t from = 0) const {
@@ -54,7 +57,7 @@ TEST_F(PlayerTest, TransportIsIgnoredWithoutATrack) {
     player->play();
     player->pause();
     player->stop();
-    EXPECT_EQ(player->state, PlayerState::NoTrack);
+    EXPECT_EQ(player->state(), PlayerState::NoTrack);
     EXPECT_TRUE(device.calls.empty());
 }
 
@@ -62,9 +65,9 @@ TEST_F(PlayerTest, FailedOpenLeavesNoTrackAndKeepsTheLastTexts) {
     const std::string good = fixture("l3-m1-44100-js-128-cbr.mp3");
     ASSERT_TRUE(player->open(good.c_str()));
     EXPECT_FALSE(player->open("/nonexistent/track.mp3"));
-    EXPECT_EQ(player->state, PlayerState::NoTrack);
-    EXPECT_EQ(std::string(player->path), good);
-    EXPECT_STREQ(player->sampleRateText, "44.1");
+    EXPECT_EQ(player->state(), PlayerState::NoTrack);
+    EXPECT_EQ(std::string(player->path()), good);
+    EXPECT_STREQ(player->sampleRateText(), "44.1");
     player->play();
     EXPECT_TRUE(device.calls.empty());
 }
@@ -91,26 +94,27 @@ TEST(PlayerOpen, SetsTextsFormatAndTitle) {
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.file);
         FakeWaveOut device;
-        FakeOwner owner;
-        auto player = std::make_unique<Player>(device, owner);
+        FakePlayerListener listener;
+        auto player = std::make_unique<Player>(device, listener);
         ASSERT_TRUE(player->open(fixture(c.file).c_str()));
-        EXPECT_EQ(player->state, PlayerState::Stopped);
-        EXPECT_STREQ(player->sampleRateText, c.rateText);
-        EXPECT_STREQ(player->bitrateText, c.bitrateText);
-        EXPECT_EQ(owner.title, c.file);
-        EXPECT_EQ(player->format.channelCount, c.channels);
-        EXPECT_EQ(player->format.sampleRate, c.sampleRate);
-        EXPECT_EQ(player->format.bitsPerSample, 16);
+        EXPECT_EQ(player->state(), PlayerState::Stopped);
+        EXPECT_STREQ(player->sampleRateText(), c.rateText);
+        EXPECT_STREQ(player->bitrateText(), c.bitrateText);
+        EXPECT_EQ(listener.title, c.file);
+        EXPECT_EQ(player->format().channelCount, c.channels);
+        EXPECT_EQ(player->format().sampleRate, c.sampleRate);
+        EXPECT_EQ(player->format().bitsPerSample, 16);
     }
 }
 
-TEST(PlayerTitle, IsTheLastPathComponent) {
+TEST(TrackTitle, IsTheLastPathComponent) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\Music\\a.mp3", "a.mp3"}, {"D:x.mp3", "x.mp3"}, {"plain.mp3", "plain.mp3"},
         {"/home/u/b.mp3", "b.mp3"},    {"music/dir/", ""},   {"", ""},
     };
     for (const auto& [path, title] : cases) {
-        EXPECT_STREQ(Player::titleOfPath(path), title) << path;
+        EXPECT_EQ(trackTitle(path), title) << path;
+        EXPECT_STREQ(trackTitle(path).data(), title) << path; // still NUL-terminated
     }
 }
 
@@ -129,6 +133,87 @@ TEST(WaveFormatTest, FollowsChannelsRateAndWidth) {
     EXPECT_EQ(mono.blockAlign, 2);
 }
 
+TEST(WaveStatusText, EveryStatusSaysSomethingOfItsOwn) {
+    const WaveStatus all[] = {
+        WaveStatus::Ok,          WaveStatus::NoDevice,   WaveStatus::BadFormat,
+        WaveStatus::AlreadyOpen, WaveStatus::NotOpen,    WaveStatus::StillQueued,
+        WaveStatus::QueueFull,   WaveStatus::DeviceLost, WaveStatus::NoOutputThread,
+    };
+    std::set<std::string> texts;
+    for (const WaveStatus status : all) {
+        const std::string text = waveStatusText(status);
+        EXPECT_FALSE(text.empty()) << static_cast<int>(status);
+        EXPECT_TRUE(texts.insert(text).second) << text;
+    }
+}
+
+// A seek lands on the frame holding the sample at that fraction of the track, and the
+// position shows that sample at once. Playing, the queued audio goes and the returned buffers
+// refill from there; paused, the queue waits for the resume; stopped, Play starts there.
+TEST_F(PlayerTest, SeekToGoesToTheFrameOfThatFractionOfTheTrack) {
+    const std::string track = longTrack();
+    ASSERT_TRUE(player->open(track.c_str()));
+    const TrackSource& source = PlayerTestPeer::source(*player);
+    const std::uint64_t samples = player->totalSamples();
+    const std::uint64_t perFrame = std::uint64_t(source.samplesPerFrame);
+    ASSERT_GT(samples, 0u);
+    struct Case {
+        const char* name;
+        double fraction;
+        std::uint64_t sample;
+    };
+    const Case cases[] = {
+        {"start", 0.0, 0},
+        {"before the start", -0.5, 0},
+        {"middle", 92.0 / 185, static_cast<std::uint64_t>(92.0 / 185 * double(samples))},
+        {"end", 1.0, samples},
+        {"past the end", 3.0, samples},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player->stop();
+        player->play();
+        device.calls.clear();
+        player->seekTo(c.fraction);
+        EXPECT_EQ(source.frameIndex, c.sample / perFrame);
+        EXPECT_EQ(player->position(), static_cast<std::int32_t>(c.sample * 10 / 44100));
+        EXPECT_EQ(device.calls, std::vector<std::string>{"reset"});
+        EXPECT_EQ(device.queued(), 0u);
+        EXPECT_EQ(player->state(), PlayerState::Playing);
+    }
+
+    player->pause();
+    device.calls.clear();
+    player->seekTo(0.5);
+    EXPECT_TRUE(device.calls.empty()) << "paused, the queue waits for the resume";
+    EXPECT_EQ(player->state(), PlayerState::Paused);
+
+    player->stop();
+    player->seekTo(0.5);
+    const std::int32_t middle = player->position();
+    EXPECT_GT(middle, 0);
+    const std::size_t writes = device.written.size();
+    player->play();
+    ASSERT_GT(device.written.size(), writes);
+    // The first buffer's stamp is where it ends: a few frames after the seek's target.
+    EXPECT_GE(device.written[writes].stamp, middle) << "Play starts where the seek went";
+    EXPECT_LT(device.written[writes].stamp, middle + 5);
+}
+
+TEST_F(PlayerTest, SeekWithoutATrackDoesNothing) {
+    player->seekTo(0.5);
+    EXPECT_EQ(player->position(), 0);
+    EXPECT_TRUE(device.calls.empty());
+}
+
+TEST_F(PlayerTest, VolumeIsTheSameOnBothChannels) {
+    player->setVolume(0x03A8);
+    EXPECT_EQ(device.volume, 0x03A803A8u);
+    EXPECT_EQ(player->volume(), 0x03A803A8u);
+    player->setVolume(0xFFFF);
+    EXPECT_EQ(device.volume, 0xFFFFFFFFu);
+}
+
 TEST_F(PlayerTest, PlayOpensTheDeviceWithTheTrackFormat) {
     openAndPlay(fixture(kShortTrack));
     EXPECT_EQ(device.openedFormat.channels, 2);
@@ -140,17 +225,18 @@ TEST_F(PlayerTest, PlayOpensTheDeviceWithTheTrackFormat) {
 
 TEST_F(PlayerTest, DeviceThatDoesNotOpenLeavesThePlayerStoppedAndSaysWhy) {
     ASSERT_TRUE(player->open(fixture(kShortTrack).c_str()));
-    device.openResult = kWaveNoDevice;
-    EXPECT_EQ(player->start(), kWaveNoDevice);
-    EXPECT_TRUE(owner.failures.empty()) << "start() alone reports nothing";
+    device.openResult = WaveStatus::NoDevice;
+    EXPECT_EQ(PlayerTestPeer::start(*player), WaveStatus::NoDevice);
+    EXPECT_TRUE(listener.failures.empty()) << "start() alone reports nothing";
     player->play();
-    EXPECT_EQ(player->state, PlayerState::Stopped);
+    EXPECT_EQ(player->state(), PlayerState::Stopped);
     EXPECT_TRUE(device.written.empty());
-    ASSERT_EQ(owner.failures.size(), 1u);
-    device.openResult = kWaveBadFormat;
+    ASSERT_EQ(listener.failures.size(), 1u);
+    device.openResult = WaveStatus::BadFormat;
     player->play();
-    ASSERT_EQ(owner.failures.size(), 2u);
-    EXPECT_NE(owner.failures[0], owner.failures[1]) << "a refused format says so";
+    EXPECT_EQ(listener.failures,
+              (std::vector<WaveStatus>{WaveStatus::NoDevice, WaveStatus::BadFormat}))
+        << "a refused format says so";
 }
 
 // The device stops working while a track plays (or is paused): every buffer comes back, then
@@ -159,11 +245,11 @@ TEST_F(PlayerTest, DeviceThatDoesNotOpenLeavesThePlayerStoppedAndSaysWhy) {
 TEST_F(PlayerTest, DeviceFailureStopsOnceAndPlayStartsAgain) {
     for (const bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "playing");
-        owner.failures.clear();
+        listener.failures.clear();
         device.calls.clear();
         openAndPlay(longTrack());
         for (int i = 0; i < 40; ++i) {
-            device.playOne();
+            device.finishOne();
             device.deliver();
         }
         if (paused) {
@@ -172,17 +258,17 @@ TEST_F(PlayerTest, DeviceFailureStopsOnceAndPlayStartsAgain) {
         const std::size_t writesBefore = device.written.size();
         device.fail();
         device.deliver();
-        EXPECT_EQ(player->state, PlayerState::Stopped);
-        EXPECT_EQ(player->position, 0);
+        EXPECT_EQ(player->state(), PlayerState::Stopped);
+        EXPECT_EQ(player->position(), 0);
         EXPECT_FALSE(device.isOpen);
         EXPECT_EQ(device.written.size(), writesBefore) << "nothing is written to a failed device";
-        ASSERT_EQ(owner.failures.size(), 1u);
-        for (const WaveHeader& header : player->waveHeaders) {
-            EXPECT_EQ(header.flags & kWaveInQueue, 0u);
+        EXPECT_EQ(listener.failures, std::vector<WaveStatus>{WaveStatus::DeviceLost});
+        for (int i = 0; i < WaveBuffer::kCount; ++i) {
+            EXPECT_EQ(PlayerTestPeer::header(*player, i).flags & kWaveInQueue, 0u);
         }
 
         player->play();
-        EXPECT_EQ(player->state, PlayerState::Playing);
+        EXPECT_EQ(player->state(), PlayerState::Playing);
         EXPECT_EQ(device.callCount("open"), 2);
         EXPECT_EQ(allWritten(writesBefore).size() > 0, true);
         const std::vector<std::uint8_t> fromTheTop = allWritten(writesBefore);
@@ -199,9 +285,9 @@ TEST_F(PlayerTest, RefusedWriteStopsThePlayerOnce) {
     openAndPlay(longTrack());
     device.fail();
     device.deliver(); // the first buffer back is refilled, its write refused
-    EXPECT_EQ(player->state, PlayerState::Stopped);
+    EXPECT_EQ(player->state(), PlayerState::Stopped);
     EXPECT_FALSE(device.isOpen);
-    EXPECT_EQ(owner.failures.size(), 1u);
+    EXPECT_EQ(listener.failures, std::vector<WaveStatus>{WaveStatus::DeviceLost});
 }
 
 TEST_F(PlayerTest, StartPrimesAll32BuffersInOrderAboveTheThreshold) {
@@ -211,14 +297,14 @@ TEST_F(PlayerTest, StartPrimesAll32BuffersInOrderAboveTheThreshold) {
     for (int i = 0; i < 32; ++i) {
         SCOPED_TRACE(i);
         const auto& w = device.written[i];
-        EXPECT_EQ(w.header, &player->waveHeaders[i]);
-        EXPECT_EQ(w.header->data, player->slice(i));
+        EXPECT_EQ(w.header, &PlayerTestPeer::header(*player, i));
+        EXPECT_EQ(w.header->data, PlayerTestPeer::slice(*player, i));
         EXPECT_GT(w.bytes.size(), 8192u);
         EXPECT_LE(w.bytes.size(), 8192u + kFrameBytes);
         frames += static_cast<std::uint32_t>(w.bytes.size() / kFrameBytes);
         EXPECT_EQ(w.stamp, stampAfterFrames(frames));
     }
-    EXPECT_EQ(player->position, 0);
+    EXPECT_EQ(player->position(), 0);
     const std::vector<std::uint8_t> pcm = decodeAll(longTrack());
     const std::vector<std::uint8_t> written = allWritten();
     ASSERT_LE(written.size(), pcm.size());
@@ -227,27 +313,27 @@ TEST_F(PlayerTest, StartPrimesAll32BuffersInOrderAboveTheThreshold) {
 
 TEST_F(PlayerTest, ReturnedBufferSetsThePositionAndIsRefilledAtTheBack) {
     openAndPlay(longTrack());
-    ASSERT_TRUE(device.playOne());
+    ASSERT_TRUE(device.finishOne());
     device.deliver();
-    EXPECT_EQ(player->position, device.written[0].stamp);
+    EXPECT_EQ(player->position(), device.written[0].stamp);
     ASSERT_EQ(device.written.size(), 33u);
-    EXPECT_EQ(device.written[32].header, &player->waveHeaders[0]);
+    EXPECT_EQ(device.written[32].header, &PlayerTestPeer::header(*player, 0));
     EXPECT_GT(device.written[32].stamp, device.written[31].stamp);
-    EXPECT_EQ(device.queue.back(), &player->waveHeaders[0]);
+    EXPECT_EQ(device.queue.back(), &PlayerTestPeer::header(*player, 0));
 }
 
 TEST_F(PlayerTest, ReturnedBufferFeedsTheAnalyserBeforeTheRefill) {
     openAndPlay(longTrack());
-    player->spectrumDataReady = false;
-    ASSERT_TRUE(device.playOne());
+    player->transformPlayedAudio({}); // the primed buffers' samples are taken
+    ASSERT_TRUE(device.finishOne());
     device.deliver();
-    EXPECT_TRUE(player->spectrumDataReady);
+    EXPECT_TRUE(player->spectrumDataReady());
     // The newest history samples are the played buffer's channel averages.
     const auto& played = device.written[0].bytes;
     const int frames = static_cast<int>(played.size() / 4);
     std::vector<std::int16_t> samples(played.size() / 2);
     std::memcpy(samples.data(), played.data(), played.size());
-    const double* history = player->analyzer.history.get();
+    const double* history = player->analyzer().history.get();
     for (int i = 0; i < frames; ++i) {
         ASSERT_EQ(history[8192 - frames + i], (samples[2 * i] + samples[2 * i + 1]) / 2) << i;
     }
@@ -256,36 +342,36 @@ TEST_F(PlayerTest, ReturnedBufferFeedsTheAnalyserBeforeTheRefill) {
 TEST_F(PlayerTest, PlayWhilePlayingRestartsTheTrackWithoutClosing) {
     openAndPlay(longTrack());
     for (int i = 0; i < 3; ++i) {
-        device.playOne();
+        device.finishOne();
         device.deliver();
     }
-    const std::int32_t before = player->position;
+    const std::int32_t before = player->position();
     const std::size_t writes = device.written.size();
     player->play();
     EXPECT_EQ(device.callCount("reset"), 1);
     EXPECT_EQ(device.callCount("close"), 0);
     EXPECT_EQ(device.returned.size(), 32u);
-    for (const WaveHeader& h : player->waveHeaders) {
-        EXPECT_EQ(h.user, WaveBuffer::kNoStamp);
+    for (int i = 0; i < WaveBuffer::kCount; ++i) {
+        EXPECT_EQ(PlayerTestPeer::header(*player, i).user, WaveBuffer::kNoStamp);
     }
     device.deliver();
-    EXPECT_EQ(player->position, before); // unstamped buffers leave it
+    EXPECT_EQ(player->position(), before); // unstamped buffers leave it
     ASSERT_EQ(device.written.size(), writes + 32);
     EXPECT_EQ(device.written[writes].bytes, device.written[0].bytes); // from the top again
     EXPECT_EQ(device.written[writes].stamp, device.written[0].stamp);
-    EXPECT_EQ(player->state, PlayerState::Playing);
+    EXPECT_EQ(player->state(), PlayerState::Playing);
 }
 
 TEST_F(PlayerTest, PauseAndPlayResumeWithoutDiscarding) {
     openAndPlay(longTrack());
     player->pause();
-    EXPECT_EQ(player->state, PlayerState::Paused);
-    EXPECT_FALSE(device.playOne());
+    EXPECT_EQ(player->state(), PlayerState::Paused);
+    EXPECT_FALSE(device.finishOne());
     player->pause(); // a toggle
-    EXPECT_EQ(player->state, PlayerState::Playing);
+    EXPECT_EQ(player->state(), PlayerState::Playing);
     player->pause();
     player->play(); // Play resumes as well
-    EXPECT_EQ(player->state, PlayerState::Playing);
+    EXPECT_EQ(player->state(), PlayerState::Playing);
     EXPECT_EQ(device.callCount("reset"), 0);
     EXPECT_EQ(device.queue.size(), 32u);
     EXPECT_EQ(device.calls,
@@ -295,9 +381,9 @@ TEST_F(PlayerTest, PauseAndPlayResumeWithoutDiscarding) {
 TEST_F(PlayerTest, ResumeAfterAnIndicatorDragDiscardsTheQueuedAudio) {
     openAndPlay(longTrack());
     player->pause();
-    player->resetPending = true;
+    player->dropQueuedAudioOnResume();
     player->play();
-    EXPECT_FALSE(player->resetPending);
+    EXPECT_FALSE(player->dropsQueuedAudioOnResume());
     EXPECT_EQ(device.calls, (std::vector<std::string>{"open", "pause", "reset", "restart"}));
     EXPECT_EQ(device.returned.size(), 32u);
     device.deliver();
@@ -308,9 +394,9 @@ TEST_F(PlayerTest, ResumeAfterAnIndicatorDragDiscardsTheQueuedAudio) {
 
 TEST_F(PlayerTest, PauseClearsAPendingReset) {
     openAndPlay(longTrack());
-    player->resetPending = true;
+    player->dropQueuedAudioOnResume();
     player->pause();
-    EXPECT_FALSE(player->resetPending);
+    EXPECT_FALSE(player->dropsQueuedAudioOnResume());
     player->pause();
     EXPECT_EQ(device.callCount("reset"), 0);
 }
@@ -318,23 +404,23 @@ TEST_F(PlayerTest, PauseClearsAPendingReset) {
 TEST_F(PlayerTest, StopWhilePausedThenPlayStartsFromTheBeginning) {
     openAndPlay(longTrack());
     for (int i = 0; i < 5; ++i) {
-        device.playOne();
+        device.finishOne();
         device.deliver();
     }
-    ASSERT_GT(player->position, 0);
+    ASSERT_GT(player->position(), 0);
     player->pause();
     player->stop();
     EXPECT_EQ(device.calls,
               (std::vector<std::string>{"open", "pause", "restart", "reset", "close"}));
-    EXPECT_EQ(player->state, PlayerState::Stopped);
-    EXPECT_EQ(player->position, 0);
-    EXPECT_EQ(owner.drains, 1);
-    for (const WaveHeader& h : player->waveHeaders) {
-        EXPECT_EQ(h.flags & (kWavePrepared | kWaveInQueue), 0u);
+    EXPECT_EQ(player->state(), PlayerState::Stopped);
+    EXPECT_EQ(player->position(), 0);
+    EXPECT_EQ(listener.drains, 1);
+    for (int i = 0; i < WaveBuffer::kCount; ++i) {
+        EXPECT_EQ(PlayerTestPeer::header(*player, i).flags & (kWavePrepared | kWaveInQueue), 0u);
     }
     const std::size_t writes = device.written.size();
     player->play();
-    EXPECT_EQ(player->position, 0);
+    EXPECT_EQ(player->position(), 0);
     ASSERT_EQ(device.written.size(), writes + 32);
     EXPECT_EQ(device.written[writes].bytes, device.written[0].bytes);
     EXPECT_EQ(device.written[writes].stamp, device.written[0].stamp);
@@ -344,7 +430,7 @@ TEST_F(PlayerTest, StopFromPlayingRewindsAndClosesTheDevice) {
     openAndPlay(longTrack());
     player->stop();
     EXPECT_EQ(device.calls, (std::vector<std::string>{"open", "reset", "close"}));
-    EXPECT_EQ(player->source.frameIndex, 0u);
+    EXPECT_EQ(PlayerTestPeer::source(*player).frameIndex, 0u);
     EXPECT_FALSE(device.isOpen);
     player->stop(); // nothing more when stopped
     EXPECT_EQ(device.callCount("close"), 1);
@@ -354,42 +440,43 @@ TEST_F(PlayerTest, TrackEndWithoutANextTrackStopsAndRewinds) {
     const std::string track = fixture(kShortTrack);
     openAndPlay(track);
     EXPECT_LT(device.written.size(), 32u); // the whole track fits in the ring
-    EXPECT_TRUE(owner.commands.empty());   // ending while priming is not the end yet
+    EXPECT_EQ(listener.trackEnds, 0);      // ending while priming is not the end yet
     device.runToEnd();
-    EXPECT_EQ(owner.commands, std::vector<int>{PlayerOwner::kNextCommand});
-    EXPECT_EQ(player->state, PlayerState::Stopped);
-    EXPECT_EQ(player->position, 0);
+    EXPECT_EQ(listener.trackEnds, 1);
+    EXPECT_EQ(player->state(), PlayerState::Stopped);
+    EXPECT_EQ(player->position(), 0);
     EXPECT_FALSE(device.isOpen);
-    EXPECT_EQ(owner.invalidations, 1);
-    EXPECT_EQ(player->source.frameIndex, 0u);
+    // Opened, played, stopped by the end: each change told once, the last one after the rewind.
+    EXPECT_EQ(listener.states, (std::vector<PlayerState>{PlayerState::Stopped, PlayerState::Playing,
+                                                         PlayerState::Stopped}));
+    EXPECT_EQ(PlayerTestPeer::source(*player).frameIndex, 0u);
     EXPECT_EQ(allWritten(), decodeAll(track));
     EXPECT_FALSE(allWritten().empty());
 
     player->play(); // and Play starts it again
-    EXPECT_EQ(player->state, PlayerState::Playing);
+    EXPECT_EQ(player->state(), PlayerState::Playing);
     EXPECT_EQ(device.callCount("open"), 2);
 }
 
 TEST_F(PlayerTest, TrackEndWithANextTrackLeavesItToTheWindow) {
     const std::string next = fixture("l3-m1-44100-js-128-cbr.mp3");
-    owner.onCommand = [&](int command) -> std::intptr_t {
-        EXPECT_EQ(command, PlayerOwner::kNextCommand);
+    listener.onTrackEnded = [&] {
         player->stop();
         player->open(next.c_str());
         player->play();
-        return 1;
+        return true;
     };
     openAndPlay(fixture(kShortTrack));
-    for (int guard = 0; guard < 1000 && owner.commands.empty(); ++guard) {
-        ASSERT_TRUE(device.playOne());
+    for (int guard = 0; guard < 1000 && listener.trackEnds == 0; ++guard) {
+        ASSERT_TRUE(device.finishOne());
         device.deliver();
     }
-    ASSERT_EQ(owner.commands.size(), 1u);
-    EXPECT_EQ(device.callCount("close"), 1); // by stop(), not again after the command
+    ASSERT_EQ(listener.trackEnds, 1);
+    EXPECT_EQ(device.callCount("close"), 1); // by stop(), not again after the answer
     EXPECT_EQ(device.callCount("open"), 2);
     EXPECT_TRUE(device.isOpen);
-    EXPECT_EQ(player->state, PlayerState::Playing);
-    EXPECT_EQ(std::string(player->path), next);
+    EXPECT_EQ(player->state(), PlayerState::Playing);
+    EXPECT_EQ(std::string(player->path()), next);
 }
 
 // Gapless play list: a next track of the device's format joins the stream in the buffer where
@@ -398,18 +485,18 @@ TEST_F(PlayerTest, TrackEndWithANextTrackLeavesItToTheWindow) {
 TEST_F(PlayerTest, ANextTrackOfTheSameFormatJoinsTheStream) {
     const std::string first = fixture(kShortTrack);                  // Layer II, 44.1 kHz stereo
     const std::string second = fixture("l3-m1-44100-js-v2-vbr.mp3"); // Layer III, LAME-trimmed
-    owner.nextTrack = [&](const std::string& current) {
+    listener.nextTrack = [&](const std::string& current) {
         return current == first ? second : std::string();
     };
     const std::vector<std::uint8_t> firstPcm = decodeAll(first);
     std::size_t playedAtChange = 0;
-    owner.onTrackChanged = [&] {
+    listener.onTrackChanged = [&] {
         std::size_t queued = 0;
-        for (const WaveHeader* h : device.queue) {
-            queued += h->bufferLength;
+        for (std::size_t i = 0; i < device.queue.size(); ++i) {
+            queued += device.queue.at(i)->bufferLength;
         }
         playedAtChange = allWritten().size() - queued;
-        EXPECT_EQ(std::string(player->path), second);
+        EXPECT_EQ(std::string(player->path()), second);
     };
     openAndPlay(first);
     device.runToEnd();
@@ -419,12 +506,12 @@ TEST_F(PlayerTest, ANextTrackOfTheSameFormatJoinsTheStream) {
     const std::vector<std::uint8_t> secondPcm = decodeAll(second);
     expected.insert(expected.end(), secondPcm.begin(), secondPcm.end());
     EXPECT_EQ(allWritten(), expected);
-    EXPECT_EQ(owner.changedTo, std::vector<std::string>{"l3-m1-44100-js-v2-vbr.mp3"});
+    EXPECT_EQ(listener.changedTo, std::vector<std::string>{"l3-m1-44100-js-v2-vbr.mp3"});
     EXPECT_GT(playedAtChange, firstPcm.size()); // the seam's buffer has played...
     EXPECT_LE(playedAtChange, firstPcm.size() + WaveBuffer::kRefillThreshold + kFrameBytes);
     // ...and the second track ends the stream as a last track does.
-    EXPECT_EQ(owner.commands, std::vector<int>{PlayerOwner::kNextCommand});
-    EXPECT_EQ(player->state, PlayerState::Stopped);
+    EXPECT_EQ(listener.trackEnds, 1);
+    EXPECT_EQ(player->state(), PlayerState::Stopped);
 }
 
 // A next track of another format, or one that does not play, does not join: the track ends as
@@ -442,15 +529,15 @@ TEST_F(PlayerTest, ANextTrackThatCannotJoinEndsTheTrackAsBefore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeWaveOut freshDevice;
-        FakeOwner freshOwner;
-        auto p = std::make_unique<Player>(freshDevice, freshOwner);
-        freshOwner.nextTrack = [&](const std::string&) { return c.next; };
+        FakePlayerListener freshListener;
+        auto p = std::make_unique<Player>(freshDevice, freshListener);
+        freshListener.nextTrack = [&](const std::string&) { return c.next; };
         ASSERT_TRUE(p->open(first.c_str()));
         p->play();
         freshDevice.runToEnd();
-        EXPECT_EQ(freshOwner.commands, std::vector<int>{PlayerOwner::kNextCommand});
-        EXPECT_TRUE(freshOwner.changedTo.empty());
-        EXPECT_EQ(std::string(p->source.path), first);
+        EXPECT_EQ(freshListener.trackEnds, 1);
+        EXPECT_TRUE(freshListener.changedTo.empty());
+        EXPECT_EQ(std::string(PlayerTestPeer::source(*p).path), first);
         std::vector<std::uint8_t> written;
         for (const auto& w : freshDevice.written) {
             written.insert(written.end(), w.bytes.begin(), w.bytes.end());
@@ -466,31 +553,30 @@ TEST_F(PlayerTest, DamagedTrackPlaysOnAfterTheDamage) {
     const std::vector<std::uint8_t> played = allWritten();
     EXPECT_EQ(played, decodeAll(damaged));
     EXPECT_GT(played.size(), decodeAll(fixture(kShortTrack)).size() + 8192);
-    EXPECT_EQ(owner.commands.size(), 1u);
+    EXPECT_EQ(listener.trackEnds, 1);
 }
 
 TEST_F(PlayerTest, StereoBuffersAverageTowardZero) {
-    player->format.channelCount = 2;
     std::int16_t samples[4] = {-3, 0, 5, 2};
     WaveHeader header;
     header.data = reinterpret_cast<std::uint8_t*>(samples);
     header.bufferLength = sizeof samples;
-    player->feedPlayedBuffer(header);
-    EXPECT_EQ(player->analyzer.history[8190], -1.0);
-    EXPECT_EQ(player->analyzer.history[8191], 3.0);
-    EXPECT_TRUE(player->spectrumDataReady);
+    player->transformPlayedAudio({}); // nothing new waits now
+    PlayerTestPeer::feedPlayedBuffer(*player, header, 2);
+    EXPECT_EQ(player->analyzer().history[8190], -1.0);
+    EXPECT_EQ(player->analyzer().history[8191], 3.0);
+    EXPECT_TRUE(player->spectrumDataReady());
 }
 
 TEST_F(PlayerTest, MonoBuffersFeedEverySample) {
-    player->format.channelCount = 1;
     std::int16_t samples[3] = {-3, 7, 32767};
     WaveHeader header;
     header.data = reinterpret_cast<std::uint8_t*>(samples);
     header.bufferLength = sizeof samples;
-    player->feedPlayedBuffer(header);
-    EXPECT_EQ(player->analyzer.history[8189], -3.0);
-    EXPECT_EQ(player->analyzer.history[8190], 7.0);
-    EXPECT_EQ(player->analyzer.history[8191], 32767.0);
+    PlayerTestPeer::feedPlayedBuffer(*player, header, 1);
+    EXPECT_EQ(player->analyzer().history[8189], -3.0);
+    EXPECT_EQ(player->analyzer().history[8190], 7.0);
+    EXPECT_EQ(player->analyzer().history[8191], 32767.0);
 }
 
 TEST_F(PlayerTest, DestroyingAPlayingPlayerReleasesTheDevice) {

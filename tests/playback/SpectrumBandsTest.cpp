@@ -2,7 +2,10 @@
 
 #include "playback/Player.h"
 #include "playback/SpectrumAnalyzer.h"
-#include "tests/playback/FakeWaveOut.h"
+#include "tests/playback/PlayerTestPeer.h"
+#include "tests/playback/TestTracks.h"
+#include "tests/support/FakePlayerListener.h"
+#include "tests/support/FakeWaveOut.h"
 
 #include <gtest/gtest.h>
 
@@ -144,38 +147,51 @@ TEST_F(SpectrumBandsTest, BarReachingItsPeakPushesItAtOnce) {
 class SpectrumLevelsTest : public SpectrumBandsTest {
   protected:
     FakeWaveOut device;
-    FakeOwner owner;
-    std::unique_ptr<Player> player = std::make_unique<Player>(device, owner);
+    FakePlayerListener listener;
+    std::unique_ptr<Player> player = std::make_unique<Player>(device, listener);
+
+    // A 44.1 kHz track playing; the primed buffers have reached the analyser.
+    void SetUp() override {
+        SpectrumBandsTest::SetUp();
+        ASSERT_TRUE(player->open(testtracks::fixture("l3-m1-44100-js-128-cbr.mp3").c_str()));
+        player->play();
+        ASSERT_EQ(player->state(), PlayerState::Playing);
+        ASSERT_TRUE(player->spectrumDataReady());
+    }
 };
 
 TEST_F(SpectrumLevelsTest, AllZeroUnlessPlaying) {
+    player->pause();
     bands.bandLevel.fill(30);
-    player->state = PlayerState::Paused;
-    player->spectrumDataReady = true;
     updateBandLevels(bands, *player);
     for (int level : bands.bandLevel) {
         EXPECT_EQ(level, 0);
     }
-    EXPECT_TRUE(player->spectrumDataReady); // nothing transformed
+    EXPECT_TRUE(player->spectrumDataReady()); // nothing transformed
 }
 
 TEST_F(SpectrumLevelsTest, TransformsOnlyWhenNewSamplesArrived) {
-    player->state = PlayerState::Playing;
-    player->format.sampleRate = 44100;
+    updateBandLevels(bands, *player); // takes what priming played
+    EXPECT_FALSE(player->spectrumDataReady());
     bands.bandLevel.fill(30);
-    player->spectrumDataReady = false;
     updateBandLevels(bands, *player);
     EXPECT_EQ(bands.bandLevel[0], 30); // no new samples: the bars stay
 
-    std::vector<double> sine(8192);
+    // A whole history of a sine on band 20's bin, played as two mono buffers.
+    std::vector<std::int16_t> sine(8192);
     const std::uint32_t bin = bandBin(bands.bandFrequency[20], 44100, 8192);
     for (int t = 0; t < 8192; ++t) {
-        sine[t] = 32767.0 * std::sin(2.0 * 3.141592653589793 * bin * t / 8192.0);
+        sine[t] = static_cast<std::int16_t>(
+            std::lround(32767.0 * std::sin(2.0 * 3.141592653589793 * bin * t / 8192.0)));
     }
-    player->analyzer.feed(sine.data(), 8192);
-    player->spectrumDataReady = true;
+    for (int half = 0; half < 2; ++half) {
+        WaveHeader header;
+        header.data = reinterpret_cast<std::uint8_t*>(sine.data() + half * 4096);
+        header.bufferLength = 4096 * sizeof(std::int16_t);
+        PlayerTestPeer::feedPlayedBuffer(*player, header, 1);
+    }
     updateBandLevels(bands, *player);
-    EXPECT_FALSE(player->spectrumDataReady);
+    EXPECT_FALSE(player->spectrumDataReady());
     EXPECT_EQ(bands.bandLevel[20], 63);
     EXPECT_EQ(bands.bandLevel[0], 15); // silence there: halfway down from 30
 }

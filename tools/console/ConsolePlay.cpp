@@ -16,25 +16,24 @@ namespace {
 constexpr int kPrintIntervalMs = 1000;
 
 // Stands where the window stands: there is never a next track.
-class ConsoleOwner final : public PlayerOwner {
+class ConsoleListener final : public PlayerListener {
   public:
-    explicit ConsoleOwner(QtCompletionPoster& completionPoster) : poster(completionPoster) {}
+    explicit ConsoleListener(QtCompletionPoster& completionPoster) : poster(completionPoster) {}
 
     bool ended = false;
     bool failed = false;
+    WaveStatus failure = WaveStatus::Ok;
 
-    std::intptr_t sendCommand(int command) override {
-        if (command == kNextCommand) {
-            end();
-        }
-        return 0;
+    bool trackEnded() override {
+        end();
+        return false;
     }
-    void invalidate() override {}
+    void stateChanged(PlayerState) override {}
     void drainPendingEvents() override { poster.drainPendingEvents(); }
-    void setTitle(const char* title) override { std::printf("title=%s\n", title); }
-    void playbackFailed(const char*) override {
-        // The device has said what went wrong, once, on stderr.
+    void titleChanged(const char* title) override { std::printf("title=%s\n", title); }
+    void playbackFailed(WaveStatus status) override {
         failed = true;
+        failure = status;
         end();
     }
 
@@ -66,34 +65,32 @@ int runConsolePlay(const char* path) {
 
     QtCompletionPoster poster;
     AlsaWaveOut device(poster);
-    ConsoleOwner owner(poster);
-    auto player = std::make_unique<Player>(device, owner);
+    ConsoleListener listener(poster);
+    auto player = std::make_unique<Player>(device, listener);
     if (!player->open(path)) {
-        std::fprintf(stderr, "tunpak-decode: %s: %s\n", path,
-                     openErrorText(player->source.lastOpenError));
+        std::fprintf(stderr, "tunpak-decode: %s: %s\n", path, openErrorText(player->openError()));
         return 1;
     }
     if (device.deviceCount() == 0) {
         std::fprintf(stderr, "tunpak-decode: No audio devices in this system\n");
         return 1;
     }
-    std::printf("rate=%s kHz\nbitrate=%s\n", player->sampleRateText, player->bitrateText);
+    std::printf("rate=%s kHz\nbitrate=%s\n", player->sampleRateText(), player->bitrateText());
     std::fflush(stdout);
 
-    const int result = player->start();
-    if (result != kWaveOk) {
-        std::fprintf(stderr,
-                     "tunpak-decode: the audio device does not play %d Hz, %d channel(s) "
-                     "(error %d)\n",
-                     player->format.sampleRate, player->format.channelCount, result);
+    player->play();
+    if (listener.failed) {
+        std::fprintf(stderr, "tunpak-decode: %s (%d Hz, %d channel(s))\n",
+                     waveStatusText(listener.failure), player->format().sampleRate,
+                     player->format().channelCount);
         return 1;
     }
-    if (!owner.ended) {
+    if (!listener.ended) {
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            printTime("position=", player->position / 10.0);
-            if (player->source.durationSeconds > 0) {
-                printTime(" / ", player->source.durationSeconds);
+            printTime("position=", player->position() / 10.0);
+            if (player->durationSeconds() > 0) {
+                printTime(" / ", player->durationSeconds());
             }
             std::printf("\n");
             std::fflush(stdout);
@@ -102,7 +99,8 @@ int runConsolePlay(const char* path) {
         QCoreApplication::exec();
     }
     player->stop();
-    if (owner.failed) {
+    if (listener.failed) {
+        // A device lost while playing has said what went wrong on stderr, once.
         return 1;
     }
     std::printf("end\n");

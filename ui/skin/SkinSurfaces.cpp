@@ -1,5 +1,6 @@
 #include "ui/skin/SkinSurfaces.h"
 
+#include "playback/TrackTitle.h"
 #include "ui/skin/BuiltInSkin.h"
 #include "ui/skin/PackedDib.h"
 #include "ui/skin/SkinDrawing.h"
@@ -154,18 +155,13 @@ QFont makeUiFont() {
     return font;
 }
 
-std::string_view trackFileName(std::string_view path) {
-    std::size_t cut = path.find_last_of("/\\:");
-    return cut == std::string_view::npos ? path : path.substr(cut + 1);
-}
-
 QString titleLine(const SkinTrackInfo& track) {
     if (track.path.empty()) {
         return QStringLiteral("    Tunpak Player    ");
     }
     // Whole seconds, truncated; an empty region's duration of -1 shows as 0:00.
     int seconds = std::max(0, int(std::clamp(track.durationSeconds, -1.0, 2147483647.0)));
-    return QStringLiteral("    ") + decodeWrappedText(trackFileName(track.path)) +
+    return QStringLiteral("    ") + decodeWrappedText(trackTitle(track.path)) +
            QString::asprintf("  <%d:%02d> ", seconds / 60, seconds % 60) +
            decodeWrappedText(track.sampleRateText) + QStringLiteral("kHz ") +
            decodeWrappedText(track.bitrateText) + QStringLiteral("kbps    ");

@@ -98,8 +98,6 @@ void releaseSkin(SkinSurfaces& skin);
 
 // The title line: "    name  <m:ss> 44.1kHz 128kbps    " ("    Tunpak Player    " without track).
 QString titleLine(const SkinTrackInfo& track);
-// The last component of a path: after the last '/', '\' or ':'; the whole path without them.
-std::string_view trackFileName(std::string_view path);
 
 // Sheet x of a control's image for the player state and loop flag (see skin_layout::kControls).
 int sheetXForControl(int controlId, PlayerState playerState, bool loopEnabled);

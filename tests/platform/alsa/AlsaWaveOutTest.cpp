@@ -4,6 +4,7 @@
 #include "playback/Player.h"
 #include "tests/platform/alsa/AlsaFileDevice.h"
 #include "tests/playback/TestTracks.h"
+#include "tests/support/FakePlayerListener.h"
 
 #include <gtest/gtest.h>
 
@@ -36,19 +37,6 @@ const std::filesystem::path& outputFile() {
 const auto* const environment =
     ::testing::AddGlobalTestEnvironment(new alsatest::FileDeviceEnvironment);
 
-class Owner final : public PlayerOwner {
-  public:
-    int nextCommands = 0;
-    std::intptr_t sendCommand(int) override {
-        ++nextCommands;
-        return 0;
-    }
-    void invalidate() override {}
-    void drainPendingEvents() override {} // completions stay held in the poster
-    void setTitle(const char*) override {}
-    void playbackFailed(const char* message) override { ADD_FAILURE() << message; }
-};
-
 // Records the buffers handed back.
 class Recorder final : public WaveOutClient {
   public:
@@ -69,20 +57,21 @@ class AlsaWaveOutTest : public ::testing::Test {
     playThrough(const std::string& track, std::uint32_t volume,
                 const std::function<void(Player&, AlsaWaveOut&)>& midway = {},
                 bool devicePause = true) {
-        Owner owner;
+        FakePlayerListener listener;
         {
             AlsaWaveOut device(poster, "default", devicePause);
             device.setVolume(volume);
-            auto player = std::make_unique<Player>(device, owner);
+            auto player = std::make_unique<Player>(device, listener);
             EXPECT_TRUE(player->open(track.c_str()));
             player->play();
-            EXPECT_EQ(player->state, PlayerState::Playing);
+            EXPECT_EQ(player->state(), PlayerState::Playing);
             if (midway) {
                 midway(*player, device);
             }
-            EXPECT_TRUE(poster.pumpUntil([&] { return player->state == PlayerState::Stopped; }))
+            EXPECT_TRUE(poster.pumpUntil([&] { return player->state() == PlayerState::Stopped; }))
                 << "the track did not end";
-            EXPECT_EQ(owner.nextCommands, 1);
+            EXPECT_EQ(listener.trackEnds, 1);
+            EXPECT_TRUE(listener.failures.empty());
         }
         return output();
     }
@@ -94,18 +83,18 @@ TEST_F(AlsaWaveOutTest, CountsTheDefaultDeviceOnlyWhenItOpens) {
     AlsaWaveOut missing(poster, "tunpak_no_such_pcm");
     EXPECT_EQ(missing.deviceCount(), 0);
     Recorder client;
-    EXPECT_EQ(missing.open(pcmFormat(2, 44100, 16), client), kWaveNoDevice);
+    EXPECT_EQ(missing.open(pcmFormat(2, 44100, 16), client), WaveStatus::NoDevice);
 }
 
 TEST_F(AlsaWaveOutTest, RefusesFormatsOtherThan16BitLinearPcm) {
     AlsaWaveOut device(poster);
     Recorder client;
-    EXPECT_EQ(device.open(pcmFormat(2, 44100, 8), client), kWaveBadFormat);
-    EXPECT_EQ(device.open(pcmFormat(0, 44100, 16), client), kWaveBadFormat);
-    ASSERT_EQ(device.open(pcmFormat(1, 22050, 16), client), kWaveOk);
-    EXPECT_EQ(device.open(pcmFormat(1, 22050, 16), client), kWaveAlreadyOpen);
-    EXPECT_EQ(device.close(), kWaveOk);
-    EXPECT_EQ(device.close(), kWaveNotOpen);
+    EXPECT_EQ(device.open(pcmFormat(2, 44100, 8), client), WaveStatus::BadFormat);
+    EXPECT_EQ(device.open(pcmFormat(0, 44100, 16), client), WaveStatus::BadFormat);
+    ASSERT_EQ(device.open(pcmFormat(1, 22050, 16), client), WaveStatus::Ok);
+    EXPECT_EQ(device.open(pcmFormat(1, 22050, 16), client), WaveStatus::AlreadyOpen);
+    EXPECT_EQ(device.close(), WaveStatus::Ok);
+    EXPECT_EQ(device.close(), WaveStatus::NotOpen);
 }
 
 TEST_F(AlsaWaveOutTest, WholeTracksReachThePcmByteForByte) {
@@ -152,9 +141,9 @@ TEST_F(AlsaWaveOutTest, PauseThenRestartLosesNothing) {
         int seen = 0;
         poster.pumpUntil([&] { return ++seen > 10; });
         player.pause();
-        EXPECT_EQ(player.state, PlayerState::Paused);
+        EXPECT_EQ(player.state(), PlayerState::Paused);
         player.pause();
-        EXPECT_EQ(player.state, PlayerState::Playing);
+        EXPECT_EQ(player.state(), PlayerState::Playing);
     });
     EXPECT_EQ(out, pcm);
 }
@@ -189,7 +178,7 @@ class QueueTest : public AlsaWaveOutTest {
             headers[i].bufferLength = kBufferBytes;
             headers[i].flags = 0;
             device.prepare(headers[i]);
-            ASSERT_EQ(device.write(headers[i]), kWaveOk);
+            ASSERT_EQ(device.write(headers[i]), WaveStatus::Ok);
             EXPECT_NE(headers[i].flags & kWaveInQueue, 0u);
         }
     }
@@ -205,10 +194,10 @@ class QueueTest : public AlsaWaveOutTest {
 
 TEST_F(QueueTest, ResetHandsBackEveryQueuedBufferInOrder) {
     AlsaWaveOut device(poster);
-    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), WaveStatus::Ok);
     device.pause(); // nothing plays: every buffer is still queued at the reset
     queueAll(device);
-    EXPECT_EQ(device.unprepare(headers[0]), 33); // still queued
+    EXPECT_EQ(device.unprepare(headers[0]), WaveStatus::StillQueued);
     device.reset();
     for (const WaveHeader& h : headers) {
         EXPECT_EQ(h.flags & kWaveInQueue, 0u);
@@ -219,9 +208,35 @@ TEST_F(QueueTest, ResetHandsBackEveryQueuedBufferInOrder) {
     device.close();
 }
 
+// A full queue, a header still queued and a closed stream are three different refusals.
+TEST_F(QueueTest, EachRefusalSaysWhatItIs) {
+    AlsaWaveOut device(poster);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), WaveStatus::Ok);
+    device.pause(); // nothing plays: the queue only fills
+    std::vector<WaveHeader> more(AlsaWaveOut::kQueueCapacity + 1);
+    std::uint8_t frame[4] = {};
+    for (int i = 0; i < AlsaWaveOut::kQueueCapacity; ++i) {
+        more[i].data = frame;
+        more[i].bufferLength = sizeof frame;
+        device.prepare(more[i]);
+        ASSERT_EQ(device.write(more[i]), WaveStatus::Ok) << i;
+    }
+    WaveHeader& last = more.back();
+    last.data = frame;
+    last.bufferLength = sizeof frame;
+    device.prepare(last);
+    EXPECT_EQ(device.write(last), WaveStatus::QueueFull);
+    EXPECT_EQ(last.flags & kWaveInQueue, 0u);
+    EXPECT_EQ(device.unprepare(more[0]), WaveStatus::StillQueued);
+    device.reset();
+    device.close();
+    EXPECT_EQ(device.write(last), WaveStatus::NotOpen);
+    EXPECT_EQ(device.pause(), WaveStatus::NotOpen);
+}
+
 TEST_F(QueueTest, ResetWhilePlayingHandsBackTheRestInOrder) {
     AlsaWaveOut device(poster);
-    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), WaveStatus::Ok);
     queueAll(device);
     ASSERT_TRUE(poster.pumpUntil([&] { return !client.done.empty(); }));
     device.reset();
@@ -232,7 +247,7 @@ TEST_F(QueueTest, ResetWhilePlayingHandsBackTheRestInOrder) {
 
 TEST_F(QueueTest, PausedQueueComesBackWholeAfterRestart) {
     AlsaWaveOut device(poster);
-    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), WaveStatus::Ok);
     queueAll(device);
     device.pause();
     device.restart();
@@ -250,7 +265,7 @@ TEST_F(QueueTest, GainLeavesTheQueuedBuffersAlone) {
     AlsaWaveOut device(poster);
     device.setVolume(0x80008000u); // half on both channels
     EXPECT_EQ(device.getVolume(), 0x80008000u);
-    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), WaveStatus::Ok);
     queueAll(device);
     ASSERT_TRUE(poster.pumpUntil([&] { return client.done.size() == kBuffers; }));
     device.close();
@@ -268,7 +283,7 @@ TEST_F(QueueTest, GainLeavesTheQueuedBuffersAlone) {
 
 TEST_F(QueueTest, StreamShorterThanTheStartThresholdStillPlays) {
     AlsaWaveOut device(poster);
-    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), WaveStatus::Ok);
     headers[0].data = memory.data();
     headers[0].bufferLength = 4096; // 23 ms
     device.prepare(headers[0]);
@@ -280,7 +295,7 @@ TEST_F(QueueTest, StreamShorterThanTheStartThresholdStillPlays) {
 
 TEST_F(QueueTest, StreamGoesOnAfterRunningDry) {
     AlsaWaveOut device(poster);
-    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), WaveStatus::Ok);
     for (int i = 0; i < 2; ++i) {
         // The second buffer comes after the first has played out: ALSA has run dry.
         headers[i].data = &memory[i * kBufferBytes];
@@ -295,7 +310,7 @@ TEST_F(QueueTest, StreamGoesOnAfterRunningDry) {
 
 TEST_F(QueueTest, CompletionsOfAClosedStreamAreDropped) {
     AlsaWaveOut device(poster);
-    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), WaveStatus::Ok);
     device.pause();
     queueAll(device);
     device.reset();
@@ -320,7 +335,7 @@ TEST_F(QueueTest, BuffersOfEveryLengthArriveInOrderWhenWrittenTogether) {
         }
     }
     AlsaWaveOut device(poster);
-    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), kWaveOk);
+    ASSERT_EQ(device.open(pcmFormat(2, 44100, 16), client), WaveStatus::Ok);
     device.pause(); // everything is queued before the first write
     queueAll(device);
     std::vector<std::uint8_t> expected;

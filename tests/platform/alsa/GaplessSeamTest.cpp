@@ -6,6 +6,7 @@
 #include "playback/Player.h"
 #include "tests/platform/alsa/AlsaFileDevice.h"
 #include "tests/playback/TestTracks.h"
+#include "tests/support/FakePlayerListener.h"
 
 #include <gtest/gtest.h>
 
@@ -34,30 +35,6 @@ using alsatest::recordingFile;
 const auto* const environment =
     ::testing::AddGlobalTestEnvironment(new alsatest::FileDeviceEnvironment);
 
-// A play list of two tracks: `first`, then `second`, then the end.
-class TwoTrackOwner final : public PlayerOwner {
-  public:
-    std::string first, second;
-    int nextCommands = 0;
-    int trackChanges = 0;
-    std::intptr_t sendCommand(int) override {
-        ++nextCommands;
-        return 0;
-    }
-    void invalidate() override {}
-    void drainPendingEvents() override {}
-    void setTitle(const char*) override {}
-    void playbackFailed(const char* message) override { ADD_FAILURE() << message; }
-    bool trackAfter(const char* current, char* next, std::size_t capacity) override {
-        if (first != current || second.size() >= capacity) {
-            return false;
-        }
-        std::memcpy(next, second.c_str(), second.size() + 1);
-        return true;
-    }
-    void trackChanged() override { ++trackChanges; }
-};
-
 TEST(GaplessSeam, TwoTracksOfOneFormatReachTheDeviceBackToBack) {
     struct Case {
         const char* first;
@@ -71,25 +48,30 @@ TEST(GaplessSeam, TwoTracksOfOneFormatReachTheDeviceBackToBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " then " + c.second);
         std::filesystem::remove(recordingFile());
-        TwoTrackOwner owner;
-        owner.first = fixture(c.first);
-        owner.second = fixture(c.second);
+        // A play list of the two tracks: the first, then the second, then the end.
+        const std::string first = fixture(c.first);
+        const std::string second = fixture(c.second);
+        FakePlayerListener listener;
+        listener.nextTrack = [&](const std::string& current) {
+            return current == first ? second : std::string();
+        };
         PumpPoster poster;
         {
             AlsaWaveOut device(poster);
-            Player player(device, owner);
-            ASSERT_TRUE(player.open(owner.first.c_str()));
+            Player player(device, listener);
+            ASSERT_TRUE(player.open(first.c_str()));
             player.play();
-            ASSERT_EQ(player.state, PlayerState::Playing);
-            EXPECT_TRUE(poster.pumpUntil([&] { return player.state == PlayerState::Stopped; }))
+            ASSERT_EQ(player.state(), PlayerState::Playing);
+            EXPECT_TRUE(poster.pumpUntil([&] { return player.state() == PlayerState::Stopped; }))
                 << "the play list did not end";
-            EXPECT_EQ(owner.trackChanges, 1);
-            EXPECT_EQ(owner.nextCommands, 1); // only at the end of the second track
-            EXPECT_EQ(std::string(player.path), owner.second);
+            EXPECT_EQ(listener.changedTo.size(), 1u);
+            EXPECT_EQ(listener.trackEnds, 1); // only at the end of the second track
+            EXPECT_EQ(std::string(player.path()), second);
+            EXPECT_TRUE(listener.failures.empty());
         }
-        std::vector<std::uint8_t> expected = decodeAll(owner.first);
-        const std::vector<std::uint8_t> second = decodeAll(owner.second);
-        expected.insert(expected.end(), second.begin(), second.end());
+        std::vector<std::uint8_t> expected = decodeAll(first);
+        const std::vector<std::uint8_t> secondPcm = decodeAll(second);
+        expected.insert(expected.end(), secondPcm.begin(), secondPcm.end());
         const std::vector<std::uint8_t> recorded = readFile(recordingFile().string());
         EXPECT_EQ(recorded.size(), expected.size());
         EXPECT_TRUE(recorded == expected) << "the recording differs from the two tracks";

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeWaveOut.h"
+#include "tests/support/FakeWaveOut.h"
 #include "ui/MainWindow.h"
 #include "ui/UserDialogs.h"
 

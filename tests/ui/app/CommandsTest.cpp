@@ -25,41 +25,41 @@ TEST_F(WindowTest, StartsAsABorderlessCentredWindowWithEmptyList) {
     EXPECT_EQ(window->pos(), QPoint(screen.x() + (screen.width() - 256) / 2,
                                     screen.y() + (screen.height() - 128) / 2));
     EXPECT_EQ(playList().trackCount(), 0);
-    EXPECT_EQ(player().state, PlayerState::NoTrack);
+    EXPECT_EQ(player().state(), PlayerState::NoTrack);
     EXPECT_FALSE(window->loopEnabled);
-    EXPECT_EQ(player().source.messages, &dialogs); // "Fail to GoToNextFrame!" reaches a box
+    EXPECT_EQ(player().messages(), &dialogs); // "Fail to GoToNextFrame!" reaches a box
 }
 
 TEST_F(WindowTest, AWrappedExecutablePlaysItselfAndAPlainOneIsRefused) {
     const std::string wrapped = writeWrapped(folder.path("song"), readBytes(playableFixture()));
     makeWindow(wrapped);
     EXPECT_EQ(tracks(), (std::vector<std::string>{wrapped}));
-    EXPECT_EQ(player().state, PlayerState::Playing);
+    EXPECT_EQ(player().state(), PlayerState::Playing);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("song"));
 
     const std::string plain = copyFile(playableFixture(), folder.path("tunpak-player"));
     makeWindow(plain);
     EXPECT_EQ(playList().trackCount(), 0);
-    EXPECT_EQ(player().state, PlayerState::NoTrack);
+    EXPECT_EQ(player().state(), PlayerState::NoTrack);
 }
 
 TEST_F(WindowTest, TransportCommandsDriveThePlayer) {
     makeWindow();
     addAll(playList(), plainTracks(1));
-    ASSERT_EQ(player().state, PlayerState::Playing);
-    EXPECT_EQ(device.format.samplesPerSecond, 44100u);
+    ASSERT_EQ(player().state(), PlayerState::Playing);
+    EXPECT_EQ(device.openedFormat.samplesPerSecond, 44100u);
 
     EXPECT_EQ(window->onCommand(command::kPause), 0);
-    EXPECT_EQ(player().state, PlayerState::Paused);
+    EXPECT_EQ(player().state(), PlayerState::Paused);
     EXPECT_TRUE(device.paused);
     EXPECT_EQ(window->onCommand(command::kPlay), 0); // resumes
-    EXPECT_EQ(player().state, PlayerState::Playing);
+    EXPECT_EQ(player().state(), PlayerState::Playing);
     EXPECT_FALSE(device.paused);
     EXPECT_EQ(window->onCommand(command::kStop), 0);
-    EXPECT_EQ(player().state, PlayerState::Stopped);
+    EXPECT_EQ(player().state(), PlayerState::Stopped);
     EXPECT_FALSE(device.isOpen);
     EXPECT_EQ(window->onCommand(command::kPlay), 0);
-    EXPECT_EQ(player().state, PlayerState::Playing);
+    EXPECT_EQ(player().state(), PlayerState::Playing);
     EXPECT_EQ(device.opens, 2);
 
     EXPECT_EQ(window->onCommand(command::kLoop), 0);
@@ -110,7 +110,7 @@ TEST_F(WindowTest, OpenFilesAddsEverySelectedFileInOrder) {
     EXPECT_EQ(window->onCommand(command::kOpenFiles), 0);
     EXPECT_EQ(dialogs.openDialogs, 1);
     EXPECT_EQ(tracks(), (std::vector<std::string>{paths[2], paths[0], paths[3], paths[1]}));
-    EXPECT_STREQ(player().path, paths[2].c_str());
+    EXPECT_STREQ(player().path(), paths[2].c_str());
 
     dialogs.filesToOpen.clear(); // cancelled: nothing changes
     window->onCommand(command::kOpenFiles);
@@ -144,8 +144,8 @@ TEST_F(WindowTest, DroppingFiveFilesOnAStoppedPlayerAppendsThemAndPlaysTheFirst)
     std::vector<std::string> expected = earlier;
     expected.insert(expected.end(), dropped.begin(), dropped.end());
     EXPECT_EQ(tracks(), expected);
-    EXPECT_EQ(player().state, PlayerState::Playing);
-    EXPECT_STREQ(player().path, dropped[0].c_str());
+    EXPECT_EQ(player().state(), PlayerState::Playing);
+    EXPECT_STREQ(player().path(), dropped[0].c_str());
 }
 
 namespace {
@@ -190,13 +190,13 @@ TEST_F(WindowTest, PreviousAndNextFollowTheListAndTheLoopFlag) {
         } else if (c.stateBefore == S::Stopped) {
             window->onCommand(command::kStop);
         }
-        ASSERT_EQ(player().state, c.stateBefore) << c.name;
+        ASSERT_EQ(player().state(), c.stateBefore) << c.name;
         window->loopEnabled = c.loop;
         const std::intptr_t result =
             window->onCommand(c.step == Step::Next ? command::kNext : command::kPrevious);
         EXPECT_EQ(result, c.result) << c.name;
-        EXPECT_STREQ(player().path, paths[static_cast<std::size_t>(c.to)].c_str()) << c.name;
-        EXPECT_EQ(player().state, c.stateAfter) << c.name;
+        EXPECT_STREQ(player().path(), paths[static_cast<std::size_t>(c.to)].c_str()) << c.name;
+        EXPECT_EQ(player().state(), c.stateAfter) << c.name;
     }
 }
 
@@ -209,13 +209,13 @@ TEST_F(WindowTest, NextAndPreviousDoNothingOnceTheCurrentTrackIsRemoved) {
     window->loopEnabled = true;
     EXPECT_EQ(window->onCommand(command::kNext), 0);
     EXPECT_EQ(window->onCommand(command::kPrevious), 0);
-    EXPECT_STREQ(player().path, paths[0].c_str());
-    EXPECT_EQ(player().state, PlayerState::Playing);
+    EXPECT_STREQ(player().path(), paths[0].c_str());
+    EXPECT_EQ(player().state(), PlayerState::Playing);
 
     // The removed track then plays to its end and the player stops.
     device.playAll();
-    EXPECT_EQ(player().state, PlayerState::Stopped);
-    EXPECT_EQ(player().position, 0);
+    EXPECT_EQ(player().state(), PlayerState::Stopped);
+    EXPECT_EQ(player().position(), 0);
     EXPECT_FALSE(device.isOpen);
 }
 
@@ -225,16 +225,16 @@ TEST_F(WindowTest, AnEndedTrackHandsOverToTheNextOneOrStops) {
     addAll(playList(), paths);
     // The first track plays out; the player's Next takes the second, which plays out as well.
     device.playAll();
-    EXPECT_STREQ(player().path, paths[1].c_str());
-    EXPECT_EQ(player().state, PlayerState::Stopped);
-    EXPECT_EQ(player().position, 0);
+    EXPECT_STREQ(player().path(), paths[1].c_str());
+    EXPECT_EQ(player().state(), PlayerState::Stopped);
+    EXPECT_EQ(player().position(), 0);
     EXPECT_EQ(device.opens, 2);
 
     // With Loop on, the end of the last track goes back to the first and keeps playing.
     window->loopEnabled = true;
     window->onCommand(command::kPlay);
     EXPECT_EQ(device.playAll(400), 400);
-    EXPECT_EQ(player().state, PlayerState::Playing);
+    EXPECT_EQ(player().state(), PlayerState::Playing);
 }
 
 TEST_F(WindowTest, TracksOfOneFormatFollowEachOtherOnTheOpenDevice) {
@@ -246,9 +246,9 @@ TEST_F(WindowTest, TracksOfOneFormatFollowEachOtherOnTheOpenDevice) {
     // The second track joined the first one's stream: one device opening, and the window took
     // the second track (path, title) without a Next command stopping the player.
     EXPECT_EQ(device.opens, 1);
-    EXPECT_STREQ(player().path, b.c_str());
+    EXPECT_STREQ(player().path(), b.c_str());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("b.mp3"));
-    EXPECT_EQ(player().state, PlayerState::Stopped);
+    EXPECT_EQ(player().state(), PlayerState::Stopped);
 }
 
 TEST_F(WindowTest, ASecondInstancesPathIsAppendedWhilePlaying) {
@@ -261,8 +261,8 @@ TEST_F(WindowTest, ASecondInstancesPathIsAppendedWhilePlaying) {
     window->receiveHandOver(paths[1]);
     EXPECT_FALSE(window->isMinimized());
     EXPECT_EQ(tracks(), paths);
-    EXPECT_STREQ(player().path, paths[0].c_str());
-    EXPECT_EQ(player().state, PlayerState::Playing);
+    EXPECT_STREQ(player().path(), paths[0].c_str());
+    EXPECT_EQ(player().state(), PlayerState::Playing);
 }
 
 TEST_F(WindowTest, CompletionsDeliveredByTheTickShowInThatTick) {
@@ -273,21 +273,21 @@ TEST_F(WindowTest, CompletionsDeliveredByTheTickShowInThatTick) {
     window->onTimer();
     const QPoint before = window->controlsRef().seekIndicator->pos();
     window->setTickWork([this] {
-        while (player().position < 20 && device.playOne()) {
+        while (player().position() < 20 && device.playOne()) {
         }
     });
     window->onTimer();
-    ASSERT_GE(player().position, 20);
+    ASSERT_GE(player().position(), 20);
     EXPECT_GT(window->controlsRef().seekIndicator->pos().x(), before.x());
 }
 
 TEST_F(WindowTest, TheTimerMovesTheSeekIndicatorExceptWhileItIsDragged) {
     makeWindow();
     ASSERT_TRUE(playList().addToPlayList(longTrack()));
-    ASSERT_GT(player().source.durationSeconds, 4);
-    while (player().position < 20 && device.playOne()) {
+    ASSERT_GT(player().durationSeconds(), 4);
+    while (player().position() < 20 && device.playOne()) {
     }
-    ASSERT_GE(player().position, 20); // two seconds played
+    ASSERT_GE(player().position(), 20); // two seconds played
     const QPoint before = window->controlsRef().seekIndicator->pos();
     window->onTimer();
     const QPoint moved = window->controlsRef().seekIndicator->pos();
@@ -295,7 +295,7 @@ TEST_F(WindowTest, TheTimerMovesTheSeekIndicatorExceptWhileItIsDragged) {
     EXPECT_EQ(moved.y(), 90);
 
     window->seekDragging = true;
-    while (player().position < 35 && device.playOne()) {
+    while (player().position() < 35 && device.playOne()) {
     }
     window->onTimer();
     EXPECT_EQ(window->controlsRef().seekIndicator->pos(), moved);

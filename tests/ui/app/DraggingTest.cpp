@@ -19,7 +19,7 @@ class DragTest : public WindowTest {
         makeWindow();
         window->show();
         ASSERT_TRUE(playList().addToPlayList(plainTracks(1)[0]));
-        ASSERT_EQ(player().state, PlayerState::Playing);
+        ASSERT_EQ(player().state(), PlayerState::Playing);
     }
     QPoint seekIndicator() { return window->controlsRef().seekIndicator->pos(); }
     QPoint volumeIndicator() { return window->controlsRef().volumeIndicator->pos(); }
@@ -30,9 +30,8 @@ class DragTest : public WindowTest {
 TEST_F(DragTest, TheSeekIndicatorIsPinnedAtBothEndsAndSeeksOnRelease) {
     // The indicator's travel is the track's samples: the target sample, its frame and the
     // position shown follow from the sample count.
-    const std::uint64_t samples = player().source.totalSamples;
-    const std::uint64_t samplesPerFrame = std::uint64_t(player().source.samplesPerFrame);
-    const std::uint64_t rate = player().source.sampleRate;
+    const std::uint64_t samples = player().totalSamples();
+    const std::uint64_t rate = std::uint64_t(player().format().sampleRate);
     ASSERT_GT(samples, 0u);
     struct Case {
         const char* name;
@@ -45,26 +44,29 @@ TEST_F(DragTest, TheSeekIndicatorIsPinnedAtBothEndsAndSeeksOnRelease) {
         {"left end", 15, 7, 0},
         {"right end", 200, 192, samples},
         {"past the right edge", 900, 192, samples},
-        {"middle", 8 + 7 + 92, 99, static_cast<std::uint64_t>(92.0 * double(samples) / 185)},
+        {"middle", 8 + 7 + 92, 99, static_cast<std::uint64_t>(92.0 / 185 * double(samples))},
     };
     for (const Case& c : cases) {
         window->onCommand(2003); // stop, then play: a full queue at the start
         window->onCommand(2001);
         ASSERT_GT(device.queued(), 0u) << c.name;
-        player().resetPending = false;
+        window->onCommand(2002); // pause and resume: no drop is pending
+        window->onCommand(2002);
+        ASSERT_FALSE(player().dropsQueuedAudioOnResume()) << c.name;
         mouse(*window, QEvent::MouseButtonPress, 100, 95);
         EXPECT_TRUE(window->seekDragging) << c.name;
-        EXPECT_TRUE(player().resetPending) << c.name;
+        EXPECT_TRUE(player().dropsQueuedAudioOnResume()) << c.name;
         EXPECT_EQ(seekIndicator(), QPoint(92, 90)) << c.name; // jumps to the cursor at once
         mouse(*window, QEvent::MouseMove, c.releaseX, 300);
         EXPECT_EQ(seekIndicator(), QPoint(c.indicatorX, 90)) << c.name;
         mouse(*window, QEvent::MouseButtonRelease, c.releaseX, 300);
         EXPECT_FALSE(window->seekDragging) << c.name;
-        EXPECT_EQ(player().source.frameIndex, c.sample / samplesPerFrame) << c.name;
-        EXPECT_EQ(player().position, static_cast<std::int32_t>(c.sample * 10 / rate)) << c.name;
+        // The frame the player seeks to is its own affair (tests/playback): the window gives
+        // the fraction, and the position shows its sample at once.
+        EXPECT_EQ(player().position(), static_cast<std::int32_t>(c.sample * 10 / rate)) << c.name;
         // Playing: the queued audio was dropped, the returned buffers refill from there.
         EXPECT_EQ(device.queued(), 0u) << c.name;
-        EXPECT_EQ(player().state, PlayerState::Playing) << c.name;
+        EXPECT_EQ(player().state(), PlayerState::Playing) << c.name;
     }
 }
 
@@ -90,11 +92,13 @@ TEST_F(DragTest, TheVolumeFollowsTheIndicatorWhileDragging) {
         EXPECT_EQ(volumeIndicator(), QPoint(c.indicatorX, 108)) << c.cursorX;
         EXPECT_EQ(device.volume, c.volume) << c.cursorX;
     }
-    const std::uint32_t frameIndex = player().source.frameIndex;
+    const std::int32_t position = player().position();
+    const std::size_t queued = device.queued();
     mouse(*window, QEvent::MouseButtonRelease, 0, 0);
     EXPECT_FALSE(window->volumeDragging);
-    EXPECT_EQ(player().source.frameIndex, frameIndex); // no seek
-    mouse(*window, QEvent::MouseMove, 239, 112);       // no longer dragging
+    EXPECT_EQ(player().position(), position); // no seek: nothing dropped, nothing moved
+    EXPECT_EQ(device.queued(), queued);
+    mouse(*window, QEvent::MouseMove, 239, 112); // no longer dragging
     EXPECT_EQ(device.volume, 0x03A803A8u);
 }
 
@@ -116,12 +120,13 @@ TEST_F(DragTest, ThePressDecidesWhatIsDragged) {
     };
     for (const Case& c : cases) {
         const int movesBefore = window->windowMoves;
-        player().resetPending = false;
+        window->onCommand(2002); // pause and resume: no drop is pending
+        window->onCommand(2002);
         mouse(*window, QEvent::MouseButtonPress, c.x, c.y);
         EXPECT_EQ(window->seekDragging, c.seek) << c.name;
         EXPECT_EQ(window->volumeDragging, c.volume) << c.name;
         EXPECT_EQ(window->windowMoves - movesBefore, c.windowMove ? 1 : 0) << c.name;
-        EXPECT_EQ(player().resetPending, !c.windowMove) << c.name;
+        EXPECT_EQ(player().dropsQueuedAudioOnResume(), !c.windowMove) << c.name;
         mouse(*window, QEvent::MouseButtonRelease, c.x, c.y);
     }
 }
@@ -138,10 +143,10 @@ TEST_F(DragTest, APausedSeekTakesEffectWhenPlaybackResumes) {
     window->onCommand(2002); // pause
     mouse(*window, QEvent::MouseButtonPress, 100, 95);
     mouse(*window, QEvent::MouseButtonRelease, 100, 95);
-    EXPECT_EQ(player().state, PlayerState::Paused);
+    EXPECT_EQ(player().state(), PlayerState::Paused);
     EXPECT_GT(device.queued(), 0u); // still queued until the resume
-    EXPECT_TRUE(player().resetPending);
+    EXPECT_TRUE(player().dropsQueuedAudioOnResume());
     window->onCommand(2001); // play resumes, dropping the queued audio first
-    EXPECT_EQ(player().state, PlayerState::Playing);
-    EXPECT_FALSE(player().resetPending);
+    EXPECT_EQ(player().state(), PlayerState::Playing);
+    EXPECT_FALSE(player().dropsQueuedAudioOnResume());
 }

@@ -67,7 +67,7 @@ TEST_F(WindowTest, RefusesDuplicatesExactlyAndOverlongPaths) {
     EXPECT_FALSE(playList().addToPlayList(upper));
     EXPECT_TRUE(playList().addToPlayList(lower)); // the comparison is case-sensitive
     EXPECT_FALSE(playList().addToPlayList(""));
-    const std::string overlong = "/" + std::string(sizeof player().path, 'x') + ".mp3";
+    const std::string overlong = "/" + std::string(kPathCapacity, 'x') + ".mp3";
     EXPECT_FALSE(playList().addToPlayList(overlong));
     EXPECT_EQ(tracks(), (std::vector<std::string>{upper, lower}));
     // The list's last two entries stay the separator and "Open File(s)".
@@ -81,21 +81,21 @@ TEST_F(WindowTest, AddingStartsATrackOnlyWhenNothingPlays) {
     makeWindow();
     const std::vector<std::string> paths = plainTracks(3);
     ASSERT_TRUE(playList().addToPlayList(paths[0]));
-    EXPECT_EQ(player().state, PlayerState::Playing);
-    EXPECT_STREQ(player().path, paths[0].c_str());
+    EXPECT_EQ(player().state(), PlayerState::Playing);
+    EXPECT_STREQ(player().path(), paths[0].c_str());
 
     ASSERT_TRUE(playList().addToPlayList(paths[1])); // playing: only appended
-    EXPECT_STREQ(player().path, paths[0].c_str());
+    EXPECT_STREQ(player().path(), paths[0].c_str());
     window->onCommand(command::kPause);
     ASSERT_TRUE(playList().addToPlayList(paths[2])); // paused: only appended
-    EXPECT_EQ(player().state, PlayerState::Paused);
-    EXPECT_STREQ(player().path, paths[0].c_str());
+    EXPECT_EQ(player().state(), PlayerState::Paused);
+    EXPECT_STREQ(player().path(), paths[0].c_str());
 
     window->onCommand(command::kStop);
     const std::string later = copyFile(playableFixture(), folder.path("later.mp3"));
     ASSERT_TRUE(playList().addToPlayList(later)); // stopped: the new track replaces it
-    EXPECT_EQ(player().state, PlayerState::Playing);
-    EXPECT_STREQ(player().path, later.c_str());
+    EXPECT_EQ(player().state(), PlayerState::Playing);
+    EXPECT_STREQ(player().path(), later.c_str());
 }
 
 // A file that cannot be played is named in a warning box with its reason and does not stay on
@@ -124,7 +124,7 @@ TEST_F(WindowTest, AnUnplayableFileIsReportedWithItsReasonAndDropped) {
             const std::string good = plainTracks(1)[0];
             if (playing) {
                 ASSERT_TRUE(playList().addToPlayList(good));
-                ASSERT_EQ(player().state, PlayerState::Playing);
+                ASSERT_EQ(player().state(), PlayerState::Playing);
             }
             const std::string bad = folder.path(c.name);
             writeBytes(bad, c.bytes);
@@ -140,7 +140,7 @@ TEST_F(WindowTest, AnUnplayableFileIsReportedWithItsReasonAndDropped) {
             EXPECT_EQ(tracks(),
                       playing ? std::vector<std::string>{good} : std::vector<std::string>{})
                 << c.name;
-            EXPECT_EQ(player().state, playing ? PlayerState::Playing : PlayerState::NoTrack);
+            EXPECT_EQ(player().state(), playing ? PlayerState::Playing : PlayerState::NoTrack);
         }
     }
 
@@ -155,8 +155,8 @@ TEST_F(WindowTest, AnUnplayableFileIsReportedWithItsReasonAndDropped) {
     EXPECT_EQ(window->onCommand(command::kNext), 1);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(tracks(), (std::vector<std::string>{paths[0], paths[2]}));
-    EXPECT_STREQ(player().path, paths[2].c_str());
-    EXPECT_EQ(player().state, PlayerState::Playing);
+    EXPECT_STREQ(player().path(), paths[2].c_str());
+    EXPECT_EQ(player().state(), PlayerState::Playing);
 
     // A wrapped player file whose MP3 region does not play stays listed, marked, so that its
     // region can still be saved.
@@ -276,7 +276,7 @@ TEST_F(WindowTest, ItemCommandsMoveAndRemoveTheSelectedTrack) {
         for (const std::string& path : paths) {
             ASSERT_TRUE(playList().addToPlayList(path));
         }
-        const PlayerState state = player().state;
+        const PlayerState state = player().state();
         playList().onMenuPopup(playList().itemMenu(), c.selected);
         EXPECT_EQ(window->onCommand(c.command), 0) << c.name;
         std::vector<std::string> expected;
@@ -285,8 +285,8 @@ TEST_F(WindowTest, ItemCommandsMoveAndRemoveTheSelectedTrack) {
         }
         EXPECT_EQ(tracks(), expected) << c.name;
         // Playback is not touched, and the list still ends with the separator and the entry.
-        EXPECT_EQ(player().state, state) << c.name;
-        EXPECT_STREQ(player().path, paths[0].c_str()) << c.name;
+        EXPECT_EQ(player().state(), state) << c.name;
+        EXPECT_STREQ(player().path(), paths[0].c_str()) << c.name;
         const QList<QAction*> entries = playList().playListMenu()->actions();
         EXPECT_TRUE(entries[entries.size() - 2]->isSeparator()) << c.name;
         EXPECT_EQ(entries.back()->text(), QStringLiteral("Open File(s)")) << c.name;
@@ -302,8 +302,8 @@ TEST_F(WindowTest, PlayThisItemPlaysTheSelectedTrack) {
     window->onCommand(command::kStop);
     playList().onMenuPopup(playList().itemMenu(), 2);
     window->onCommand(command::kPlayThisItem);
-    EXPECT_EQ(player().state, PlayerState::Playing);
-    EXPECT_STREQ(player().path, paths[2].c_str());
+    EXPECT_EQ(player().state(), PlayerState::Playing);
+    EXPECT_STREQ(player().path(), paths[2].c_str());
 
     // A command for a selection that has been removed since does nothing.
     window->onCommand(command::kRemoveItem);

@@ -108,11 +108,11 @@ TEST_F(StartupTest, ASecondStartHandsOverItsOwnPathAndExitsZero) {
         ASSERT_TRUE(writeWrappedFile(packed, wrapped.c_str(), error)) << error;
         ASSERT_EQ(chmod(wrapped.c_str(), 0700), 0);
     }
-    ASSERT_EQ(player().state, PlayerState::NoTrack);
+    ASSERT_EQ(player().state(), PlayerState::NoTrack);
     EXPECT_EQ(runSecondStart(wrapped), 0);
     EXPECT_EQ(tracks(), (std::vector<std::string>{wrapped}));
-    EXPECT_EQ(player().state, PlayerState::Playing); // it was stopped: the new track plays
-    EXPECT_STREQ(player().path, wrapped.c_str());
+    EXPECT_EQ(player().state(), PlayerState::Playing); // it was stopped: the new track plays
+    EXPECT_STREQ(player().path(), wrapped.c_str());
     EXPECT_FALSE(window->isMinimized()); // brought back
 
     // The plain player's own path is refused: nothing changes.
