@@ -11,18 +11,30 @@
 
 std::optional<int> AppStartup::checkBeforeWindow(WaveOut& device, UserDialogs& dialogs,
                                                  const std::string& ownPath) {
-    if (device.deviceCount() < 1) {
-        dialogs.showError("No audio devices in this system", "Tunpak Player");
+    switch (decide(device, ownPath)) {
+    case Decision::NoDevice:
+        dialogs.showError(kNoDeviceText, "Tunpak Player");
         return kNoDeviceExitCode;
+    case Decision::HandedOver:
+        return 0;
+    case Decision::Run:
+        break;
+    }
+    return std::nullopt;
+}
+
+AppStartup::Decision AppStartup::decide(WaveOut& device, const std::string& ownPath) {
+    if (device.deviceCount() < 1) {
+        return Decision::NoDevice;
     }
     directory = instanceDirectory();
     if (directory.empty()) {
-        return std::nullopt; // no safe place for the marker: run alone
+        return Decision::Run; // no safe place for the marker: run alone
     }
     const InstanceLock::Result result = lock.acquire(instanceLockPath(directory));
     lockHeld = result == InstanceLock::Result::Acquired;
     if (result != InstanceLock::Result::HeldByAnother) {
-        return std::nullopt; // first instance, or no lock to be had: run
+        return Decision::Run; // first instance, or no lock to be had: run
     }
     const std::string socketPath = instanceSocketPath(directory);
     if (sendToRunningInstance(socketPath, ownPath) == 0) {
@@ -30,7 +42,7 @@ std::optional<int> AppStartup::checkBeforeWindow(WaveOut& device, UserDialogs& d
         std::this_thread::sleep_for(std::chrono::milliseconds(kHandOverRetryMs));
         sendToRunningInstance(socketPath, ownPath);
     }
-    return 0;
+    return Decision::HandedOver;
 }
 
 bool AppStartup::serve(MainWindow& window) {

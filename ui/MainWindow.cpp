@@ -4,6 +4,7 @@
 #include "source/ContainerTrailer.h"
 #include "source/Mp3Extraction.h"
 #include "ui/CommandId.h"
+#include "ui/PlayerRelay.h"
 #include "ui/skin/SkinLayout.h"
 
 #include <QCloseEvent>
@@ -44,10 +45,10 @@ SkinTrackInfo trackInfo(const Player& player) {
 
 } // namespace
 
-MainWindow::MainWindow(WaveOut& waveDevice, UserDialogs& userDialogs,
+MainWindow::MainWindow(Player& thePlayer, PlayerRelay& playerRelay, UserDialogs& userDialogs,
                        std::function<void()> drainEventsFn, const std::string& ownPath)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), dialogs(userDialogs),
-      drainEvents(std::move(drainEventsFn)), player(waveDevice, *this),
+      drainEvents(std::move(drainEventsFn)), player(thePlayer), relay(playerRelay),
       playList(
           player, [this](const std::string& path) { return openTrack(path); },
           [this](int id) { onCommand(id); }) {
@@ -60,7 +61,12 @@ MainWindow::MainWindow(WaveOut& waveDevice, UserDialogs& userDialogs,
     probe = std::make_unique<TrackSource>();
     playList.setPlayableCheck([this](const std::string& path) { return checkPlayable(path); });
 
-    prepareSkin(skin, SkinTrackInfo{});
+    // A wrapped file started before the window already has its track: its skin and title.
+    const bool hasTrack = player.state() != PlayerState::NoTrack;
+    prepareSkin(skin, hasTrack ? trackInfo(player) : SkinTrackInfo{});
+    if (hasTrack) {
+        titleChanged(player.title());
+    }
     controls = createControls(
         this, skin, [this](int id) { onCommand(id); },
         [this] {
@@ -76,6 +82,7 @@ MainWindow::MainWindow(WaveOut& waveDevice, UserDialogs& userDialogs,
         move(area.x() + (area.width() - kWindowWidth) / 2,
              area.y() + (area.height() - kWindowHeight) / 2);
     }
+    relay.attach(*this);
     if (!ownPath.empty()) {
         playList.addToPlayList(ownPath);
     }
@@ -83,8 +90,10 @@ MainWindow::MainWindow(WaveOut& waveDevice, UserDialogs& userDialogs,
 
 MainWindow::~MainWindow() {
     timer.stop();
-    // The player closes the device as it goes; nothing of this window may run meanwhile.
+    // The player outlives the window: it stops here and reports nothing more.
     closing = true;
+    relay.detach();
+    player.stop();
     releaseSkin(skin);
 }
 

@@ -15,23 +15,25 @@
 #include <memory>
 #include <string>
 
-class WaveOut;
+class PlayerRelay;
 
-// The player's one window: borderless, 256 x 128, skinned. It owns the player, the rendering
-// state and the play list, and drives everything through one command dispatcher (onCommand)
-// that keeps the command ids of command::; the buttons and the menus go through it, and so does
-// the end of a track, which the window answers with Next. UI thread only.
+// The player's one window: borderless, 256 x 128, skinned. It drives the player and owns the
+// rendering state and the play list, and drives everything through one command dispatcher
+// (onCommand) that keeps the command ids of command::; the buttons and the menus go through it, and
+// so does the end of a track, which the window answers with Next. UI thread only.
 class MainWindow : public QWidget, public PlayerListener {
   public:
     // Where the indicators are grabbed and how far they travel: skin_layout::kSeekTrack and
     // kVolumeTrack.
     static constexpr int kTimerMs = 100;
 
-    // `drainEvents` dispatches the waiting events except buffer completions (the event-loop
-    // binding of the wave device); `ownPath` is offered to the play list at once, so that a
-    // wrapped player file plays itself.
-    MainWindow(WaveOut& device, UserDialogs& dialogs, std::function<void()> drainEvents,
-               const std::string& ownPath);
+    // The window drives `player`, whose reports reach it through `relay` from now on (the
+    // player may already be playing a wrapped file, started before the window). `drainEvents`
+    // dispatches the waiting events except buffer completions (the event-loop binding of the
+    // wave device); `ownPath` is offered to the play list at once, so that a wrapped player
+    // file plays itself.
+    MainWindow(Player& player, PlayerRelay& relay, UserDialogs& dialogs,
+               std::function<void()> drainEvents, const std::string& ownPath);
     ~MainWindow() override;
 
     // The command dispatcher. Next returns 1 when another track has taken over, else 0.
@@ -107,7 +109,8 @@ class MainWindow : public QWidget, public PlayerListener {
     UserDialogs& dialogs;
     std::function<void()> drainEvents;
     SkinSurfaces skin;
-    Player player;
+    Player& player;
+    PlayerRelay& relay;
     SpectrumBands bands;
     PlayList playList;
     // Tries tracks added while another plays; made once, with the window.

@@ -2,15 +2,18 @@
 #include "platform/qt/QtCompletionPoster.h"
 #include "platform/system/OwnExecutable.h"
 #include "platform/system/ThreadPriority.h"
+#include "playback/Player.h"
+#include "source/ContainerTrailer.h"
 #include "ui/AppStartup.h"
 #include "ui/MainWindow.h"
+#include "ui/PlayerRelay.h"
 #include "ui/QtUserDialogs.h"
 
 #include <QApplication>
 
-int main(int argc, char** argv) {
-    // The command line is not read: Qt sees only the program name.
-    int qtArgc = argc > 0 ? 1 : 0;
+namespace {
+
+void prepareQt() {
     // Whole device pixels per skin pixel keep the skin crisp on scaled displays.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
@@ -20,27 +23,51 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Completions wait for the window's 100 ms tick: the player keeps seconds of audio queued,
+    // so nothing is late, and the UI thread wakes for the timer only. Until the event loop
+    // runs they simply wait in the poster.
+    QtCompletionPoster poster;
+    poster.setWakeOnPost(false);
+    AlsaWaveOut device(poster);
+    const std::string ownPath = ownExecutablePath();
+
+    AppStartup startup;
+    const AppStartup::Decision decision = startup.decide(device, ownPath);
+    if (decision == AppStartup::Decision::HandedOver) {
+        return 0;
+    }
+    // The user-interface thread also decodes the audio.
+    raiseThreadPriority();
+    PlayerRelay relay;
+    Player player(device, relay);
+    // A wrapped player file plays before the toolkit and the window are up: they take longer
+    // to start than the sound. The window shows what the player has by then; a file that
+    // cannot be played is left to the window, which reports it.
+    if (decision == AppStartup::Decision::Run && !ownPath.empty() &&
+        isWrappedPlayerFile(ownPath.c_str()) && player.open(ownPath.c_str())) {
+        player.play();
+    }
+
+    prepareQt();
+    // The command line is not read: Qt sees only the program name.
+    int qtArgc = argc > 0 ? 1 : 0;
     QApplication application(qtArgc, argv);
     // The window class other programs (and a second instance's desktop) know the player by.
     QApplication::setApplicationName(QStringLiteral("Tunpak Player"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tunpak-player"));
-    QtCompletionPoster poster;
-    AlsaWaveOut device(poster);
     QtUserDialogs dialogs;
-    const std::string ownPath = ownExecutablePath();
-
-    AppStartup startup;
-    if (const std::optional<int> exitCode = startup.checkBeforeWindow(device, dialogs, ownPath)) {
-        return *exitCode;
+    if (decision == AppStartup::Decision::NoDevice) {
+        dialogs.showError(AppStartup::kNoDeviceText, "Tunpak Player");
+        return AppStartup::kNoDeviceExitCode;
     }
-    // The user-interface thread also decodes the audio.
-    raiseThreadPriority();
 
     MainWindow window(
-        device, dialogs, [&poster] { poster.drainPendingEvents(); }, ownPath);
-    // Completions wait for the window's 100 ms tick: the player keeps seconds of audio queued,
-    // so nothing is late, and the UI thread wakes for the timer only.
-    poster.setWakeOnPost(false);
+        player, relay, dialogs, [&poster] { poster.drainPendingEvents(); }, ownPath);
     window.setTickWork([&poster] { poster.deliverPending(); });
     startup.serve(window);
     window.show();

@@ -2,6 +2,7 @@
 
 #include "tests/support/FakeWaveOut.h"
 #include "ui/MainWindow.h"
+#include "ui/PlayerRelay.h"
 #include "ui/UserDialogs.h"
 
 #include <QApplication>
@@ -57,10 +58,26 @@ class FakeDialogs : public UserDialogs {
 
 // The real window with the two things a test cannot do offscreen recorded instead: the
 // window-manager move and the popup menu's own event loop.
-class TestWindow : public MainWindow {
+// The player and its relay, made before the window as the application makes them; with
+// `playFirst` the player opens and plays `ownPath` before the window exists, as the application
+// does with a wrapped file.
+struct TestPlayerHolder {
+    TestPlayerHolder(FakeWaveOut& device, const std::string& ownPath, bool playFirst)
+        : heldPlayer(device, heldRelay) {
+        if (playFirst && heldPlayer.open(ownPath.c_str())) {
+            heldPlayer.play();
+        }
+    }
+    PlayerRelay heldRelay;
+    Player heldPlayer;
+};
+
+class TestWindow : private TestPlayerHolder, public MainWindow {
   public:
-    TestWindow(FakeWaveOut& device, FakeDialogs& dialogs, const std::string& ownPath = {})
-        : MainWindow(device, dialogs, {}, ownPath) {}
+    TestWindow(FakeWaveOut& device, FakeDialogs& dialogs, const std::string& ownPath = {},
+               bool playFirst = false)
+        : TestPlayerHolder(device, ownPath, playFirst),
+          MainWindow(heldPlayer, heldRelay, dialogs, {}, ownPath) {}
 
     int windowMoves = 0;
     QMenu* poppedMenu = nullptr;
@@ -111,8 +128,9 @@ std::string writeWrapped(const std::string& destination, const std::vector<unsig
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override { testApplication(); }
-    TestWindow& makeWindow(const std::string& ownPath = {}) {
-        window = std::make_unique<TestWindow>(device, dialogs, ownPath);
+    TestWindow& makeWindow(const std::string& ownPath = {}, bool playFirst = false) {
+        window.reset();
+        window = std::make_unique<TestWindow>(device, dialogs, ownPath, playFirst);
         return *window;
     }
     Player& player() { return window->playerRef(); }

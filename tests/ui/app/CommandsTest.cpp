@@ -32,15 +32,38 @@ TEST_F(WindowTest, StartsAsABorderlessCentredWindowWithEmptyList) {
 
 TEST_F(WindowTest, AWrappedExecutablePlaysItselfAndAPlainOneIsRefused) {
     const std::string wrapped = writeWrapped(folder.path("song"), readBytes(playableFixture()));
-    makeWindow(wrapped);
-    EXPECT_EQ(tracks(), (std::vector<std::string>{wrapped}));
-    EXPECT_EQ(player().state(), PlayerState::Playing);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("song"));
+    // The application starts a wrapped file's sound before the window; the window then shows
+    // the same as when it opens the file itself, and the stream is opened once.
+    for (const bool playFirst : {false, true}) {
+        SCOPED_TRACE(playFirst ? "played before the window" : "opened by the window");
+        const int opensBefore = device.opens;
+        makeWindow(wrapped, playFirst);
+        EXPECT_EQ(tracks(), (std::vector<std::string>{wrapped}));
+        EXPECT_EQ(player().state(), PlayerState::Playing);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("song"));
+        EXPECT_EQ(device.opens, opensBefore + 1);
+        EXPECT_TRUE(dialogs.boxes.empty());
+    }
 
     const std::string plain = copyFile(playableFixture(), folder.path("tunpak-player"));
     makeWindow(plain);
     EXPECT_EQ(playList().trackCount(), 0);
     EXPECT_EQ(player().state(), PlayerState::NoTrack);
+}
+
+TEST_F(WindowTest, ADeviceThatFailsBeforeTheWindowIsReportedOnce) {
+    const std::string wrapped = writeWrapped(folder.path("song"), readBytes(playableFixture()));
+    device.openResult = WaveStatus::NoDevice;
+    makeWindow(wrapped, true);
+    QCoreApplication::processEvents(); // the box is shown from the event loop
+    EXPECT_EQ(tracks(), (std::vector<std::string>{wrapped}));
+    EXPECT_EQ(player().state(), PlayerState::Stopped);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, waveStatusText(WaveStatus::NoDevice));
+
+    device.openResult = WaveStatus::Ok; // Play works once the device is back
+    EXPECT_EQ(window->onCommand(command::kPlay), 0);
+    EXPECT_EQ(player().state(), PlayerState::Playing);
 }
 
 TEST_F(WindowTest, TransportCommandsDriveThePlayer) {
