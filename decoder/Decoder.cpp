@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::int32_t layerBitsLayer2 = 2;
-constexpr std::int32_t layerBitsLayer3 = 1;
 constexpr std::int32_t modeSingleChannel = 3;
 constexpr std::int32_t layer2SamplesPerChannel = 1152;
 constexpr std::int32_t maxSubbands = 31; // the top subband is never decoded
@@ -37,11 +35,11 @@ bool configureDecoder(DecoderState& state, const FrameHeader& header, std::int32
         buildCommonTables(state);
         state.tablesPending = false;
     }
-    if (header.layer == layerBitsLayer3) {
+    if (header.layer == Layer::III) {
         state.frameDecoder = &decodeLayer3Frame;
         return configureLayer3(state, header, frameLength, decoderCutoffHz);
     }
-    if (header.layer == layerBitsLayer2) {
+    if (header.layer == Layer::II) {
         state.frameDecoder = &decodeLayer2Frame;
         return configureLayer2(state, header, frameLength);
     }
@@ -67,14 +65,6 @@ std::int32_t subbandLimit(std::int32_t sampleRate) {
     }
     const std::int32_t s = (decoderCutoffHz * 64 + sampleRate / 2) / sampleRate;
     return std::min(s, maxSubbands);
-}
-
-std::int32_t layer2SampleRate(std::int32_t id, std::int32_t samplingFrequency) {
-    static constexpr std::int32_t rates[2][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}};
-    if (samplingFrequency < 0 || samplingFrequency > 2) {
-        return 0;
-    }
-    return rates[id != 0 ? 1 : 0][samplingFrequency];
 }
 
 bool finishOutputSetup(DecoderState& state, const FrameHeader& header, std::int32_t sampleRate) {

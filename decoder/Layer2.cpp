@@ -186,7 +186,7 @@ bool readHeaderBits(DecoderState& state, const std::uint8_t* frame, std::int32_t
 
 bool configureLayer2(DecoderState& state, const FrameHeader& header, std::int32_t frameLength) {
     state.frameLength = frameLength;
-    if (header.layer != 2 || header.sampling_frequency == 3) {
+    if (header.layer != Layer::II || header.sampling_frequency == 3) {
         return false;
     }
     const Layer2AllocationTable* table =
@@ -203,7 +203,7 @@ bool configureLayer2(DecoderState& state, const FrameHeader& header, std::int32_
         sblimit += table->subbands[g];
     }
     // Every coded subband is decoded: sblimit (at most 30) stays below subbandLimit (31).
-    const std::int32_t rate = layer2SampleRate(header.ID, header.sampling_frequency);
+    const std::int32_t rate = sampleRateHz(header);
     if (header.mode != modeSingleChannel) {
         for (auto& size : state.groupSize) {
             size *= 2;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "decoder/DecoderState.h"
-#include "source/FrameHeader.h"
+#include "decoder/FrameHeader.h"
 
 #include <cstdint>
 

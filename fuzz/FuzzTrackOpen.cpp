@@ -27,7 +27,7 @@ void checkContainer(const TrackSource& source, std::size_t fileSize) {
 void checkStream(const TrackSource& source) {
     fuzz::expect(source.frameLength > 0 && source.frameLength < kFrameWindowBytes,
                  "an opened stream's frame fits the frame window");
-    fuzz::expect(source.header.layer == 1 || source.header.layer == 2,
+    fuzz::expect(source.header.layer == Layer::III || source.header.layer == Layer::II,
                  "only Layer II and III open");
     fuzz::expect(source.sampleRate >= 8000 && source.sampleRate <= 48000, "a real sample rate");
     fuzz::expect(source.frameDurationMs > 0, "frames take time");

@@ -12,12 +12,6 @@ namespace {
 constexpr int kId3HeaderBytes = 10;
 constexpr int kId3SkippedVersion = 3; // only ID3v2.3 tags are stepped over here
 
-// Sampling frequency by [ID * 4 + sampling_frequency]; halved for MPEG-2.5.
-constexpr std::uint32_t kSampleRates[8] = {22050, 24000, 16000, 1, 44100, 48000, 32000, 1};
-
-constexpr std::int32_t kLayerII = 2;
-constexpr std::int32_t kLayerIII = 1;
-
 // Reads up to `limit` bytes at `offset` as a NUL-terminated text into `out` (room for limit + 1),
 // never past the end of the file.
 void readText(std::FILE* file, long long fileSize, std::uint32_t offset, std::uint32_t length,
@@ -236,7 +230,8 @@ bool TrackSource::scanFirstFrames() {
         }
         std::int32_t pos = 0;
         std::int32_t firstFrame = 0;
-        std::int32_t layer = 0, id = 0, samplingFrequency = 0, mode = 0, bitrateIndex = 0;
+        Layer layer = Layer::Reserved;
+        std::int32_t id = 0, samplingFrequency = 0, mode = 0, bitrateIndex = 0;
         bool found = true;
         scannedBytes_ = 0;
         scannedConstantRate_ = true;
@@ -261,7 +256,7 @@ bool TrackSource::scanFirstFrames() {
                     firstHeaderAt = position_ + firstFrame;
                 }
             } else if (frameLength > kFrameWindowBytes - 1 ||
-                       (header.layer != kLayerII && header.layer != kLayerIII) ||
+                       (header.layer != Layer::II && header.layer != Layer::III) ||
                        header.sampling_frequency != samplingFrequency || header.layer != layer ||
                        header.ID != id || header.mode != mode) {
                 found = false;
@@ -316,11 +311,8 @@ bool TrackSource::scanFirstFrames() {
 }
 
 void TrackSource::computeStreamProperties() {
-    sampleRate = kSampleRates[(header.ID & 1) * 4 + header.sampling_frequency];
-    if (header.syncKind == 2) {
-        sampleRate >>= 1;
-    }
-    samplesPerFrame = (header.layer == kLayerIII && header.ID == 0) ? 576 : 1152;
+    sampleRate = std::uint32_t(sampleRateHz(header));
+    samplesPerFrame = (header.layer == Layer::III && header.ID == 0) ? 576 : 1152;
     frameDurationMs = float(samplesPerFrame * 1000.0 / double(sampleRate));
     leadingSkip_ = 0;
     playEnd_ = UINT64_MAX;
@@ -356,7 +348,7 @@ void TrackSource::computeStreamProperties() {
         const std::uint64_t skip = std::uint64_t(lame.encoderDelay) + kLayer3DecoderDelay;
         const std::uint64_t end =
             decoded + kLayer3DecoderDelay - std::min<std::uint64_t>(decoded, lame.encoderPadding);
-        if (gapless && lame.present && header.layer == kLayerIII && end > skip) {
+        if (gapless && lame.present && header.layer == Layer::III && end > skip) {
             encoderDelay = lame.encoderDelay;
             encoderPadding = lame.encoderPadding;
             leadingSkip_ = skip;

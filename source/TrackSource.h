@@ -2,7 +2,7 @@
 
 #include "decoder/Decoder.h"
 #include "decoder/DecoderState.h"
-#include "source/FrameHeader.h"
+#include "decoder/FrameHeader.h"
 #include "source/ReadAheadFile.h"
 #include "source/SourceMessages.h"
 #include "source/XingInfo.h"

@@ -15,7 +15,6 @@ constexpr std::int32_t kBitRates[2][16] = {
 };
 // Sample rate / 50 by [ID][sample-rate index]; the reserved index gives a negative frame length.
 constexpr std::int32_t kRateBy50[2][4] = {{441, 480, 320, -999}, {882, 960, 640, -999}};
-constexpr std::int32_t kSampleRates[2][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}};
 
 constexpr std::int32_t kMaxBigValues = 288;
 // Header and CRC bytes: enough for the longest header + CRC + side information (38 bytes).
@@ -190,15 +189,14 @@ bool configureLayer3(DecoderState& state, const FrameHeader& header, std::int32_
     Layer3State& l3 = state.layer3;
     l3.mainDataStart = 0;
     l3.mainDataFill = 0;
-    if (header.layer != 1 || header.sampling_frequency < 0 || header.sampling_frequency > 2) {
+    if (header.layer != Layer::III || header.sampling_frequency < 0 ||
+        header.sampling_frequency > 2) {
         return false;
     }
     const int id = header.ID == 1 ? 1 : 0;
     const bool mpeg25 = header.syncKind == 2;
     l3.mixedLongBands = id == 1 ? 8 : 6;
-    std::int32_t rate = kSampleRates[id][header.sampling_frequency];
-    if (mpeg25)
-        rate /= 2;
+    const std::int32_t rate = sampleRateHz(header);
 
     const std::int32_t cutoff = std::max(cutoffHz, 1000);
     const std::int32_t subbands = std::min((cutoff * 64 + rate / 2) / rate, 31);

@@ -3,8 +3,8 @@
 // frame of PCM, the number of frames decoded is bounded by the file's size, decoding the same
 // file twice gives the same PCM, and local damage leaves the rest of the stream playing.
 #include "decoder/Decoder.h"
+#include "decoder/FrameHeader.h"
 #include "source/ContainerTrailer.h"
-#include "source/FrameHeader.h"
 #include "source/Mp3Extraction.h"
 #include "source/TrackSource.h"
 

@@ -1,7 +1,7 @@
 #include "tests/source/FakeDecoder.h"
 
 #include "decoder/Decoder.h"
-#include "source/FrameHeader.h"
+#include "decoder/FrameHeader.h"
 #include "source/TrackSource.h"
 
 FakeDecoderScript fakeDecoder;

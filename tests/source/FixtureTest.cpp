@@ -74,7 +74,7 @@ TEST(Fixtures, OpenWithTheirStreamProperties) {
         ASSERT_TRUE(source->open(fixture(f.name).c_str()))
             << f.name << ": " << openErrorText(source->lastOpenError);
         EXPECT_EQ(source->sampleRate, f.sampleRate) << f.name;
-        EXPECT_EQ(source->header.layer, f.layer) << f.name;
+        EXPECT_EQ(int(source->header.layer), f.layer) << f.name;
         // Exact now (26.122 ms); the whole milliseconds are the table's.
         EXPECT_EQ(int(source->frameDurationMs), int(f.frameDurationMs)) << f.name;
         if (f.xingFlags) {

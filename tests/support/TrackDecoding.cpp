@@ -29,7 +29,7 @@ DecodedTrack decodeTrack(const std::string& path, bool gapless) {
     track.hasXing = source->xing.has_value();
     track.trimmed = source->trimsGaplessly();
     track.totalSamples = source->totalSamples;
-    if (track.layer == 1) {
+    if (track.layer == Layer::III) {
         const Layer3State& l3 = source->decoder.layer3;
         track.passBandFraction = passBandFraction(std::min(l3.bandLimitLong, l3.bandLimitShort));
     } else {

@@ -17,10 +17,6 @@ const char* modeName(int mode) {
     return names[mode & 3];
 }
 
-int layerNumber(int layerCode) {
-    return 4 - layerCode;
-}
-
 } // namespace
 
 std::string bitrateText(const TrackSource& source) {
