@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         frames = 0;
         samples = 0;
         const std::clock_t start = std::clock();
-        while (const int bytes = source->decodeNextFrame(pcm)) {
+        while (const int bytes = source->decodeNextFrame(pcm).bytes) {
             ++frames;
             samples += bytes / 2;
             if (write)

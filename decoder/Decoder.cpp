@@ -30,7 +30,24 @@ void resetDecoder(DecoderState& state) {
     state.synthesisEntry = &synthesizeMono;
 }
 
-bool configureDecoder(DecoderState& state, const FrameHeader& header, std::int32_t frameLength) {
+const char* decoderStatusText(DecoderStatus status) {
+    switch (status) {
+    case DecoderStatus::Ok:
+        return "no error";
+    case DecoderStatus::UnsupportedLayer:
+        return "only Layer II and Layer III streams are played";
+    case DecoderStatus::ReservedSampleRate:
+        return "the sampling frequency index is the reserved one";
+    case DecoderStatus::ForbiddenBitrate:
+        return "the bit-rate index is the forbidden one";
+    case DecoderStatus::BitrateNotAllowedForMode:
+        return "Layer II does not allow this bit rate with this channel mode";
+    }
+    return "unknown decoder status";
+}
+
+DecoderStatus configureDecoder(DecoderState& state, const FrameHeader& header,
+                               std::int32_t frameLength) {
     if (state.tablesPending) {
         buildCommonTables(state);
         state.tablesPending = false;
@@ -43,11 +60,10 @@ bool configureDecoder(DecoderState& state, const FrameHeader& header, std::int32
         state.frameDecoder = &decodeLayer2Frame;
         return configureLayer2(state, header, frameLength);
     }
-    // No other layer is ever admitted; should one arrive, its frames are consumed without PCM,
-    // as after any failed configuration.
+    // Frames of any other layer are consumed without PCM, as after any failed configuration.
     state.frameDecoder = &decodeLayer2Frame;
     state.frameLength = frameLength;
-    return false;
+    return DecoderStatus::UnsupportedLayer;
 }
 
 FrameResult decodeFrame(DecoderState& state, const std::uint8_t* frame, std::int32_t available,
@@ -67,7 +83,7 @@ std::int32_t subbandLimit(std::int32_t sampleRate) {
     return std::min(s, maxSubbands);
 }
 
-bool finishOutputSetup(DecoderState& state, const FrameHeader& header, std::int32_t sampleRate) {
+void finishOutputSetup(DecoderState& state, const FrameHeader& header, std::int32_t sampleRate) {
     const std::int32_t channels = header.mode == modeSingleChannel ? 1 : 2;
     state.synthesisEntry = channels == 1 ? &synthesizeMono : &synthesizeStereo;
     const std::int32_t totalSamples = layer2SamplesPerChannel * channels;
@@ -75,5 +91,4 @@ bool finishOutputSetup(DecoderState& state, const FrameHeader& header, std::int3
     state.output = OutputFormat{channels, totalSamples, sampleRate, 16, state.frameLength, 0};
     std::fill(std::begin(state.subbandSamples), std::end(state.subbandSamples), 0.0f);
     resetSynthesis(state);
-    return true;
 }

@@ -13,5 +13,5 @@ inline constexpr std::int32_t decoderCutoffHz = 24000;
 std::int32_t subbandLimit(std::int32_t sampleRate);
 
 // The last steps of the Layer II configuration: channels and synthesis entry, the published
-// OutputFormat, cleared subband samples and a fresh synthesis. Returns true.
-bool finishOutputSetup(DecoderState& state, const FrameHeader& header, std::int32_t sampleRate);
+// OutputFormat, cleared subband samples and a fresh synthesis.
+void finishOutputSetup(DecoderState& state, const FrameHeader& header, std::int32_t sampleRate);

@@ -17,7 +17,7 @@ void fuzzOne(fuzz::Bytes input) {
     auto pcm = std::make_unique<std::int16_t[]>(kMaxFramePcmBytes / 2);
     for (int frame = 0; frame < fuzz::kMaxFramesPerInput; ++frame) {
         const std::uint32_t index = source->frameIndex;
-        const int bytes = source->decodeNextFrame(pcm.get());
+        const int bytes = source->decodeNextFrame(pcm.get()).bytes;
         fuzz::expect(bytes >= 0 && bytes <= kMaxFramePcmBytes, "PCM fits its room");
         if (bytes == 0) {
             break;

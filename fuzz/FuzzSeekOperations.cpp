@@ -42,7 +42,7 @@ struct Driver {
         const std::int32_t frameBytes = 2 * copyOutputFormat(source.decoder).totalSamplesPerFrame;
         for (std::uint32_t i = 0; i < frames && framesLeft > 0; ++i, --framesLeft) {
             const std::uint32_t index = source.frameIndex;
-            const int bytes = source.decodeNextFrame(pcm.get());
+            const int bytes = source.decodeNextFrame(pcm.get()).bytes;
             fuzz::expect(bytes >= 0 && bytes <= kMaxFramePcmBytes, "PCM fits its room");
             if (bytes == 0) {
                 return;

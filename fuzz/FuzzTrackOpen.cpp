@@ -51,7 +51,7 @@ void fuzzOne(fuzz::Bytes input) {
     checkStream(*source);
     auto pcm = std::make_unique<std::int16_t[]>(kMaxFramePcmBytes / 2);
     for (int i = 0; i < kFramesAfterOpen; ++i) {
-        const int bytes = source->decodeNextFrame(pcm.get());
+        const int bytes = source->decodeNextFrame(pcm.get()).bytes;
         fuzz::expect(bytes >= 0 && bytes <= kMaxFramePcmBytes, "PCM fits its room");
         if (bytes == 0) {
             break;

@@ -227,7 +227,7 @@ int Player::fillBuffer(WaveHeader& header) {
         const int n =
             sourceEnded
                 ? 0
-                : source.decodeNextFrame(reinterpret_cast<std::int16_t*>(header.data + fill));
+                : source.decodeNextFrame(reinterpret_cast<std::int16_t*>(header.data + fill)).bytes;
         if (n <= 0) {
             if (!continued && !sourceEnded && continueWithNextTrack()) {
                 continued = true;

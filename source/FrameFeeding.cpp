@@ -20,14 +20,18 @@ int TrackSource::fillFrameWindow() {
     return read;
 }
 
-int TrackSource::decodeWholeFrame(std::int16_t* pcm) {
+DecodedFrame TrackSource::decodeWholeFrame(std::int16_t* pcm) {
+    // Whatever ends the stream, a short read on the way makes it a failure.
+    const auto ended = [this] {
+        return DecodedFrame{readFailed_ ? DecodeStatus::ReadFailed : DecodeStatus::EndOfStream, 0};
+    };
     // After a restarted decoder accepted a rejected window once, a second rejection of the same
     // window goes to resync, so damaged data cannot keep the loop turning.
     bool retried = false;
     for (;;) {
         const int bytes = fillFrameWindow();
         if (bytes <= 0) {
-            return 0;
+            return ended();
         }
         if (gapless && infoFrameBytes_ > 0 && position_ == audioStart_) {
             skip(infoFrameBytes_); // the Xing/Info frame holds no audio
@@ -38,7 +42,7 @@ int TrackSource::decodeWholeFrame(std::int16_t* pcm) {
         // decoder made of the zeros.
         const FrameResult r = decodeFrame(decoder, frameWindow, kFrameWindowBytes, pcm);
         if (r.consumed > bytes) {
-            return 0;
+            return ended();
         }
         if (r.consumed > 0) {
             skip(r.consumed);
@@ -52,7 +56,10 @@ int TrackSource::decodeWholeFrame(std::int16_t* pcm) {
                 framesDecoded_ >= std::max(kRefineAfterFrames, walkedFrames_ + 1)) {
                 setEstimatedLength(double(bytesDecoded_) / double(framesDecoded_));
             }
-            return r.pcmBytes;
+            if (r.pcmBytes <= 0) {
+                return {DecodeStatus::NoPcm, 0};
+            }
+            return {DecodeStatus::Pcm, r.pcmBytes};
         }
         restartDecoder();
         if (!retried) {
@@ -63,21 +70,22 @@ int TrackSource::decodeWholeFrame(std::int16_t* pcm) {
             }
         }
         if (!resync()) {
-            return 0;
+            return ended();
         }
         restartDecoder();
         retried = false;
     }
 }
 
-int TrackSource::decodeNextFrame(std::int16_t* pcm) {
+DecodedFrame TrackSource::decodeNextFrame(std::int16_t* pcm) {
     for (;;) {
-        const int bytes = decodeWholeFrame(pcm);
-        if (bytes <= 0) {
-            return 0;
+        const DecodedFrame frame = decodeWholeFrame(pcm);
+        if (frame.status != DecodeStatus::Pcm) {
+            return frame;
         }
+        const int bytes = frame.bytes;
         if (leadingSkip_ == 0 && playEnd_ == UINT64_MAX) {
-            return bytes; // nothing to trim: no LAME tag, or gapless playback off
+            return frame; // nothing to trim: no LAME tag, or gapless playback off
         }
         const OutputFormat format = copyOutputFormat(decoder);
         const int channels = std::max(format.channelCount, 1);
@@ -85,7 +93,7 @@ int TrackSource::decodeNextFrame(std::int16_t* pcm) {
         const std::uint64_t first = std::uint64_t(frameIndex - 1) * std::uint64_t(samplesPerFrame);
         const std::uint64_t last = first + frameSamples;
         if (first >= playEnd_) {
-            return 0; // the encoder's padding and anything behind it
+            return {}; // the encoder's padding and anything behind it: the end
         }
         if (last <= leadingSkip_) {
             continue; // wholly inside the encoder's and the decoder's delay
@@ -93,11 +101,11 @@ int TrackSource::decodeNextFrame(std::int16_t* pcm) {
         const std::uint64_t from = leadingSkip_ > first ? leadingSkip_ - first : 0;
         const std::uint64_t to = std::min(last, playEnd_) - first;
         if (from == 0 && to == frameSamples) {
-            return bytes;
+            return frame;
         }
         const std::size_t keptSamples = std::size_t(to - from) * std::size_t(channels);
         std::memmove(pcm, pcm + from * std::uint64_t(channels), keptSamples * sizeof *pcm);
-        return int(keptSamples * sizeof *pcm);
+        return {DecodeStatus::Pcm, int(keptSamples * sizeof *pcm)};
     }
 }
 

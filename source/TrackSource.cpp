@@ -44,8 +44,26 @@ const char* openErrorText(OpenError error) {
         return "no three consistent Layer II/III frames near the start";
     case OpenError::NoFrameSync:
         return "no frame sync before the end of the MP3 data";
+    case OpenError::BitrateNotAllowedForMode:
+        return decoderStatusText(DecoderStatus::BitrateNotAllowedForMode);
+    case OpenError::NotDecodable:
+        return "the decoder cannot play this stream";
     }
     return "unknown error";
+}
+
+const char* decodeStatusText(DecodeStatus status) {
+    switch (status) {
+    case DecodeStatus::Pcm:
+        return "decoded";
+    case DecodeStatus::NoPcm:
+        return "a frame gave no PCM: the decoder is not configured for the stream";
+    case DecodeStatus::EndOfStream:
+        return "end of the stream";
+    case DecodeStatus::ReadFailed:
+        return "the file ended or could not be read before the end of its MP3 data";
+    }
+    return "unknown status";
 }
 
 TrackSource::TrackSource() {
@@ -73,6 +91,7 @@ bool TrackSource::open(const char* trackPath) {
     path[0] = '\0';
     closeFile();
     lastOpenError = OpenError::None;
+    readFailed_ = false;
     file = openRegularFile(trackPath);
     if (!file) {
         lastOpenError = OpenError::CannotOpenFile;
@@ -93,8 +112,14 @@ bool TrackSource::open(const char* trackPath) {
     }
     computeStreamProperties();
     rewind();
-    configureDecoder(decoder, header, frameLength);
     frameIndex = 0;
+    const DecoderStatus configured = configureDecoder(decoder, header, frameLength);
+    if (configured != DecoderStatus::Ok) {
+        lastOpenError = configured == DecoderStatus::BitrateNotAllowedForMode
+                            ? OpenError::BitrateNotAllowedForMode
+                            : OpenError::NotDecodable;
+        return false;
+    }
     return true;
 }
 
@@ -168,8 +193,11 @@ int TrackSource::peek(std::uint8_t* buffer, int count) {
     if (position_ < (long long)regionOffset || count > regionEnd - position_) {
         return 0;
     }
-    // Fewer bytes than asked only when the file has become shorter than its region.
-    return int(readAhead.read(file, position_, buffer, std::size_t(count)));
+    // Fewer bytes than asked only when the file has become shorter than its region or cannot
+    // be read: the stream is cut short, which decoding reports.
+    const int read = int(readAhead.read(file, position_, buffer, std::size_t(count)));
+    readFailed_ = readFailed_ || read < count;
+    return read;
 }
 
 void TrackSource::skip(long count) {

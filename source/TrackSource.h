@@ -42,12 +42,28 @@ inline constexpr long long kLengthWalkBytes = kReadAheadBytes;
 // Why the last open() failed.
 enum class OpenError {
     None,
-    CannotOpenFile,     // the file could not be opened for reading
-    TooShort,           // the stream is shorter than one scan window (4323 bytes)
-    NoConsistentFrames, // no three consistent Layer II/III frames in the first windows
-    NoFrameSync,        // no frame sync before the end of the MP3 region
+    CannotOpenFile,           // the file could not be opened for reading
+    TooShort,                 // the stream is shorter than one scan window (4323 bytes)
+    NoConsistentFrames,       // no three consistent Layer II/III frames in the first windows
+    NoFrameSync,              // no frame sync before the end of the MP3 region
+    BitrateNotAllowedForMode, // a Layer II bit rate the standard forbids with the stream's mode
+    NotDecodable,             // the decoder refused the stream's header for another reason
 };
 const char* openErrorText(OpenError error);
+
+// What decodeNextFrame gave.
+enum class DecodeStatus {
+    Pcm,         // `bytes` of PCM
+    NoPcm,       // a frame was consumed but gave no PCM (a decoder not configured for it)
+    EndOfStream, // no further frame before the end of the MP3 region
+    ReadFailed,  // the file gave fewer bytes than its region holds (cut short, or a read error)
+};
+const char* decodeStatusText(DecodeStatus status);
+
+struct DecodedFrame {
+    DecodeStatus status = DecodeStatus::EndOfStream;
+    int bytes = 0; // PCM bytes written; more than 0 exactly when status is Pcm
+};
 
 // The opened track: the file, where its MP3 data lies, the stream's properties, the decoder
 // fed from it, and the skin bitmaps and texts of the last wrapped player file opened.
@@ -60,7 +76,9 @@ const char* openErrorText(OpenError error);
 //   TrackSource source;
 //   if (source.open("song.mp3")) {            // 128 kbit/s, 44.1 kHz: frameLength 417,
 //       std::int16_t pcm[2304];               // samplesPerFrame 1152, frameDurationMs 26.122
-//       while (int bytes = source.decodeNextFrame(pcm)) { ... }  // up to 4608 bytes a frame
+//       for (DecodedFrame f; (f = source.decodeNextFrame(pcm)).status == DecodeStatus::Pcm;) { ...
+//       }
+//                                             // up to 4608 bytes a frame
 //   }
 class TrackSource {
   public:
@@ -129,13 +147,14 @@ class TrackSource {
         return ::readXingHeader(frameBytes, available, info);
     }
 
-    // resetDecoder then configureDecoder with the stream's header and frame length.
+    // resetDecoder then configureDecoder with the stream's header and frame length (which took
+    // at the open).
     void restartDecoder();
-    // Decodes the next frame into `pcm` (room for kMaxFramePcmBytes) and returns the PCM bytes
-    // it gives (fewer than the frame's where gapless playback trims it); 0 when no further frame
-    // can be had. Every complete frame up to the region's end is decoded; one cut off by the end
-    // is dropped. Rejected data costs a restart and then a resync.
-    int decodeNextFrame(std::int16_t* pcm);
+    // Decodes the next frame into `pcm` (room for kMaxFramePcmBytes): Pcm with the bytes it
+    // gives (fewer than the frame's where gapless playback trims it), or why there are none.
+    // Every complete frame up to the region's end is decoded; one cut off by the end is dropped.
+    // Rejected data costs a restart and then a resync.
+    DecodedFrame decodeNextFrame(std::int16_t* pcm);
     // Sets frameIndex and moves the position to that frame (Xing table of contents when present,
     // else the average frame size times index from the first audio frame, the ID3v2 tag left
     // out); the next decode finds the frame by resync.
@@ -168,8 +187,8 @@ class TrackSource {
     // Fills the frame window from the current position, zeros behind the bytes there are; the
     // count of bytes from the file (0 at the region's end).
     int fillFrameWindow();
-    // One frame as decoded, every sample of it; 0 at the end.
-    int decodeWholeFrame(std::int16_t* pcm);
+    // One frame as decoded, every sample of it.
+    DecodedFrame decodeWholeFrame(std::int16_t* pcm);
 
     // Where the stream lies: its first frame (the Xing/Info frame when there is one), after any
     // ID3v2 tag, and the length with padding of that Xing/Info frame (0 without one).
@@ -192,6 +211,7 @@ class TrackSource {
     std::uint32_t walkedFrames_ = 0; // frames the open's header walk averaged
 
     long long position_ = 0;
+    bool readFailed_ = false; // a read inside the region came back short since the open
     // What the stream reads come from: the file is read a window at a time, not a frame.
     ReadAheadFile readAhead;
     std::uint8_t frameWindow[kFrameWindowBytes + kFrameWindowMargin] = {};

@@ -184,14 +184,16 @@ FrameResult decodeLayer3Frame(DecoderState& state, const std::uint8_t* frame,
     return state.layer3.frameDecoder(state, frame, available, pcm);
 }
 
-bool configureLayer3(DecoderState& state, const FrameHeader& header, std::int32_t frameLength,
-                     std::int32_t cutoffHz) {
+DecoderStatus configureLayer3(DecoderState& state, const FrameHeader& header,
+                              std::int32_t frameLength, std::int32_t cutoffHz) {
     Layer3State& l3 = state.layer3;
     l3.mainDataStart = 0;
     l3.mainDataFill = 0;
-    if (header.layer != Layer::III || header.sampling_frequency < 0 ||
-        header.sampling_frequency > 2) {
-        return false;
+    if (header.layer != Layer::III) {
+        return DecoderStatus::UnsupportedLayer;
+    }
+    if (header.sampling_frequency < 0 || header.sampling_frequency > 2) {
+        return DecoderStatus::ReservedSampleRate;
     }
     const int id = header.ID == 1 ? 1 : 0;
     const bool mpeg25 = header.syncKind == 2;
@@ -235,7 +237,7 @@ bool configureLayer3(DecoderState& state, const FrameHeader& header, std::int32_
     std::memset(l3.spectrum, 0, sizeof l3.spectrum);
     std::memset(l3.nonzeroLines, 0, sizeof l3.nonzeroLines);
     l3.frameDecoder = id == 1 ? decodeFrameMpeg1 : decodeFrameLsf;
-    return true;
+    return DecoderStatus::Ok;
 }
 
 void decodeGranule(DecoderState& state, std::int16_t* pcm, int g) {

@@ -486,7 +486,7 @@ PlayResult play(TrackSource& source, const char* path, std::size_t fileBytes) {
     auto pcm = std::make_unique<std::int16_t[]>(kMaxFramePcmBytes / 2);
     const std::size_t maxFrames = fileBytes / kShortestFrameBytes + 1;
     for (;;) {
-        const int bytes = source.decodeNextFrame(pcm.get());
+        const int bytes = source.decodeNextFrame(pcm.get()).bytes;
         if (bytes == 0) {
             break;
         }
@@ -580,7 +580,7 @@ TEST(DamagedStreamSeek, SeeksAnywhereInADamagedFileAndDecodesOrEnds) {
         source->seekToFrame(index);
         source->restartDecoder();
         int frames = 0;
-        while (source->decodeNextFrame(pcm.get()) > 0) {
+        while (source->decodeNextFrame(pcm.get()).bytes > 0) {
             ASSERT_LE(std::size_t(++frames), bytes.size() / kShortestFrameBytes) << index;
         }
         EXPECT_LE(std::uint64_t(frames), std::uint64_t(count) + 1) << "seek to " << index;

@@ -213,7 +213,7 @@ TEST(ContainerProbe, RegionBeyondTheFileDoesNotOpen) {
         source->open(writeTempFile("f2.exe", forged(good, Mp3Offset, 0xFFFFFF00u)).c_str()));
     EXPECT_EQ(source->lastOpenError, OpenError::TooShort);
     EXPECT_EQ(source->regionLength, 0u);
-    EXPECT_EQ(source->decodeNextFrame(nullptr), 0);
+    EXPECT_EQ(source->decodeNextFrame(nullptr).bytes, 0);
 }
 
 TEST(ContainerProbe, RegionLengthIsCutToTheFile) {

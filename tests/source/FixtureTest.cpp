@@ -103,12 +103,21 @@ TEST(Fixtures, RefusedStreams) {
     if (!fixturesPresent()) {
         GTEST_SKIP() << "no fixtures";
     }
-    // Frames of 1728 bytes; and a short joint-stereo stream whose encoder switches between
-    // stereo and joint stereo frames, so no three consecutive frames agree on the mode.
-    for (const char* name : {"l2-m1-32000-st-384-toolong.mp2", "l2-m2-24000-js-48-crc.mp2"}) {
+    // Frames of 1728 bytes; a short joint-stereo stream whose encoder switches between
+    // stereo and joint stereo frames, so no three consecutive frames agree on the mode; and
+    // consistent frames of a bit rate Layer II forbids with their mode.
+    const struct {
+        const char* name;
+        OpenError error;
+    } cases[] = {
+        {"l2-m1-32000-st-384-toolong.mp2", OpenError::NoConsistentFrames},
+        {"l2-m2-24000-js-48-crc.mp2", OpenError::NoConsistentFrames},
+        {"l2-m1-48000-mono-224-forbidden.mp2", OpenError::BitrateNotAllowedForMode},
+    };
+    for (const auto& c : cases) {
         auto source = std::make_unique<TrackSource>();
-        EXPECT_FALSE(source->open(fixture(name).c_str())) << name;
-        EXPECT_EQ(source->lastOpenError, OpenError::NoConsistentFrames) << name;
+        EXPECT_FALSE(source->open(fixture(c.name).c_str())) << c.name;
+        EXPECT_EQ(source->lastOpenError, c.error) << c.name;
     }
 }
 
@@ -128,10 +137,13 @@ TEST(Fixtures, DecodeToTheEndThroughTheFrameFeeding) {
         ASSERT_GT(format.channelCount, 0) << f.name << ": the decoder publishes no output format";
         const int frameBytes = 2 * format.totalSamplesPerFrame;
         int frames = 0;
-        while (int n = source->decodeNextFrame(pcm)) {
-            ASSERT_EQ(n, frameBytes) << f.name << " frame " << frames;
+        DecodedFrame frame;
+        while ((frame = source->decodeNextFrame(pcm)).status == DecodeStatus::Pcm) {
+            ASSERT_EQ(frame.bytes, frameBytes) << f.name << " frame " << frames;
             ++frames;
         }
+        EXPECT_EQ(frame.status, DecodeStatus::EndOfStream) << f.name;
+        EXPECT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::EndOfStream) << f.name;
         EXPECT_EQ(source->frameIndex, std::uint32_t(frames)) << f.name;
         EXPECT_EQ(source->position(), size) << f.name << ": the last frames were not decoded";
         EXPECT_EQ(source->frameCount, frames) << f.name;
@@ -140,7 +152,7 @@ TEST(Fixtures, DecodeToTheEndThroughTheFrameFeeding) {
         source->gapless = true;
         ASSERT_TRUE(source->open(fixture(f.name).c_str())) << f.name;
         long long bytes = 0;
-        while (int n = source->decodeNextFrame(pcm)) {
+        while (int n = source->decodeNextFrame(pcm).bytes) {
             bytes += n;
         }
         EXPECT_EQ(bytes, (long long)source->totalSamples * 2 * format.channelCount) << f.name;
@@ -161,7 +173,7 @@ TEST(Fixtures, PlayedSamplesAreTheSamplesGivenOut) {
         ASSERT_TRUE(source->open(fixture(name).c_str())) << name;
         const int channels = copyOutputFormat(source->decoder).channelCount;
         std::uint64_t given = 0;
-        while (int n = source->decodeNextFrame(pcm)) {
+        while (int n = source->decodeNextFrame(pcm).bytes) {
             given += std::uint64_t(n / (2 * channels));
             ASSERT_EQ(source->playedSamples(), given) << name;
         }
@@ -189,6 +201,33 @@ TEST(Fixtures, ConstantRateSeeksCountFromTheFirstFrameNotTheTag) {
     EXPECT_EQ(source->playedSamples(), source->frameIndex * 1152u - 1105u);
 }
 
+// A file that becomes shorter while it plays (beyond what was read ahead): decoding ends in a
+// read failure, not as a stream that ended.
+TEST(Fixtures, AFileCutWhilePlayingEndsInAReadFailure) {
+    if (!fixturesPresent()) {
+        GTEST_SKIP() << "no fixtures";
+    }
+    const Bytes one = readFile(fixture("l2-m1-44100-st-192.mp2"));
+    Bytes whole;
+    while (whole.size() < 3 * std::size_t(kReadAheadBytes)) {
+        append(whole, one);
+    }
+    const std::string path = writeTempFile("shrinking.mp2", whole);
+    auto source = std::make_unique<TrackSource>();
+    ASSERT_TRUE(source->open(path.c_str()));
+    std::filesystem::resize_file(path, 2 * std::size_t(kReadAheadBytes));
+    static std::int16_t pcm[kMaxFramePcmBytes / 2];
+    DecodedFrame frame;
+    int frames = 0;
+    while ((frame = source->decodeNextFrame(pcm)).status == DecodeStatus::Pcm) {
+        ++frames;
+    }
+    EXPECT_EQ(frame.status, DecodeStatus::ReadFailed);
+    EXPECT_GT(frames, 0);
+    EXPECT_STRNE(decodeStatusText(DecodeStatus::ReadFailed),
+                 decodeStatusText(DecodeStatus::EndOfStream));
+}
+
 // A file cut inside its last frame: that frame is dropped, the ones before it all play.
 TEST(Fixtures, AFrameCutOffByTheEndIsDropped) {
     if (!fixturesPresent()) {
@@ -198,7 +237,7 @@ TEST(Fixtures, AFrameCutOffByTheEndIsDropped) {
     static std::int16_t pcm[kMaxFramePcmBytes / 2];
     auto countFrames = [](TrackSource& source) {
         int frames = 0;
-        while (source.decodeNextFrame(pcm) > 0) {
+        while (source.decodeNextFrame(pcm).bytes > 0) {
             ++frames;
         }
         return frames;

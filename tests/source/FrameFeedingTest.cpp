@@ -36,12 +36,12 @@ TEST_F(FrameFeeding, CleanStreamAdvancesFrameByFrame) {
     auto source = open(file);
     long long expected = 0;
     for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(source->decodeNextFrame(pcm), 4608) << i;
+        ASSERT_EQ(source->decodeNextFrame(pcm).bytes, 4608) << i;
         expected += (i >= 5 && i < 10) ? 418 : 417;
         EXPECT_EQ(source->position(), expected);
         EXPECT_EQ(source->frameIndex, std::uint32_t(i + 1));
     }
-    EXPECT_EQ(source->decodeNextFrame(pcm), 0);
+    EXPECT_EQ(source->decodeNextFrame(pcm).bytes, 0);
     EXPECT_EQ(source->position(), (long long)file.size());
     EXPECT_EQ(fakeDecoder.resets, 0);
     EXPECT_EQ(fakeDecoder.lastAvailable, kFrameWindowBytes);
@@ -60,12 +60,12 @@ TEST_F(FrameFeeding, EveryCompleteFrameUpToTheRegionEndIsDecoded) {
         file.resize(file.size() - std::size_t(c.cut));
         auto source = open(file);
         int frames = 0;
-        while (source->decodeNextFrame(pcm) > 0) {
+        while (source->decodeNextFrame(pcm).bytes > 0) {
             ++frames;
         }
         EXPECT_EQ(frames, c.frames) << "cut " << c.cut;
         EXPECT_EQ(source->frameIndex, std::uint32_t(c.frames)) << "cut " << c.cut;
-        EXPECT_EQ(source->decodeNextFrame(pcm), 0) << "cut " << c.cut; // stays at the end
+        EXPECT_EQ(source->decodeNextFrame(pcm).bytes, 0) << "cut " << c.cut; // stays at the end
         EXPECT_FALSE(fakeDecoder.marginWasDirty) << "cut " << c.cut;
     }
 }
@@ -82,7 +82,7 @@ TEST_F(FrameFeeding, DecodingStopsAtTheEndOfAWrappedFilesRegion) {
     const std::vector<unsigned char> bytes = buildWrappedFile(c);
     auto source = open(Bytes(bytes.begin(), bytes.end()));
     int frames = 0;
-    while (source->decodeNextFrame(pcm) > 0) {
+    while (source->decodeNextFrame(pcm).bytes > 0) {
         ++frames;
     }
     EXPECT_EQ(frames, 20);
@@ -95,10 +95,10 @@ TEST_F(FrameFeeding, GarbageBetweenFramesCostsOneRestartAndOneResync) {
     append(file, makeStream(kMpeg1L3Header, 12));
     auto source = open(file);
     for (int i = 0; i < 12; ++i) {
-        ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+        ASSERT_EQ(source->decodeNextFrame(pcm).bytes, 4608);
     }
     EXPECT_EQ(source->frameIndex, 12u);
-    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+    ASSERT_EQ(source->decodeNextFrame(pcm).bytes, 4608);
     EXPECT_EQ(source->frameIndex, 13u); // the garbage is not counted
     EXPECT_EQ(source->position(), 13 * 417 + 3);
     // Reject, restart, test (rejected), resync, restart, decode.
@@ -115,18 +115,18 @@ TEST_F(FrameFeeding, ZeroByteBeforeAFramePassesOverThatFrame) {
     }
     auto source = open(file);
     for (int i = 0; i < 12; ++i) {
-        ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+        ASSERT_EQ(source->decodeNextFrame(pcm).bytes, 4608);
     }
-    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+    ASSERT_EQ(source->decodeNextFrame(pcm).bytes, 4608);
     EXPECT_EQ(source->position(), 12 * 417 + 1 + 2 * 417);
     EXPECT_EQ(pcm[0], 0x44); // not the marked frame: resync passed over it
 }
 
 TEST_F(FrameFeeding, RejectedFrameThatARestartedDecoderTakesIsDecodedAgain) {
     auto source = open(makeStream(kMpeg1L3Header, 20));
-    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+    ASSERT_EQ(source->decodeNextFrame(pcm).bytes, 4608);
     fakeDecoder.rejectCalls = {2};
-    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+    ASSERT_EQ(source->decodeNextFrame(pcm).bytes, 4608);
     // Call 2 rejected, call 3 the test on the restarted decoder, call 4 the decoding used.
     EXPECT_EQ(fakeDecoder.calls, 4);
     EXPECT_EQ(fakeDecoder.resets, 1);
@@ -143,9 +143,9 @@ TEST_F(FrameFeeding, FrameOnlyAFreshDecoderTakesDoesNotLoopForever) {
     auto source = open(file);
     fakeDecoder.onlyAfterResetMarker = 0x45;
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+        ASSERT_EQ(source->decodeNextFrame(pcm).bytes, 4608);
     }
-    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+    ASSERT_EQ(source->decodeNextFrame(pcm).bytes, 4608);
     EXPECT_EQ(source->position(), 5 * 417); // the odd frame was given up by resync
     EXPECT_EQ(source->frameIndex, 4u);
 }
@@ -155,7 +155,7 @@ TEST_F(FrameFeeding, NoSyncBeforeTheEndEndsTheTrack) {
     file.resize(file.size() + 4000, 0x00);
     auto source = open(file);
     int frames = 0;
-    while (source->decodeNextFrame(pcm) > 0) {
+    while (source->decodeNextFrame(pcm).bytes > 0) {
         ++frames;
     }
     EXPECT_EQ(frames, 12);
@@ -166,7 +166,7 @@ TEST_F(FrameFeeding, SeekThenRestartFindsTheFrameByResync) {
     source->seekToFrame(10);
     source->skip(5); // land inside a frame, as a Xing seek does
     source->restartDecoder();
-    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+    ASSERT_EQ(source->decodeNextFrame(pcm).bytes, 4608);
     EXPECT_EQ(source->frameIndex, 11u);
     EXPECT_EQ(source->position(), 12 * 417);
 }
@@ -211,13 +211,13 @@ TEST_F(FrameFeeding, RandomFilesOpenAndDecodeSafely) {
             continue;
         }
         int frames = 0;
-        while (source->decodeNextFrame(pcm) > 0 && frames < 1000) {
+        while (source->decodeNextFrame(pcm).bytes > 0 && frames < 1000) {
             ++frames;
         }
         EXPECT_LT(frames, 1000);
         source->seekToFrame(std::uint32_t(random() % 100));
         source->restartDecoder();
-        while (source->decodeNextFrame(pcm) > 0 && frames < 2000) {
+        while (source->decodeNextFrame(pcm).bytes > 0 && frames < 2000) {
             ++frames;
         }
     }

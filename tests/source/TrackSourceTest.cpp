@@ -342,7 +342,7 @@ TEST(TrackClock, AVariableRateWithoutAFrameCountIsRefinedWhilePlaying) {
     EXPECT_NEAR(source->frameCount, 203, 203 * 0.03);
     std::int16_t pcm[kMaxFramePcmBytes / 2];
     int frames = 0;
-    while (source->decodeNextFrame(pcm) > 0) {
+    while (source->decodeNextFrame(pcm).bytes > 0) {
         ++frames;
     }
     EXPECT_EQ(frames, 203);
@@ -354,7 +354,7 @@ TEST(TrackClock, AVariableRateWithoutAFrameCountIsRefinedWhilePlaying) {
 TEST(TrackClock, AConstantRateStreamKeepsItsEstimateWhilePlaying) {
     auto source = openBytes("cbr-clock.mp3", makeStream(kMpeg1L3Header, 50));
     std::int16_t pcm[kMaxFramePcmBytes / 2];
-    while (source->decodeNextFrame(pcm) > 0) {
+    while (source->decodeNextFrame(pcm).bytes > 0) {
         EXPECT_EQ(source->frameCount, 50);
     }
 }

@@ -37,7 +37,7 @@ DecodedTrack decodeTrack(const std::string& path, bool gapless) {
     }
     std::int16_t pcm[kMaxFramePcmBytes / 2];
     while (track.frames < kMaxFrames) {
-        const int bytes = source->decodeNextFrame(pcm);
+        const int bytes = source->decodeNextFrame(pcm).bytes;
         if (bytes <= 0)
             break;
         track.pcm.insert(track.pcm.end(), pcm, pcm + std::min(bytes / 2, kMaxFramePcmBytes / 2));

@@ -85,14 +85,15 @@ int decodeToFile(const char* path, const char* outPath, long seekFrame, bool gap
     std::int16_t pcm[kMaxFramePcmBytes / 2];
     unsigned long frames = 0;
     unsigned long long bytes = 0;
+    DecodedFrame frame;
     while (ok) {
-        const int n = source->decodeNextFrame(pcm);
-        if (n <= 0) {
+        frame = source->decodeNextFrame(pcm);
+        if (frame.status != DecodeStatus::Pcm) {
             break;
         }
         ++frames;
-        bytes += std::uint64_t(n);
-        ok = writer.write(pcm, std::size_t(n));
+        bytes += std::uint64_t(frame.bytes);
+        ok = writer.write(pcm, std::size_t(frame.bytes));
     }
     ok = writer.finish() && ok;
     if (!toStdout) {
@@ -102,6 +103,11 @@ int decodeToFile(const char* path, const char* outPath, long seekFrame, bool gap
                  bytes / 2 / std::uint64_t(channels), channels, format.sampleRate);
     if (!ok) {
         std::fprintf(stderr, "tunpak-decode: write error on %s\n", outPath);
+        return 1;
+    }
+    // Output cut short by the stream is no success, whatever was written before.
+    if (frame.status != DecodeStatus::EndOfStream) {
+        std::fprintf(stderr, "tunpak-decode: %s: %s\n", path, decodeStatusText(frame.status));
         return 1;
     }
     return 0;

@@ -75,7 +75,7 @@ TEST(ConfigureLayer3Test, RefusesAHeaderThatIsNotLayer3) {
     resetDecoder(*state);
     FrameHeader h = layer3Header(1, 1, 0, 1);
     h.layer = Layer::II;
-    EXPECT_FALSE(configureLayer3(*state, h, 417, 24000));
+    EXPECT_EQ(configureLayer3(*state, h, 417, 24000), DecoderStatus::UnsupportedLayer);
 }
 
 class DequantizeTest : public testing::Test {
