@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     }
     auto source = std::make_unique<TrackSource>();
     if (!source->open(path)) {
-        std::fprintf(stderr, "%s: %s\n", path, openErrorText(source->lastOpenError));
+        std::fprintf(stderr, "%s: %s\n", path, openErrorText(source->lastOpenError()));
         return 1;
     }
     static std::int16_t pcm[kMaxFramePcmBytes / 2];
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         if (best < 0.0 || seconds < best)
             best = seconds;
     }
-    const OutputFormat format = copyOutputFormat(source->decoder);
+    const OutputFormat format = source->outputFormat();
     const double audioSeconds =
         format.sampleRate > 0 && format.channelCount > 0
             ? static_cast<double>(samples) / format.channelCount / format.sampleRate

@@ -200,10 +200,10 @@ struct Session {
             break;
         case Seek:
             if (player.state != PlayerState::NoTrack) {
-                const auto frames = std::uint32_t(std::max(player.source.frameCount, 0));
+                const auto frames = std::uint32_t(std::max(player.source.frameCount(), 0));
                 const std::uint32_t frame = argument % (frames + 1);
                 player.source.seekToFrame(frame);
-                player.position = std::int32_t(frame * player.source.frameDurationMs * 0.01);
+                player.position = std::int32_t(frame * player.source.frameDurationMs() * 0.01);
                 if (player.state == PlayerState::Playing) {
                     player.resetOutput();
                 }

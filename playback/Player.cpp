@@ -50,21 +50,21 @@ const char* Player::titleOfPath(const char* trackPath) {
 }
 
 std::intptr_t Player::currentStamp() const {
-    if (source.sampleRate == 0) {
+    if (source.sampleRate() == 0) {
         return 0;
     }
-    return static_cast<std::intptr_t>(source.playedSamples() * 10 / source.sampleRate);
+    return static_cast<std::intptr_t>(source.playedSamples() * 10 / source.sampleRate());
 }
 
 void Player::describeSource(char* rateText, char* rateBitText) const {
-    std::snprintf(rateText, kTextCapacity, "%.1f", source.sampleRate * 0.001);
+    std::snprintf(rateText, kTextCapacity, "%.1f", source.sampleRate() * 0.001);
     // An "Info" header carries a quality value too, but marks a constant bit rate.
-    if (source.xing && (source.xing->flags & XingInfo::kQualityFlag) != 0 &&
-        !source.xing->constantRate) {
+    if (source.xing() && (source.xing()->flags & XingInfo::kQualityFlag) != 0 &&
+        !source.xing()->constantRate) {
         std::snprintf(rateBitText, kTextCapacity, "VBR");
     } else {
         std::snprintf(rateBitText, kTextCapacity, "%u",
-                      static_cast<std::uint32_t>(source.bitrate) / 1000u);
+                      static_cast<std::uint32_t>(source.bitrate()) / 1000u);
     }
 }
 
@@ -78,7 +78,7 @@ bool Player::open(const char* trackPath) {
     std::snprintf(path, sizeof path, "%s", trackPath);
     describeSource(sampleRateText, bitrateText);
     owner.setTitle(title());
-    format = copyOutputFormat(source.decoder);
+    format = source.outputFormat();
     state = PlayerState::Stopped;
     return true;
 }
@@ -260,13 +260,13 @@ void Player::onDeviceFailed() {
 
 bool Player::continueWithNextTrack() {
     if (state != PlayerState::Playing ||
-        !owner.trackAfter(source.path, pendingPath, sizeof pendingPath)) {
+        !owner.trackAfter(source.path(), pendingPath, sizeof pendingPath)) {
         return false;
     }
     // A track of another format, or one that does not open, is left to the owner's Next
     // command once the queued audio has played: it reopens the device (or reports the track).
     const bool opens = nextTrackProbe->open(pendingPath);
-    const OutputFormat next = copyOutputFormat(nextTrackProbe->decoder);
+    const OutputFormat next = nextTrackProbe->outputFormat();
     if (!opens || next.channelCount != format.channelCount ||
         next.sampleRate != format.sampleRate || next.bitsPerSample != format.bitsPerSample ||
         !source.open(pendingPath)) {

@@ -29,14 +29,14 @@ constexpr char kWindowTitle[] = "Tunpak Player";
 SkinTrackInfo trackInfo(const Player& player) {
     SkinTrackInfo info;
     info.path = player.path;
-    info.durationSeconds = player.source.durationSeconds;
+    info.durationSeconds = player.source.durationSeconds();
     info.sampleRateText = player.sampleRateText;
     info.bitrateText = player.bitrateText;
-    if (player.source.scrollText) {
-        info.scrollText = std::string_view(player.source.scrollText.get());
+    if (player.source.scrollText()) {
+        info.scrollText = std::string_view(player.source.scrollText());
     }
-    info.backgroundDib = player.source.skinBitmap1;
-    info.controlSheetDib = player.source.skinBitmap2;
+    info.backgroundDib = player.source.skinBitmap1();
+    info.controlSheetDib = player.source.skinBitmap2();
     return info;
 }
 
@@ -54,7 +54,7 @@ MainWindow::MainWindow(WaveOut& waveDevice, UserDialogs& userDialogs,
     setAcceptDrops(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     initSpectrumBands(bands);
-    player.source.messages = &dialogs;
+    player.source.setMessages(&dialogs);
     probe = std::make_unique<TrackSource>();
     playList.setPlayableCheck([this](const std::string& path) { return checkPlayable(path); });
 
@@ -88,7 +88,7 @@ MainWindow::~MainWindow() {
 
 bool MainWindow::openTrack(const std::string& path) {
     if (!player.open(path.c_str())) {
-        reportUnplayable(path, player.source.lastOpenError);
+        reportUnplayable(path, player.source.lastOpenError());
         playList.dropOrMarkUnplayable(path);
         return false;
     }
@@ -111,7 +111,7 @@ bool MainWindow::checkPlayable(const std::string& path) {
     if (probe->open(path.c_str())) {
         return true;
     }
-    reportUnplayable(path, probe->lastOpenError);
+    reportUnplayable(path, probe->lastOpenError());
     return false;
 }
 
@@ -202,7 +202,7 @@ std::intptr_t MainWindow::onCommand(int id) {
         loopEnabled = !loopEnabled;
         break;
     case command::kAbout:
-        dialogs.runAbout(this, player.source.infoText, player.source.linkText);
+        dialogs.runAbout(this, player.source.infoText(), player.source.linkText());
         break;
     case command::kMinimize:
         // Posted, as the window manager's minimise would be: the command returns first.
@@ -339,7 +339,7 @@ void MainWindow::onTimer() {
     if (!seekDragging) {
         const TimeAndSeekUpdate moved =
             updateTimeAndSeek(skin, static_cast<std::uint32_t>(std::max(player.position, 0)),
-                              player.source.durationSeconds);
+                              player.source.durationSeconds());
         update(moved.timeRect);
         if (moved.seekX && controls.seekIndicator != nullptr) {
             controls.seekIndicator->moveTo(*moved.seekX, kSeekY);
@@ -433,11 +433,11 @@ void MainWindow::dragTo(int x) {
 void MainWindow::release() {
     if (seekDragging && player.state != PlayerState::NoTrack) {
         // The target is a sample of the track as played; an empty region seeks to its start.
-        const double samples = static_cast<double>(player.source.totalSamples);
+        const double samples = static_cast<double>(player.source.totalSamples());
         const auto sample =
             static_cast<std::uint64_t>((dragX - kSeekMinX) * samples * (1.0 / kSeekTravel));
         player.source.seekToSample(sample);
-        const std::uint32_t rate = std::max<std::uint32_t>(player.source.sampleRate, 1);
+        const std::uint32_t rate = std::max<std::uint32_t>(player.source.sampleRate(), 1);
         player.position = static_cast<std::int32_t>(sample * 10 / rate);
         if (player.state == PlayerState::Playing) {
             player.resetOutput(); // queued audio goes; returning buffers refill from here

@@ -344,7 +344,7 @@ TEST_F(PlayerTest, StopFromPlayingRewindsAndClosesTheDevice) {
     openAndPlay(longTrack());
     player->stop();
     EXPECT_EQ(device.calls, (std::vector<std::string>{"open", "reset", "close"}));
-    EXPECT_EQ(player->source.frameIndex, 0u);
+    EXPECT_EQ(player->source.frameIndex(), 0u);
     EXPECT_FALSE(device.isOpen);
     player->stop(); // nothing more when stopped
     EXPECT_EQ(device.callCount("close"), 1);
@@ -361,7 +361,7 @@ TEST_F(PlayerTest, TrackEndWithoutANextTrackStopsAndRewinds) {
     EXPECT_EQ(player->position, 0);
     EXPECT_FALSE(device.isOpen);
     EXPECT_EQ(owner.invalidations, 1);
-    EXPECT_EQ(player->source.frameIndex, 0u);
+    EXPECT_EQ(player->source.frameIndex(), 0u);
     EXPECT_EQ(allWritten(), decodeAll(track));
     EXPECT_FALSE(allWritten().empty());
 
@@ -450,7 +450,7 @@ TEST_F(PlayerTest, ANextTrackThatCannotJoinEndsTheTrackAsBefore) {
         freshDevice.runToEnd();
         EXPECT_EQ(freshOwner.commands, std::vector<int>{PlayerOwner::kNextCommand});
         EXPECT_TRUE(freshOwner.changedTo.empty());
-        EXPECT_EQ(std::string(p->source.path), first);
+        EXPECT_EQ(std::string(p->source.path()), first);
         std::vector<std::uint8_t> written;
         for (const auto& w : freshDevice.written) {
             written.insert(written.end(), w.bytes.begin(), w.bytes.end());

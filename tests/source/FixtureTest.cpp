@@ -72,18 +72,18 @@ TEST(Fixtures, OpenWithTheirStreamProperties) {
     for (const FixtureCase& f : kFixtures) {
         auto source = std::make_unique<TrackSource>();
         ASSERT_TRUE(source->open(fixture(f.name).c_str()))
-            << f.name << ": " << openErrorText(source->lastOpenError);
-        EXPECT_EQ(source->sampleRate, f.sampleRate) << f.name;
-        EXPECT_EQ(int(source->header.layer), f.layer) << f.name;
+            << f.name << ": " << openErrorText(source->lastOpenError());
+        EXPECT_EQ(source->sampleRate(), f.sampleRate) << f.name;
+        EXPECT_EQ(int(source->header().layer), f.layer) << f.name;
         // Exact now (26.122 ms); the whole milliseconds are the table's.
-        EXPECT_EQ(int(source->frameDurationMs), int(f.frameDurationMs)) << f.name;
+        EXPECT_EQ(int(source->frameDurationMs()), int(f.frameDurationMs)) << f.name;
         if (f.xingFlags) {
-            ASSERT_TRUE(source->xing.has_value()) << f.name;
-            EXPECT_EQ(source->xing->flags, f.xingFlags) << f.name;
-            EXPECT_EQ(source->frameCount, std::int32_t(source->xing->frames)) << f.name;
+            ASSERT_TRUE(source->xing().has_value()) << f.name;
+            EXPECT_EQ(source->xing()->flags, f.xingFlags) << f.name;
+            EXPECT_EQ(source->frameCount(), std::int32_t(source->xing()->frames)) << f.name;
         } else {
-            EXPECT_FALSE(source->xing.has_value()) << f.name;
-            EXPECT_EQ(source->frameLength, f.frameLength) << f.name;
+            EXPECT_FALSE(source->xing().has_value()) << f.name;
+            EXPECT_EQ(source->frameLength(), f.frameLength) << f.name;
         }
     }
 }
@@ -117,7 +117,7 @@ TEST(Fixtures, RefusedStreams) {
     for (const auto& c : cases) {
         auto source = std::make_unique<TrackSource>();
         EXPECT_FALSE(source->open(fixture(c.name).c_str())) << c.name;
-        EXPECT_EQ(source->lastOpenError, c.error) << c.name;
+        EXPECT_EQ(source->lastOpenError(), c.error) << c.name;
     }
 }
 
@@ -131,9 +131,9 @@ TEST(Fixtures, DecodeToTheEndThroughTheFrameFeeding) {
         const auto size = (long long)std::filesystem::file_size(fixture(f.name));
         // Every frame as decoded: each one whole, up to the last byte of the file.
         auto source = std::make_unique<TrackSource>();
-        source->gapless = false;
+        source->setGapless(false);
         ASSERT_TRUE(source->open(fixture(f.name).c_str())) << f.name;
-        const OutputFormat format = copyOutputFormat(source->decoder);
+        const OutputFormat format = source->outputFormat();
         ASSERT_GT(format.channelCount, 0) << f.name << ": the decoder publishes no output format";
         const int frameBytes = 2 * format.totalSamplesPerFrame;
         int frames = 0;
@@ -144,18 +144,18 @@ TEST(Fixtures, DecodeToTheEndThroughTheFrameFeeding) {
         }
         EXPECT_EQ(frame.status, DecodeStatus::EndOfStream) << f.name;
         EXPECT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::EndOfStream) << f.name;
-        EXPECT_EQ(source->frameIndex, std::uint32_t(frames)) << f.name;
+        EXPECT_EQ(source->frameIndex(), std::uint32_t(frames)) << f.name;
         EXPECT_EQ(source->position(), size) << f.name << ": the last frames were not decoded";
-        EXPECT_EQ(source->frameCount, frames) << f.name;
+        EXPECT_EQ(source->frameCount(), frames) << f.name;
 
         // As played: as many samples as announced at open.
-        source->gapless = true;
+        source->setGapless(true);
         ASSERT_TRUE(source->open(fixture(f.name).c_str())) << f.name;
         long long bytes = 0;
         while (int n = source->decodeNextFrame(pcm).bytes) {
             bytes += n;
         }
-        EXPECT_EQ(bytes, (long long)source->totalSamples * 2 * format.channelCount) << f.name;
+        EXPECT_EQ(bytes, (long long)source->totalSamples() * 2 * format.channelCount) << f.name;
         EXPECT_EQ(source->position(), size) << f.name;
     }
 }
@@ -171,13 +171,13 @@ TEST(Fixtures, PlayedSamplesAreTheSamplesGivenOut) {
                              "l3-m2-22050-js-v4-vbr.mp3", "l3-m25-11025-js-32-cbr-info.mp3"}) {
         auto source = std::make_unique<TrackSource>();
         ASSERT_TRUE(source->open(fixture(name).c_str())) << name;
-        const int channels = copyOutputFormat(source->decoder).channelCount;
+        const int channels = source->outputFormat().channelCount;
         std::uint64_t given = 0;
         while (int n = source->decodeNextFrame(pcm).bytes) {
             given += std::uint64_t(n / (2 * channels));
             ASSERT_EQ(source->playedSamples(), given) << name;
         }
-        EXPECT_EQ(given, source->totalSamples) << name;
+        EXPECT_EQ(given, source->totalSamples()) << name;
     }
 }
 
@@ -189,7 +189,7 @@ TEST(Fixtures, ConstantRateSeeksCountFromTheFirstFrameNotTheTag) {
     ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-id3v23-4096.mp3").c_str()));
     // 128 kbit/s at 44.1 kHz: 417.96 bytes a frame on average, padding included.
     source->seekToSample(20 * 1152 + 100);
-    EXPECT_EQ(source->frameIndex, 20u);
+    EXPECT_EQ(source->frameIndex(), 20u);
     EXPECT_EQ(source->position(), 4106 + 8359);
     EXPECT_EQ(source->playedSamples(), 20u * 1152);
 
@@ -197,8 +197,8 @@ TEST(Fixtures, ConstantRateSeeksCountFromTheFirstFrameNotTheTag) {
     // delay come before it.
     ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-cbr-info.mp3").c_str()));
     source->seekToSample(10 * 1152);
-    EXPECT_EQ(source->frameIndex, (10u * 1152 + 1105) / 1152);
-    EXPECT_EQ(source->playedSamples(), source->frameIndex * 1152u - 1105u);
+    EXPECT_EQ(source->frameIndex(), (10u * 1152 + 1105) / 1152);
+    EXPECT_EQ(source->playedSamples(), source->frameIndex() * 1152u - 1105u);
 }
 
 // A file that becomes shorter while it plays (beyond what was read ahead): decoding ends in a

@@ -70,7 +70,7 @@ int runConsolePlay(const char* path) {
     auto player = std::make_unique<Player>(device, owner);
     if (!player->open(path)) {
         std::fprintf(stderr, "tunpak-decode: %s: %s\n", path,
-                     openErrorText(player->source.lastOpenError));
+                     openErrorText(player->source.lastOpenError()));
         return 1;
     }
     if (device.deviceCount() == 0) {
@@ -92,8 +92,8 @@ int runConsolePlay(const char* path) {
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             printTime("position=", player->position / 10.0);
-            if (player->source.durationSeconds > 0) {
-                printTime(" / ", player->source.durationSeconds);
+            if (player->source.durationSeconds() > 0) {
+                printTime(" / ", player->source.durationSeconds());
             }
             std::printf("\n");
             std::fflush(stdout);

@@ -43,12 +43,12 @@ class StderrMessages : public SourceMessages {
 
 bool openTrack(TrackSource& source, const char* path, bool gapless) {
     static StderrMessages messages;
-    source.messages = &messages;
-    source.gapless = gapless;
+    source.setMessages(&messages);
+    source.setGapless(gapless);
     if (source.open(path)) {
         return true;
     }
-    std::fprintf(stderr, "tunpak-decode: %s: %s\n", path, openErrorText(source.lastOpenError));
+    std::fprintf(stderr, "tunpak-decode: %s: %s\n", path, openErrorText(source.lastOpenError()));
     return false;
 }
 
@@ -57,7 +57,7 @@ int showInfo(const char* path, bool gapless) {
     if (!openTrack(*source, path, gapless)) {
         return 1;
     }
-    const bool wrapped = isWrappedPlayerFile(source->file);
+    const bool wrapped = isWrappedPlayerFile(source->trackFile().handle());
     std::fputs(describeTrack(*source, wrapped).c_str(), stdout);
     return 0;
 }
@@ -72,7 +72,7 @@ int decodeToFile(const char* path, const char* outPath, long seekFrame, bool gap
         source->seekToFrame(std::uint32_t(seekFrame));
         source->restartDecoder();
     }
-    const OutputFormat format = copyOutputFormat(source->decoder);
+    const OutputFormat format = source->outputFormat();
     const bool toStdout = std::strcmp(outPath, "-") == 0;
     std::FILE* out = toStdout ? stdout : std::fopen(outPath, "wb");
     if (!out) {

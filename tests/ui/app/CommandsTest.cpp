@@ -27,7 +27,7 @@ TEST_F(WindowTest, StartsAsABorderlessCentredWindowWithEmptyList) {
     EXPECT_EQ(playList().trackCount(), 0);
     EXPECT_EQ(player().state, PlayerState::NoTrack);
     EXPECT_FALSE(window->loopEnabled);
-    EXPECT_EQ(player().source.messages, &dialogs); // "Fail to GoToNextFrame!" reaches a box
+    EXPECT_EQ(player().source.messages(), &dialogs); // "Fail to GoToNextFrame!" reaches a box
 }
 
 TEST_F(WindowTest, AWrappedExecutablePlaysItselfAndAPlainOneIsRefused) {
@@ -284,7 +284,7 @@ TEST_F(WindowTest, CompletionsDeliveredByTheTickShowInThatTick) {
 TEST_F(WindowTest, TheTimerMovesTheSeekIndicatorExceptWhileItIsDragged) {
     makeWindow();
     ASSERT_TRUE(playList().addToPlayList(longTrack()));
-    ASSERT_GT(player().source.durationSeconds, 4);
+    ASSERT_GT(player().source.durationSeconds(), 4);
     while (player().position < 20 && device.playOne()) {
     }
     ASSERT_GE(player().position, 20); // two seconds played

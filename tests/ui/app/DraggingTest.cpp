@@ -30,9 +30,9 @@ class DragTest : public WindowTest {
 TEST_F(DragTest, TheSeekIndicatorIsPinnedAtBothEndsAndSeeksOnRelease) {
     // The indicator's travel is the track's samples: the target sample, its frame and the
     // position shown follow from the sample count.
-    const std::uint64_t samples = player().source.totalSamples;
-    const std::uint64_t samplesPerFrame = std::uint64_t(player().source.samplesPerFrame);
-    const std::uint64_t rate = player().source.sampleRate;
+    const std::uint64_t samples = player().source.totalSamples();
+    const std::uint64_t samplesPerFrame = std::uint64_t(player().source.samplesPerFrame());
+    const std::uint64_t rate = player().source.sampleRate();
     ASSERT_GT(samples, 0u);
     struct Case {
         const char* name;
@@ -60,7 +60,7 @@ TEST_F(DragTest, TheSeekIndicatorIsPinnedAtBothEndsAndSeeksOnRelease) {
         EXPECT_EQ(seekIndicator(), QPoint(c.indicatorX, 90)) << c.name;
         mouse(*window, QEvent::MouseButtonRelease, c.releaseX, 300);
         EXPECT_FALSE(window->seekDragging) << c.name;
-        EXPECT_EQ(player().source.frameIndex, c.sample / samplesPerFrame) << c.name;
+        EXPECT_EQ(player().source.frameIndex(), c.sample / samplesPerFrame) << c.name;
         EXPECT_EQ(player().position, static_cast<std::int32_t>(c.sample * 10 / rate)) << c.name;
         // Playing: the queued audio was dropped, the returned buffers refill from there.
         EXPECT_EQ(device.queued(), 0u) << c.name;
@@ -90,11 +90,11 @@ TEST_F(DragTest, TheVolumeFollowsTheIndicatorWhileDragging) {
         EXPECT_EQ(volumeIndicator(), QPoint(c.indicatorX, 108)) << c.cursorX;
         EXPECT_EQ(device.volume, c.volume) << c.cursorX;
     }
-    const std::uint32_t frameIndex = player().source.frameIndex;
+    const std::uint32_t frameIndex = player().source.frameIndex();
     mouse(*window, QEvent::MouseButtonRelease, 0, 0);
     EXPECT_FALSE(window->volumeDragging);
-    EXPECT_EQ(player().source.frameIndex, frameIndex); // no seek
-    mouse(*window, QEvent::MouseMove, 239, 112);       // no longer dragging
+    EXPECT_EQ(player().source.frameIndex(), frameIndex); // no seek
+    mouse(*window, QEvent::MouseMove, 239, 112);         // no longer dragging
     EXPECT_EQ(device.volume, 0x03A803A8u);
 }
 
