@@ -163,17 +163,12 @@ __attribute__((target("avx2"))) int hybridFilterAvx2(const Layer3State& l3, floa
 __attribute__((target("avx2"))) void invertOddSubbandsAvx2(float* out, int lines) {
     invertOddSubbandsBody(out, lines);
 }
-
-constexpr HybridFilterKernel hybridFilterByLevel[cpuLevelCount] = {&hybridFilterBaseline,
-                                                                   &hybridFilterAvx2};
-constexpr InvertKernel invertByLevel[cpuLevelCount] = {&invertOddSubbandsBaseline,
-                                                       &invertOddSubbandsAvx2};
-#else
-constexpr HybridFilterKernel hybridFilterByLevel[cpuLevelCount] = {&hybridFilterBaseline,
-                                                                   &hybridFilterBaseline};
-constexpr InvertKernel invertByLevel[cpuLevelCount] = {&invertOddSubbandsBaseline,
-                                                       &invertOddSubbandsBaseline};
 #endif
+
+constexpr HybridFilterKernel hybridFilterByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&hybridFilterBaseline, &hybridFilterAvx2);
+constexpr InvertKernel invertByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&invertOddSubbandsBaseline, &invertOddSubbandsAvx2);
 
 } // namespace
 

@@ -263,11 +263,10 @@ __attribute__((target("avx2"))) void antialiasAvx2(const Layer3State& l3, float*
                                                    int boundaries) {
     antialiasBody(l3, lines, boundaries);
 }
-constexpr AntialiasKernel antialiasByLevel[cpuLevelCount] = {&antialiasBaseline, &antialiasAvx2};
-#else
-constexpr AntialiasKernel antialiasByLevel[cpuLevelCount] = {&antialiasBaseline,
-                                                             &antialiasBaseline};
 #endif
+
+constexpr AntialiasKernel antialiasByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&antialiasBaseline, &antialiasAvx2);
 
 } // namespace
 

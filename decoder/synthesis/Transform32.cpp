@@ -358,17 +358,10 @@ void transform32PairPortable(const float (&cosineTable)[synthesisCosineCount], c
 
 namespace {
 
-#if TUNPAK_AVX2_VARIANTS
-constexpr TransformKernel transformByLevel[cpuLevelCount] = {&transform32Portable,
-                                                             &transform32Avx2};
-constexpr TransformPairKernel pairByLevel[cpuLevelCount] = {&transform32PairPortable,
-                                                            &transform32PairAvx2};
-#else
-constexpr TransformKernel transformByLevel[cpuLevelCount] = {&transform32Portable,
-                                                             &transform32Portable};
-constexpr TransformPairKernel pairByLevel[cpuLevelCount] = {&transform32PairPortable,
-                                                            &transform32PairPortable};
-#endif
+constexpr TransformKernel transformByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&transform32Portable, &transform32Avx2);
+constexpr TransformPairKernel pairByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&transform32PairPortable, &transform32PairAvx2);
 
 } // namespace
 

@@ -92,13 +92,8 @@ void windowKernelPortable(const float* ring, int position, std::int16_t* out) {
 
 namespace {
 
-#if TUNPAK_AVX2_VARIANTS
-constexpr WindowKernel windowByLevel[cpuLevelCount] = {&windowKernelPortable,
-                                                       &windowKernelAvx2Impl};
-#else
-constexpr WindowKernel windowByLevel[cpuLevelCount] = {&windowKernelPortable,
-                                                       &windowKernelPortable};
-#endif
+constexpr WindowKernel windowByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&windowKernelPortable, &windowKernelAvx2Impl);
 
 inline WindowKernel kernel() {
     return windowByLevel[int(cpuLevelAtStart)];
