@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     }
     auto source = std::make_unique<TrackSource>();
     if (!source->open(path)) {
-        std::fprintf(stderr, "%s: %s\n", path, openErrorText(source->lastOpenError));
+        std::fprintf(stderr, "%s: %s\n", path, openErrorText(source->lastOpenError()));
         return 1;
     }
     static std::int16_t pcm[kMaxFramePcmBytes / 2];
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         frames = 0;
         samples = 0;
         const std::clock_t start = std::clock();
-        while (const int bytes = source->decodeNextFrame(pcm)) {
+        while (const int bytes = source->decodeNextFrame(pcm).bytes) {
             ++frames;
             samples += bytes / 2;
             if (write)
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         if (best < 0.0 || seconds < best)
             best = seconds;
     }
-    const OutputFormat format = copyOutputFormat(source->decoder);
+    const OutputFormat format = source->outputFormat();
     const double audioSeconds =
         format.sampleRate > 0 && format.channelCount > 0
             ? static_cast<double>(samples) / format.channelCount / format.sampleRate

@@ -18,13 +18,13 @@ void decodeFrames(benchmark::State& state, const char* fixture) {
     }
     static std::int16_t pcm[kMaxFramePcmBytes / 2];
     for (auto _ : state) {
-        int bytes = source->decodeNextFrame(pcm);
+        int bytes = source->decodeNextFrame(pcm).bytes;
         if (bytes == 0) {
             state.PauseTiming();
             source->rewind();
             source->restartDecoder();
             state.ResumeTiming();
-            bytes = source->decodeNextFrame(pcm);
+            bytes = source->decodeNextFrame(pcm).bytes;
         }
         benchmark::DoNotOptimize(bytes);
         benchmark::DoNotOptimize(pcm[0]);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::int32_t layerBitsLayer2 = 2;
-constexpr std::int32_t layerBitsLayer3 = 1;
 constexpr std::int32_t modeSingleChannel = 3;
 constexpr std::int32_t layer2SamplesPerChannel = 1152;
 constexpr std::int32_t maxSubbands = 31; // the top subband is never decoded
@@ -32,24 +30,40 @@ void resetDecoder(DecoderState& state) {
     state.synthesisEntry = &synthesizeMono;
 }
 
-bool configureDecoder(DecoderState& state, const FrameHeader& header, std::int32_t frameLength) {
+const char* decoderStatusText(DecoderStatus status) {
+    switch (status) {
+    case DecoderStatus::Ok:
+        return "no error";
+    case DecoderStatus::UnsupportedLayer:
+        return "only Layer II and Layer III streams are played";
+    case DecoderStatus::ReservedSampleRate:
+        return "the sampling frequency index is the reserved one";
+    case DecoderStatus::ForbiddenBitrate:
+        return "the bit-rate index is the forbidden one";
+    case DecoderStatus::BitrateNotAllowedForMode:
+        return "Layer II does not allow this bit rate with this channel mode";
+    }
+    return "unknown decoder status";
+}
+
+DecoderStatus configureDecoder(DecoderState& state, const FrameHeader& header,
+                               std::int32_t frameLength) {
     if (state.tablesPending) {
         buildCommonTables(state);
         state.tablesPending = false;
     }
-    if (header.layer == layerBitsLayer3) {
+    if (header.layer == Layer::III) {
         state.frameDecoder = &decodeLayer3Frame;
         return configureLayer3(state, header, frameLength, decoderCutoffHz);
     }
-    if (header.layer == layerBitsLayer2) {
+    if (header.layer == Layer::II) {
         state.frameDecoder = &decodeLayer2Frame;
         return configureLayer2(state, header, frameLength);
     }
-    // No other layer is ever admitted; should one arrive, its frames are consumed without PCM,
-    // as after any failed configuration.
+    // Frames of any other layer are consumed without PCM, as after any failed configuration.
     state.frameDecoder = &decodeLayer2Frame;
     state.frameLength = frameLength;
-    return false;
+    return DecoderStatus::UnsupportedLayer;
 }
 
 FrameResult decodeFrame(DecoderState& state, const std::uint8_t* frame, std::int32_t available,
@@ -69,15 +83,7 @@ std::int32_t subbandLimit(std::int32_t sampleRate) {
     return std::min(s, maxSubbands);
 }
 
-std::int32_t layer2SampleRate(std::int32_t id, std::int32_t samplingFrequency) {
-    static constexpr std::int32_t rates[2][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}};
-    if (samplingFrequency < 0 || samplingFrequency > 2) {
-        return 0;
-    }
-    return rates[id != 0 ? 1 : 0][samplingFrequency];
-}
-
-bool finishOutputSetup(DecoderState& state, const FrameHeader& header, std::int32_t sampleRate) {
+void finishOutputSetup(DecoderState& state, const FrameHeader& header, std::int32_t sampleRate) {
     const std::int32_t channels = header.mode == modeSingleChannel ? 1 : 2;
     state.synthesisEntry = channels == 1 ? &synthesizeMono : &synthesizeStereo;
     const std::int32_t totalSamples = layer2SamplesPerChannel * channels;
@@ -85,5 +91,4 @@ bool finishOutputSetup(DecoderState& state, const FrameHeader& header, std::int3
     state.output = OutputFormat{channels, totalSamples, sampleRate, 16, state.frameLength, 0};
     std::fill(std::begin(state.subbandSamples), std::end(state.subbandSamples), 0.0f);
     resetSynthesis(state);
-    return true;
 }

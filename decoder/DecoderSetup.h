@@ -12,10 +12,6 @@ inline constexpr std::int32_t decoderCutoffHz = 24000;
 // 31 at every rate from 16000 to 48000 Hz.
 std::int32_t subbandLimit(std::int32_t sampleRate);
 
-// Output sample rate of a Layer II header by its ID bit and sample-rate index (0..2); 0 for the
-// reserved index 3.
-std::int32_t layer2SampleRate(std::int32_t id, std::int32_t samplingFrequency);
-
 // The last steps of the Layer II configuration: channels and synthesis entry, the published
-// OutputFormat, cleared subband samples and a fresh synthesis. Returns true.
-bool finishOutputSetup(DecoderState& state, const FrameHeader& header, std::int32_t sampleRate);
+// OutputFormat, cleared subband samples and a fresh synthesis.
+void finishOutputSetup(DecoderState& state, const FrameHeader& header, std::int32_t sampleRate);

@@ -17,6 +17,17 @@ struct OutputFormat {
     std::int32_t encoding = 0;      // always 0: linear PCM
 };
 
+// Whether a configuration took, and why not.
+enum class DecoderStatus {
+    Ok,
+    UnsupportedLayer,         // only Layer II and Layer III are decoded
+    ReservedSampleRate,       // sampling index 3
+    ForbiddenBitrate,         // bit-rate index 15
+    BitrateNotAllowedForMode, // Layer II MPEG-1: 32-56 and 80 kbit/s need a single channel,
+                              // 224 kbit/s and more two channels
+};
+const char* decoderStatusText(DecoderStatus status);
+
 // What a frame decoder returns; (0, 0) rejects the frame.
 struct FrameResult {
     std::int32_t consumed = 0;

@@ -184,15 +184,23 @@ bool readHeaderBits(DecoderState& state, const std::uint8_t* frame, std::int32_t
     return true;
 }
 
-bool configureLayer2(DecoderState& state, const FrameHeader& header, std::int32_t frameLength) {
+DecoderStatus configureLayer2(DecoderState& state, const FrameHeader& header,
+                              std::int32_t frameLength) {
     state.frameLength = frameLength;
-    if (header.layer != 2 || header.sampling_frequency == 3) {
-        return false;
+    if (header.layer != Layer::II) {
+        return DecoderStatus::UnsupportedLayer;
     }
+    if (header.sampling_frequency == 3) {
+        return DecoderStatus::ReservedSampleRate;
+    }
+    if (header.bitrate_index == 15) {
+        return DecoderStatus::ForbiddenBitrate;
+    }
+    // The table choice leaves out exactly the pairs of bit rate and mode the standard forbids.
     const Layer2AllocationTable* table =
         selectLayer2Table(header.ID, header.sampling_frequency, header.bitrate_index, header.mode);
     if (table == nullptr) {
-        return false;
+        return DecoderStatus::BitrateNotAllowedForMode;
     }
     std::int32_t sblimit = 0;
     for (int g = 0; g < layer2AllocationGroups; ++g) {
@@ -203,7 +211,7 @@ bool configureLayer2(DecoderState& state, const FrameHeader& header, std::int32_
         sblimit += table->subbands[g];
     }
     // Every coded subband is decoded: sblimit (at most 30) stays below subbandLimit (31).
-    const std::int32_t rate = layer2SampleRate(header.ID, header.sampling_frequency);
+    const std::int32_t rate = sampleRateHz(header);
     if (header.mode != modeSingleChannel) {
         for (auto& size : state.groupSize) {
             size *= 2;
@@ -212,7 +220,8 @@ bool configureLayer2(DecoderState& state, const FrameHeader& header, std::int32_
     } else {
         state.entryCount = sblimit;
     }
-    return finishOutputSetup(state, header, rate);
+    finishOutputSetup(state, header, rate);
+    return DecoderStatus::Ok;
 }
 
 FrameResult decodeLayer2Frame(DecoderState& state, const std::uint8_t* frame,

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "decoder/DecoderState.h"
-#include "source/FrameHeader.h"
+#include "decoder/FrameHeader.h"
 
 #include <cstdint>
 
 // Layer II configuration: picks the stream's allocation table once from the first frame's
-// header. False for the reserved sample-rate index 3 or a bit rate and mode without a table;
-// the frame length is recorded either way.
-bool configureLayer2(DecoderState& state, const FrameHeader& header, std::int32_t frameLength);
+// header. Fails for the reserved sample-rate index 3 and a bit rate the mode does not allow
+// (no table); the frame length is recorded either way.
+DecoderStatus configureLayer2(DecoderState& state, const FrameHeader& header,
+                              std::int32_t frameLength);
 
 // Decodes one Layer II frame into 1152 samples per channel. Returns (frameLength + padding,
 // pcmBytesPerFrame) - the frame length is the configured one, whatever the frame's own bit-rate

@@ -11,13 +11,13 @@ void fuzzOne(fuzz::Bytes input) {
     if (!source->open(path)) {
         return;
     }
-    const OutputFormat format = copyOutputFormat(source->decoder);
-    const long long regionEnd = (long long)source->regionOffset + source->regionLength;
+    const OutputFormat format = source->outputFormat();
+    const long long regionEnd = (long long)source->regionOffset() + source->regionLength();
     // Exactly one frame's room, so that any PCM written past it is caught.
     auto pcm = std::make_unique<std::int16_t[]>(kMaxFramePcmBytes / 2);
     for (int frame = 0; frame < fuzz::kMaxFramesPerInput; ++frame) {
-        const std::uint32_t index = source->frameIndex;
-        const int bytes = source->decodeNextFrame(pcm.get());
+        const std::uint32_t index = source->frameIndex();
+        const int bytes = source->decodeNextFrame(pcm.get()).bytes;
         fuzz::expect(bytes >= 0 && bytes <= kMaxFramePcmBytes, "PCM fits its room");
         if (bytes == 0) {
             break;
@@ -27,13 +27,13 @@ void fuzzOne(fuzz::Bytes input) {
             fuzz::expect(bytes <= 2 * format.totalSamplesPerFrame &&
                              bytes % (2 * format.channelCount) == 0,
                          "a trimmed frame is whole samples of one frame");
-            fuzz::expect(source->frameIndex > index, "decoded frames count");
+            fuzz::expect(source->frameIndex() > index, "decoded frames count");
         } else {
             fuzz::expect(bytes == 2 * format.totalSamplesPerFrame, "a frame is one frame of PCM");
-            fuzz::expect(source->frameIndex == index + 1, "each decoded frame counts once");
+            fuzz::expect(source->frameIndex() == index + 1, "each decoded frame counts once");
         }
         const long long at = source->position();
-        fuzz::expect(at >= (long long)source->regionOffset && at <= regionEnd,
+        fuzz::expect(at >= (long long)source->regionOffset() && at <= regionEnd,
                      "decoding stays inside the MP3 region");
     }
 }

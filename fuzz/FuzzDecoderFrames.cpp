@@ -6,8 +6,8 @@
 // scan guarantees forced into range (sync, Layer II or III, a real sampling frequency); its frame
 // length is the header's own when that fits a frame window, else taken from bytes 4 and 5.
 #include "decoder/Decoder.h"
+#include "decoder/FrameHeader.h"
 #include "fuzz/FuzzHarness.h"
-#include "source/FrameHeader.h"
 
 #include <algorithm>
 #include <cstring>

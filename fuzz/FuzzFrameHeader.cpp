@@ -1,7 +1,7 @@
 // The frame header parser, the free-format length search, the header search and the Xing
 // header on raw bytes. Each call gets exactly the input's bytes, so any read past them is caught.
+#include "decoder/FrameHeader.h"
 #include "fuzz/FuzzHarness.h"
-#include "source/FrameHeader.h"
 #include "source/XingInfo.h"
 
 #include <algorithm>
@@ -24,7 +24,8 @@ void fuzzOne(fuzz::Bytes input) {
     // A free-format length is the distance to a following header inside the searched bytes.
     fuzz::expect(length < kFreeFormatSearchBytes || header.bitrate_index != 0,
                  "free-format search bound");
-    fuzz::expect(header.layer != 0 || length == 0, "the reserved layer has no length");
+    fuzz::expect(header.layer != Layer::Reserved || length == 0,
+                 "the reserved layer has no length");
 
     std::int32_t bitrate = -1;
     const std::int32_t again = parseFrameHeaderAndBitrate(data, size, header, bitrate);

@@ -38,11 +38,11 @@ struct Driver {
         if (!opened) {
             return; // the player decodes only from an opened track
         }
-        const long long regionEnd = (long long)source.regionOffset + source.regionLength;
-        const std::int32_t frameBytes = 2 * copyOutputFormat(source.decoder).totalSamplesPerFrame;
+        const long long regionEnd = (long long)source.regionOffset() + source.regionLength();
+        const std::int32_t frameBytes = 2 * source.outputFormat().totalSamplesPerFrame;
         for (std::uint32_t i = 0; i < frames && framesLeft > 0; ++i, --framesLeft) {
-            const std::uint32_t index = source.frameIndex;
-            const int bytes = source.decodeNextFrame(pcm.get());
+            const std::uint32_t index = source.frameIndex();
+            const int bytes = source.decodeNextFrame(pcm.get()).bytes;
             fuzz::expect(bytes >= 0 && bytes <= kMaxFramePcmBytes, "PCM fits its room");
             if (bytes == 0) {
                 return;
@@ -50,19 +50,19 @@ struct Driver {
             if (source.trimsGaplessly()) {
                 // LAME trimming: part of a frame, after any frames wholly inside the delay.
                 fuzz::expect(bytes <= frameBytes, "a trimmed frame is part of one frame");
-                fuzz::expect(source.frameIndex > index, "decoded frames count");
+                fuzz::expect(source.frameIndex() > index, "decoded frames count");
             } else {
                 fuzz::expect(bytes == frameBytes, "a frame is one frame of PCM");
-                fuzz::expect(source.frameIndex == index + 1, "each decoded frame counts once");
+                fuzz::expect(source.frameIndex() == index + 1, "each decoded frame counts once");
             }
             const long long at = source.position();
-            fuzz::expect(at >= (long long)source.regionOffset && at <= regionEnd,
+            fuzz::expect(at >= (long long)source.regionOffset() && at <= regionEnd,
                          "decoding stays inside the MP3 region");
         }
     }
 
     void run(std::uint8_t code, std::uint32_t argument) {
-        const auto frameCount = std::uint32_t(std::max(source.frameCount, 0));
+        const auto frameCount = std::uint32_t(std::max(source.frameCount(), 0));
         switch (code % OperationCount) {
         case Open:
             opened = source.open(path);

@@ -13,26 +13,28 @@ namespace {
 constexpr int kFramesAfterOpen = 8;
 
 void checkContainer(const TrackSource& source, std::size_t fileSize) {
-    fuzz::expect((unsigned long long)source.regionOffset + source.regionLength <= fileSize,
+    fuzz::expect((unsigned long long)source.regionOffset() + source.regionLength() <= fileSize,
                  "the MP3 region lies inside the file");
-    fuzz::expect(source.skinBitmap1.size() <= fileSize && source.skinBitmap2.size() <= fileSize,
+    fuzz::expect(source.skinBitmap1().size() <= fileSize && source.skinBitmap2().size() <= fileSize,
                  "skin bitmaps are no larger than the file");
-    fuzz::expect(std::strlen(source.infoText) < sizeof source.infoText, "info text terminated");
-    fuzz::expect(std::strlen(source.linkText) < sizeof source.linkText, "link text terminated");
-    if (source.scrollText) {
-        fuzz::expect(std::strlen(source.scrollText.get()) <= fileSize, "scroll text from the file");
+    fuzz::expect(std::strlen(source.infoText()) < std::size_t(kInfoTextCapacity),
+                 "info text terminated");
+    fuzz::expect(std::strlen(source.linkText()) < std::size_t(kLinkTextCapacity),
+                 "link text terminated");
+    if (source.scrollText()) {
+        fuzz::expect(std::strlen(source.scrollText()) <= fileSize, "scroll text from the file");
     }
 }
 
 void checkStream(const TrackSource& source) {
-    fuzz::expect(source.frameLength > 0 && source.frameLength < kFrameWindowBytes,
+    fuzz::expect(source.frameLength() > 0 && source.frameLength() < kFrameWindowBytes,
                  "an opened stream's frame fits the frame window");
-    fuzz::expect(source.header.layer == 1 || source.header.layer == 2,
+    fuzz::expect(source.header().layer == Layer::III || source.header().layer == Layer::II,
                  "only Layer II and III open");
-    fuzz::expect(source.sampleRate >= 8000 && source.sampleRate <= 48000, "a real sample rate");
-    fuzz::expect(source.frameDurationMs > 0, "frames take time");
-    fuzz::expect(source.frameCount >= -1, "frame count -1 or more");
-    const OutputFormat format = copyOutputFormat(source.decoder);
+    fuzz::expect(source.sampleRate() >= 8000 && source.sampleRate() <= 48000, "a real sample rate");
+    fuzz::expect(source.frameDurationMs() > 0, "frames take time");
+    fuzz::expect(source.frameCount() >= -1, "frame count -1 or more");
+    const OutputFormat format = source.outputFormat();
     fuzz::expect(format.channelCount == 1 || format.channelCount == 2 || format.channelCount == 0,
                  "one or two channels (none after a failed configuration)");
     fuzz::expect(format.totalSamplesPerFrame * 2 <= kMaxFramePcmBytes, "a frame fits the PCM room");
@@ -51,7 +53,7 @@ void fuzzOne(fuzz::Bytes input) {
     checkStream(*source);
     auto pcm = std::make_unique<std::int16_t[]>(kMaxFramePcmBytes / 2);
     for (int i = 0; i < kFramesAfterOpen; ++i) {
-        const int bytes = source->decodeNextFrame(pcm.get());
+        const int bytes = source->decodeNextFrame(pcm.get()).bytes;
         fuzz::expect(bytes >= 0 && bytes <= kMaxFramePcmBytes, "PCM fits its room");
         if (bytes == 0) {
             break;

@@ -49,21 +49,21 @@ void Player::setState(PlayerState state) {
 }
 
 std::intptr_t Player::currentStamp() const {
-    if (source_.sampleRate == 0) {
+    if (source_.sampleRate() == 0) {
         return 0;
     }
-    return static_cast<std::intptr_t>(source_.playedSamples() * 10 / source_.sampleRate);
+    return static_cast<std::intptr_t>(source_.playedSamples() * 10 / source_.sampleRate());
 }
 
 void Player::describeSource(char* rateText, char* rateBitText) const {
-    std::snprintf(rateText, kTextCapacity, "%.1f", source_.sampleRate * 0.001);
+    std::snprintf(rateText, kTextCapacity, "%.1f", source_.sampleRate() * 0.001);
     // An "Info" header carries a quality value too, but marks a constant bit rate.
-    if (source_.xing && (source_.xing->flags & XingInfo::kQualityFlag) != 0 &&
-        !source_.xing->constantRate) {
+    if (source_.xing() && (source_.xing()->flags & XingInfo::kQualityFlag) != 0 &&
+        !source_.xing()->constantRate) {
         std::snprintf(rateBitText, kTextCapacity, "VBR");
     } else {
         std::snprintf(rateBitText, kTextCapacity, "%u",
-                      static_cast<std::uint32_t>(source_.bitrate) / 1000u);
+                      static_cast<std::uint32_t>(source_.bitrate()) / 1000u);
     }
 }
 
@@ -76,7 +76,7 @@ bool Player::open(const char* trackPath) {
     }
     std::snprintf(path_, sizeof path_, "%s", trackPath);
     describeSource(sampleRateText_, bitrateText_);
-    format_ = copyOutputFormat(source_.decoder);
+    format_ = source_.outputFormat();
     listener_.titleChanged(title());
     setState(PlayerState::Stopped);
     return true;
@@ -133,10 +133,10 @@ void Player::seekTo(double fraction) {
         return;
     }
     // The target is a sample of the track as played; an empty region seeks to its start.
-    const double samples = static_cast<double>(source_.totalSamples);
+    const double samples = static_cast<double>(source_.totalSamples());
     const auto sample = static_cast<std::uint64_t>(std::clamp(fraction, 0.0, 1.0) * samples);
     source_.seekToSample(sample);
-    const std::uint32_t rate = std::max<std::uint32_t>(source_.sampleRate, 1);
+    const std::uint32_t rate = std::max<std::uint32_t>(source_.sampleRate(), 1);
     position_ = static_cast<std::int32_t>(sample * 10 / rate);
     if (state_ == PlayerState::Playing) {
         resetOutput(); // queued audio goes; returning buffers refill from here
@@ -240,10 +240,14 @@ int Player::fillBuffer(WaveHeader& header) {
     bool continued = false; // one hand-over per buffer: a next track without frames ends it
     for (;;) {
         // fill <= 8192 here, so a frame of at most 4608 bytes still fits in the 13192.
-        const int n =
+        const DecodedFrame frame =
             sourceEnded_
-                ? 0
+                ? DecodedFrame{}
                 : source_.decodeNextFrame(reinterpret_cast<std::int16_t*>(header.data + fill));
+        if (frame.status == DecodeStatus::NoPcm) {
+            continue; // a frame the decoder passes over; the track goes on
+        }
+        const int n = frame.bytes; // 0: the track has ended (or its file can be read no further)
         if (n <= 0) {
             if (!continued && !sourceEnded_ && continueWithNextTrack()) {
                 continued = true;
@@ -275,13 +279,13 @@ void Player::onDeviceFailed() {
 
 bool Player::continueWithNextTrack() {
     if (state_ != PlayerState::Playing ||
-        !listener_.trackAfter(source_.path, pendingPath_, sizeof pendingPath_)) {
+        !listener_.trackAfter(source_.path(), pendingPath_, sizeof pendingPath_)) {
         return false;
     }
     // A track of another format, or one that does not open, is left to the listener's answer
     // to trackEnded once the queued audio has played: it reopens the device (or reports it).
     const bool opens = nextTrackProbe_->open(pendingPath_);
-    const OutputFormat next = copyOutputFormat(nextTrackProbe_->decoder);
+    const OutputFormat next = nextTrackProbe_->outputFormat();
     if (!opens || next.channelCount != format_.channelCount ||
         next.sampleRate != format_.sampleRate || next.bitsPerSample != format_.bitsPerSample ||
         !source_.open(pendingPath_)) {

@@ -67,16 +67,16 @@ class Player : public WaveOutClient {
     // The device's volume word: left in the low 16 bits, right in the high 16 bits.
     std::uint32_t volume() const { return device_.getVolume(); }
     // Where the track source's messages to the user go ("Fail to GoToNextFrame!"); may be null.
-    void setMessages(SourceMessages* messages) { source_.messages = messages; }
-    SourceMessages* messages() const { return source_.messages; }
+    void setMessages(SourceMessages* messages) { source_.setMessages(messages); }
+    SourceMessages* messages() const { return source_.messages(); }
 
     PlayerState state() const { return state_; }
     // Tenths of a second: the stamp of the last buffer returned, or where a seek went.
     std::int32_t position() const { return position_; }
     // Of the open track (TrackSource::durationSeconds: -1 for an empty region).
-    double durationSeconds() const { return source_.durationSeconds; }
+    double durationSeconds() const { return source_.durationSeconds(); }
     // Samples per channel, as played.
-    std::uint64_t totalSamples() const { return source_.totalSamples; }
+    std::uint64_t totalSamples() const { return source_.totalSamples(); }
     const OutputFormat& format() const { return format_; }
     // The track the window shows: its path (empty before the first open) and title.
     const char* path() const { return path_; }
@@ -84,15 +84,15 @@ class Player : public WaveOutClient {
     const char* sampleRateText() const { return sampleRateText_; } // kHz: "44.1"
     const char* bitrateText() const { return bitrateText_; }       // kbit/s: "128" or "VBR"
     // Why the last open() failed.
-    OpenError openError() const { return source_.lastOpenError; }
+    OpenError openError() const { return source_.lastOpenError(); }
     // The scroll text of a wrapped file (NUL-terminated); null for a plain file.
-    const char* scrollText() const { return source_.scrollText.get(); }
+    const char* scrollText() const { return source_.scrollText(); }
     // Packed DIBs of the last wrapped file opened; empty when there are none.
-    std::span<const std::uint8_t> backgroundBitmap() const { return source_.skinBitmap1; }
-    std::span<const std::uint8_t> controlSheetBitmap() const { return source_.skinBitmap2; }
+    std::span<const std::uint8_t> backgroundBitmap() const { return source_.skinBitmap1(); }
+    std::span<const std::uint8_t> controlSheetBitmap() const { return source_.skinBitmap2(); }
     // The About dialog texts of the last wrapped file (bytes as stored).
-    const char* infoText() const { return source_.infoText; }
-    const char* linkText() const { return source_.linkText; }
+    const char* infoText() const { return source_.infoText(); }
+    const char* linkText() const { return source_.linkText(); }
 
     // The analyser over the played audio, and whether a played buffer has reached it since the
     // last transformPlayedAudio.

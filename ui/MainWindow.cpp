@@ -122,7 +122,7 @@ bool MainWindow::checkPlayable(const std::string& path) {
     if (probe->open(path.c_str())) {
         return true;
     }
-    reportUnplayable(path, probe->lastOpenError);
+    reportUnplayable(path, probe->lastOpenError());
     return false;
 }
 

@@ -1,6 +1,7 @@
 // Layer III IMDCT (36-point long, 3 x 12-point short), windowing and overlap, and the granule
 // output handlers that pass each channel's 18 time slots to the polyphase synthesis.
 #include "decoder/layer3/Layer3Internal.h"
+#include "decoder/synthesis/CpuPath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,12 +9,7 @@
 // The transforms are evaluated as small matrix products on folded outputs: the 36 outputs of a
 // long IMDCT follow from 18 of them by symmetry (12 of a short one from 6). The products
 // vectorise well, which beats a scalar butterfly network; the hot functions are built twice, for
-// AVX2 and for the baseline, and the loader picks one for the running CPU.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define TUNPAK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define TUNPAK_VECTOR_CLONES
-#endif
+// AVX2 and for the baseline, and CpuPath picks one for the running CPU.
 
 namespace {
 
@@ -56,10 +52,13 @@ void imdct6x3(const Layer3State& l3, float* values) {
     imdct6x3Kernel(l3.imdct12Matrix, values);
 }
 
-TUNPAK_VECTOR_CLONES
-int hybridFilter(const Layer3State& l3, float* input, const float* previous, float* out,
-                 int blockType, int longLines, int lines, int previousLines,
-                 int normalWindowSubbands) {
+namespace {
+
+// The bodies are inlined into one function per CPU level, each compiled for its level.
+[[gnu::always_inline]] inline int hybridFilterBody(const Layer3State& l3, float* input,
+                                                   const float* previous, float* out, int blockType,
+                                                   int longLines, int lines, int previousLines,
+                                                   int normalWindowSubbands) {
     const int windowRow = blockType == 2 ? 0 : (blockType & 3);
     const int longSubbands = (longLines + 17) / 18;
     const int shortSubbands = (lines + 17) / 18;
@@ -127,8 +126,7 @@ int hybridFilter(const Layer3State& l3, float* input, const float* previous, flo
     return 18 * active;
 }
 
-TUNPAK_VECTOR_CLONES
-void invertOddSubbands(float* out, int lines) {
+[[gnu::always_inline]] inline void invertOddSubbandsBody(float* out, int lines) {
     const int active = (lines + 17) / 18;
     const int odd = (active + 1) / 2;
     for (int t = 1; t < 18; t += 2) {
@@ -136,6 +134,53 @@ void invertOddSubbands(float* out, int lines) {
             out[32 * t + 2 * i + 1] = -out[32 * t + 2 * i + 1];
         }
     }
+}
+
+using HybridFilterKernel = int (*)(const Layer3State&, float*, const float*, float*, int, int, int,
+                                   int, int);
+using InvertKernel = void (*)(float*, int);
+
+int hybridFilterBaseline(const Layer3State& l3, float* input, const float* previous, float* out,
+                         int blockType, int longLines, int lines, int previousLines,
+                         int normalWindowSubbands) {
+    return hybridFilterBody(l3, input, previous, out, blockType, longLines, lines, previousLines,
+                            normalWindowSubbands);
+}
+
+void invertOddSubbandsBaseline(float* out, int lines) {
+    invertOddSubbandsBody(out, lines);
+}
+
+#if TUNPAK_AVX2_VARIANTS
+__attribute__((target("avx2"))) int hybridFilterAvx2(const Layer3State& l3, float* input,
+                                                     const float* previous, float* out,
+                                                     int blockType, int longLines, int lines,
+                                                     int previousLines, int normalWindowSubbands) {
+    return hybridFilterBody(l3, input, previous, out, blockType, longLines, lines, previousLines,
+                            normalWindowSubbands);
+}
+
+__attribute__((target("avx2"))) void invertOddSubbandsAvx2(float* out, int lines) {
+    invertOddSubbandsBody(out, lines);
+}
+#endif
+
+constexpr HybridFilterKernel hybridFilterByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&hybridFilterBaseline, &hybridFilterAvx2);
+constexpr InvertKernel invertByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&invertOddSubbandsBaseline, &invertOddSubbandsAvx2);
+
+} // namespace
+
+int hybridFilter(const Layer3State& l3, float* input, const float* previous, float* out,
+                 int blockType, int longLines, int lines, int previousLines,
+                 int normalWindowSubbands) {
+    return hybridFilterByLevel[int(cpuLevelAtStart)](l3, input, previous, out, blockType, longLines,
+                                                     lines, previousLines, normalWindowSubbands);
+}
+
+void invertOddSubbands(float* out, int lines) {
+    invertByLevel[int(cpuLevelAtStart)](out, lines);
 }
 
 namespace {

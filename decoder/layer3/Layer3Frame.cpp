@@ -8,55 +8,93 @@
 
 namespace {
 
-// Layer III bit rates in kbit/s by [ID][bit-rate index].
-constexpr std::int32_t kBitRates[2][16] = {
-    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
-};
-// Sample rate / 50 by [ID][sample-rate index]; the reserved index gives a negative frame length.
-constexpr std::int32_t kRateBy50[2][4] = {{441, 480, 320, -999}, {882, 960, 640, -999}};
-constexpr std::int32_t kSampleRates[2][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}};
-
 constexpr std::int32_t kMaxBigValues = 288;
 // Header and CRC bytes: enough for the longest header + CRC + side information (38 bytes).
 constexpr std::int32_t kLongestSideInfo = 38;
+constexpr std::int32_t kHeaderBytes = 4;
 
-// Reads the frame header after the sync bits and the side information. Returns the header plus
-// side-information bytes (without CRC), or -1 when the frame must be rejected.
-int readSideInfo(Layer3State& l3, Layer3BitReader& r, bool lsf, int slot) {
-    l3.isMpeg1 = static_cast<std::int32_t>(readerGetBits(r, 1));
-    readerGetBits(r, 2); // layer
-    const std::uint32_t protection = readerGetBits(r, 1);
-    const std::uint32_t bitRateIndex = readerGetBits(r, 4);
-    l3.sampleRateIndex = static_cast<std::int32_t>(readerGetBits(r, 2));
-    l3.padding = static_cast<std::int32_t>(readerGetBits(r, 1));
-    readerGetBits(r, 1); // private bit
-    l3.mode = static_cast<std::int32_t>(readerGetBits(r, 2));
-    const std::int32_t extension = static_cast<std::int32_t>(readerGetBits(r, 2));
-    l3.mode_extension = l3.mode == 1 ? extension : 0;
+// Side-information bytes after the header and CRC.
+int layer3SideInfoBytes(bool lsf, bool mono) {
+    if (lsf) {
+        return mono ? 9 : 17;
+    }
+    return mono ? 17 : 32;
+}
+
+// The frame's own header fields that its decoding uses. Its layer bits are ignored: the frame
+// is measured as the configured stream's Layer III. A free-format frame keeps the configured
+// length.
+void takeFrameHeader(Layer3State& l3, const FrameHeader& frameHeader) {
+    FrameHeader header = frameHeader;
+    header.layer = Layer::III;
+    l3.isMpeg1 = header.ID;
+    l3.sampleRateIndex = header.sampling_frequency;
+    l3.padding = header.padding_bit;
+    l3.mode = header.mode;
+    l3.mode_extension = l3.mode == 1 ? header.mode_extension : 0;
     l3.msStereo = (l3.mode_extension >> 1) & 1;
     l3.intensityStereo = l3.mode_extension & 1;
-    l3.crcBytes = 0;
-    if (protection == 1) {
-        readerGetBits(r, 4);
-    } else {
-        readerGetBits(r, 20);
-        l3.crcBytes = 2;
-    }
-    if (bitRateIndex > 0) {
-        const int id = l3.isMpeg1;
-        const std::int32_t m = id == 1 ? 2880 : (l3.isMpeg25 ? 2880 : 1440);
-        l3.frameBytes = kBitRates[id][bitRateIndex] * m / kRateBy50[id][l3.sampleRateIndex];
+    l3.crcBytes = header.protection_bit == 0 ? 2 : 0;
+    if (header.bitrate_index > 0) {
+        l3.frameBytes = tableFrameLength(header);
     }
     l3.channels = l3.mode == 3 ? 1 : 2;
-    const bool mono = l3.channels == 1;
+}
 
+// One granule's side information for one channel. False when it cannot be decoded.
+bool readGranuleInfo(Layer3BitReader& r, GranuleInfo& gi, bool lsf, bool msStereo) {
+    gi.part2_3_length = static_cast<std::int32_t>(readerGetBits(r, 12));
+    gi.big_values = static_cast<std::int32_t>(readerGetBits(r, 9));
+    if (gi.big_values > kMaxBigValues)
+        return false;
+    gi.global_gain = static_cast<std::int32_t>(readerGetBits(r, 8));
+    if (msStereo)
+        gi.global_gain -= 2;
+    gi.scalefac_compress = static_cast<std::int32_t>(readerGetBits(r, lsf ? 9 : 4));
+    gi.window_switching_flag = static_cast<std::int32_t>(readerGetBits(r, 1));
+    if (gi.window_switching_flag) {
+        gi.block_type = static_cast<std::int32_t>(readerGetBits(r, 2));
+        gi.mixed_block_flag = static_cast<std::int32_t>(readerGetBits(r, 1));
+        gi.table_select[0] = static_cast<std::int32_t>(readerGetBits(r, 5));
+        gi.table_select[1] = static_cast<std::int32_t>(readerGetBits(r, 5));
+        gi.table_select[2] = 0;
+        for (int w = 0; w < 3; ++w) {
+            gi.subblock_gain[w] = static_cast<std::int32_t>(readerGetBits(r, 3));
+        }
+        if (lsf && gi.block_type == 2) {
+            gi.region0_count = 5;
+            gi.region1_count = 15;
+        } else {
+            gi.region0_count = 7;
+            gi.region1_count = 13;
+        }
+    } else {
+        gi.block_type = 0;
+        gi.mixed_block_flag = 0;
+        for (int i = 0; i < 3; ++i) {
+            gi.table_select[i] = static_cast<std::int32_t>(readerGetBits(r, 5));
+            gi.subblock_gain[i] = 0;
+        }
+        gi.region0_count = static_cast<std::int32_t>(readerGetBits(r, 4));
+        gi.region1_count = static_cast<std::int32_t>(readerGetBits(r, 3));
+    }
+    gi.preflag = lsf ? 0 : static_cast<std::int32_t>(readerGetBits(r, 1));
+    gi.scalefac_scale = static_cast<std::int32_t>(readerGetBits(r, 1));
+    gi.count1table_select = static_cast<std::int32_t>(readerGetBits(r, 1));
+    return true;
+}
+
+// The side information behind the header and CRC: the reservoir offset, the scale-factor
+// selection (MPEG-1) and the granules' information (both of MPEG-1, the slot's one of MPEG-2).
+// False when a granule's cannot be decoded.
+bool readSideInfo(Layer3State& l3, Layer3BitReader& r, bool lsf, int slot) {
+    const bool mono = l3.channels == 1;
     l3.main_data_begin = static_cast<std::int32_t>(readerGetBits(r, lsf ? 8 : 9));
     if (lsf) {
-        readerGetBits(r, mono ? 1 : 2);
+        readerGetBits(r, mono ? 1 : 2); // private bits
         l3.scfsi[0] = l3.scfsi[1] = 0;
     } else {
-        readerGetBits(r, mono ? 5 : 3);
+        readerGetBits(r, mono ? 5 : 3); // private bits
         for (int ch = 0; ch < l3.channels; ++ch) {
             l3.scfsi[ch] = static_cast<std::int32_t>(readerGetBits(r, 4));
         }
@@ -65,50 +103,11 @@ int readSideInfo(Layer3State& l3, Layer3BitReader& r, bool lsf, int slot) {
     const int slotEnd = lsf ? slot + 1 : 2;
     for (int g = firstSlot; g < slotEnd; ++g) {
         for (int ch = 0; ch < l3.channels; ++ch) {
-            GranuleInfo& gi = l3.granule[g][ch];
-            gi.part2_3_length = static_cast<std::int32_t>(readerGetBits(r, 12));
-            gi.big_values = static_cast<std::int32_t>(readerGetBits(r, 9));
-            if (gi.big_values > kMaxBigValues)
-                return -1;
-            gi.global_gain = static_cast<std::int32_t>(readerGetBits(r, 8));
-            if (l3.msStereo)
-                gi.global_gain -= 2;
-            gi.scalefac_compress = static_cast<std::int32_t>(readerGetBits(r, lsf ? 9 : 4));
-            gi.window_switching_flag = static_cast<std::int32_t>(readerGetBits(r, 1));
-            if (gi.window_switching_flag) {
-                gi.block_type = static_cast<std::int32_t>(readerGetBits(r, 2));
-                gi.mixed_block_flag = static_cast<std::int32_t>(readerGetBits(r, 1));
-                gi.table_select[0] = static_cast<std::int32_t>(readerGetBits(r, 5));
-                gi.table_select[1] = static_cast<std::int32_t>(readerGetBits(r, 5));
-                gi.table_select[2] = 0;
-                for (int w = 0; w < 3; ++w) {
-                    gi.subblock_gain[w] = static_cast<std::int32_t>(readerGetBits(r, 3));
-                }
-                if (lsf && gi.block_type == 2) {
-                    gi.region0_count = 5;
-                    gi.region1_count = 15;
-                } else {
-                    gi.region0_count = 7;
-                    gi.region1_count = 13;
-                }
-            } else {
-                gi.block_type = 0;
-                gi.mixed_block_flag = 0;
-                for (int i = 0; i < 3; ++i) {
-                    gi.table_select[i] = static_cast<std::int32_t>(readerGetBits(r, 5));
-                    gi.subblock_gain[i] = 0;
-                }
-                gi.region0_count = static_cast<std::int32_t>(readerGetBits(r, 4));
-                gi.region1_count = static_cast<std::int32_t>(readerGetBits(r, 3));
-            }
-            gi.preflag = lsf ? 0 : static_cast<std::int32_t>(readerGetBits(r, 1));
-            gi.scalefac_scale = static_cast<std::int32_t>(readerGetBits(r, 1));
-            gi.count1table_select = static_cast<std::int32_t>(readerGetBits(r, 1));
+            if (!readGranuleInfo(r, l3.granule[g][ch], lsf, l3.msStereo != 0))
+                return false;
         }
     }
-    if (lsf)
-        return mono ? 13 : 21;
-    return mono ? 21 : 36;
+    return true;
 }
 
 // Shared frame body of both versions.
@@ -117,20 +116,20 @@ FrameResult decodeFrame(DecoderState& state, const std::uint8_t* frame, std::int
     Layer3State& l3 = state.layer3;
     if (frame == nullptr || available < kLongestSideInfo)
         return {};
+    FrameHeader header;
+    // MPEG-1 has the twelve-bit sync only; MPEG-2 takes MPEG-2.5's eleven bits too.
+    if (!readFrameHeaderFields(frame, header) || (!lsf && header.syncKind != 1))
+        return {};
+    if (lsf)
+        l3.isMpeg25 = header.syncKind == 2 ? 1 : 0;
+    takeFrameHeader(l3, header);
     Layer3BitReader r{};
-    readerStart(r, frame, available, 0);
-    const std::uint32_t sync = readerGetBits(r, 12);
-    if (lsf) {
-        if (sync != 0xFFF && sync != 0xFFE)
-            return {};
-        l3.isMpeg25 = sync == 0xFFE ? 1 : 0;
-    } else if (sync != 0xFFF) {
-        return {};
-    }
+    readerStart(r, frame, available, kHeaderBytes + l3.crcBytes);
     const int slot = l3.lsfGranuleSlot & 1;
-    const int sideInfoBytes = readSideInfo(l3, r, lsf, slot);
-    if (sideInfoBytes < 0)
+    if (!readSideInfo(l3, r, lsf, slot))
         return {};
+    // Counted with the header; the CRC comes on top.
+    const int sideInfoBytes = kHeaderBytes + layer3SideInfoBytes(lsf, l3.channels == 1);
     l3.paddedFrameBytes = l3.frameBytes + l3.padding;
     l3.mainDataStart = l3.mainDataFill - l3.main_data_begin;
     if (l3.mainDataFill > kLayer3ReservoirMoveThreshold) {
@@ -185,20 +184,21 @@ FrameResult decodeLayer3Frame(DecoderState& state, const std::uint8_t* frame,
     return state.layer3.frameDecoder(state, frame, available, pcm);
 }
 
-bool configureLayer3(DecoderState& state, const FrameHeader& header, std::int32_t frameLength,
-                     std::int32_t cutoffHz) {
+DecoderStatus configureLayer3(DecoderState& state, const FrameHeader& header,
+                              std::int32_t frameLength, std::int32_t cutoffHz) {
     Layer3State& l3 = state.layer3;
     l3.mainDataStart = 0;
     l3.mainDataFill = 0;
-    if (header.layer != 1 || header.sampling_frequency < 0 || header.sampling_frequency > 2) {
-        return false;
+    if (header.layer != Layer::III) {
+        return DecoderStatus::UnsupportedLayer;
+    }
+    if (header.sampling_frequency < 0 || header.sampling_frequency > 2) {
+        return DecoderStatus::ReservedSampleRate;
     }
     const int id = header.ID == 1 ? 1 : 0;
     const bool mpeg25 = header.syncKind == 2;
     l3.mixedLongBands = id == 1 ? 8 : 6;
-    std::int32_t rate = kSampleRates[id][header.sampling_frequency];
-    if (mpeg25)
-        rate /= 2;
+    const std::int32_t rate = sampleRateHz(header);
 
     const std::int32_t cutoff = std::max(cutoffHz, 1000);
     const std::int32_t subbands = std::min((cutoff * 64 + rate / 2) / rate, 31);
@@ -237,85 +237,89 @@ bool configureLayer3(DecoderState& state, const FrameHeader& header, std::int32_
     std::memset(l3.spectrum, 0, sizeof l3.spectrum);
     std::memset(l3.nonzeroLines, 0, sizeof l3.nonzeroLines);
     l3.frameDecoder = id == 1 ? decodeFrameMpeg1 : decodeFrameLsf;
-    return true;
+    return DecoderStatus::Ok;
 }
 
-void decodeGranule(DecoderState& state, std::int16_t* pcm, int g) {
-    Layer3State& l3 = state.layer3;
+namespace {
+
+// Scale factors, Huffman decoding and requantisation of one channel of granule slot g: its
+// part 2/3 bits start where the previous channel's ended.
+void decodeChannelSpectrum(Layer3State& l3, int g, int ch) {
     Layer3BitReader& r = l3.reader;
-    for (int ch = 0; ch < l3.channels; ++ch) {
-        GranuleInfo& gi = l3.granule[g][ch];
-        const std::int32_t startBit = l3.mainBitPos;
-        readerStart(r, l3.mainData, kLayer3ReservoirBytes, startBit / 8);
-        const std::int32_t k = startBit % 8;
-        if (k > 0)
-            readerGetBits(r, k);
-        l3.mainBitPos += gi.part2_3_length;
-        r.end = (l3.mainBitPos + 39) / 8;
+    GranuleInfo& gi = l3.granule[g][ch];
+    const std::int32_t startBit = l3.mainBitPos;
+    readerStart(r, l3.mainData, kLayer3ReservoirBytes, startBit / 8);
+    const std::int32_t k = startBit % 8;
+    if (k > 0)
+        readerGetBits(r, k);
+    l3.mainBitPos += gi.part2_3_length;
+    r.end = (l3.mainBitPos + 39) / 8;
 
-        ScaleFactors& sf = l3.scaleFactors[g][ch];
-        if (l3.isMpeg1) {
-            readScaleFactorsMpeg1(l3, sf, gi, l3.scfsi[ch], g, l3.scaleFactors[0][ch]);
-        } else {
-            readScaleFactorsLsf(l3, sf, gi, ch == 1 ? l3.intensityStereo : 0, l3.lsfIntensity);
-        }
-
-        std::int32_t* q = l3.quantized;
-        const int n = std::min(2 * gi.big_values, l3.bandLimit);
-        const int boundary2 = std::min(gi.region0_count + gi.region1_count + 1, 21);
-        const int a = std::min(l3.longBandEnd[gi.region0_count], n);
-        const int b = std::min(l3.longBandEnd[boundary2], n);
-        decodeBigValues(r, q, a, gi.table_select[0]);
-        decodeBigValues(r, q + a, b - a, gi.table_select[1]);
-        decodeBigValues(r, q + b, n - b, gi.table_select[2]);
-        const int budget = gi.part2_3_length + k - readerBitsUsed(r);
-        const int count1 =
-            decodeCount1(r, q + n, l3.bandLimit - n, budget, gi.count1table_select, n);
-        std::int32_t& nonzero = l3.nonzeroLines[g][ch];
-        nonzero = n + count1;
-        const int limit = gi.block_type == 2 ? l3.bandLimitShort : l3.bandLimitLong;
-        const int zeroFrom = std::min(nonzero, limit);
-        std::memset(q + zeroFrom, 0,
-                    sizeof(std::int32_t) * static_cast<std::size_t>(576 - zeroFrom));
-        if (readerOverrun(r))
-            std::memset(q, 0, sizeof(std::int32_t) * 576);
-
-        // Each channel's integers are converted as soon as they are complete; the conversion
-        // needs nothing from the other channel.
-        dequantize(l3, q, l3.spectrum[ch][g], nonzero, sf, gi, l3.bandInfo[g][ch],
-                   l3.mixedLongBands);
+    ScaleFactors& sf = l3.scaleFactors[g][ch];
+    if (l3.isMpeg1) {
+        readScaleFactorsMpeg1(l3, sf, gi, l3.scfsi[ch], g, l3.scaleFactors[0][ch]);
+    } else {
+        readScaleFactorsLsf(l3, sf, gi, ch == 1 ? l3.intensityStereo : 0, l3.lsfIntensity);
     }
 
-    if (l3.channels == 2) {
-        float* left = l3.spectrum[0][g];
-        float* right = l3.spectrum[1][g];
-        const BandInfo* bandInfo = l3.bandInfo[g];
-        if (l3.msStereo) {
-            int m = std::max(l3.nonzeroLines[g][0], l3.nonzeroLines[g][1]);
-            if (l3.intensityStereo) {
-                const BandInfo& bi = bandInfo[1];
-                if (bi.maxBand < 0) {
-                    m = 0;
-                } else {
-                    m = bi.isShort ? l3.shortBandEnd3[bi.maxBand] : l3.longBandEnd[bi.maxBand];
-                }
-            }
-            midSide(left, right, std::min(m, kLayer3Lines));
-        }
+    std::int32_t* q = l3.quantized;
+    const int n = std::min(2 * gi.big_values, l3.bandLimit);
+    const int boundary2 = std::min(gi.region0_count + gi.region1_count + 1, 21);
+    const int a = std::min(l3.longBandEnd[gi.region0_count], n);
+    const int b = std::min(l3.longBandEnd[boundary2], n);
+    decodeBigValues(r, q, a, gi.table_select[0]);
+    decodeBigValues(r, q + a, b - a, gi.table_select[1]);
+    decodeBigValues(r, q + b, n - b, gi.table_select[2]);
+    const int budget = gi.part2_3_length + k - readerBitsUsed(r);
+    const int count1 = decodeCount1(r, q + n, l3.bandLimit - n, budget, gi.count1table_select, n);
+    std::int32_t& nonzero = l3.nonzeroLines[g][ch];
+    nonzero = n + count1;
+    const int limit = gi.block_type == 2 ? l3.bandLimitShort : l3.bandLimitLong;
+    const int zeroFrom = std::min(nonzero, limit);
+    std::memset(q + zeroFrom, 0, sizeof(std::int32_t) * static_cast<std::size_t>(576 - zeroFrom));
+    if (readerOverrun(r))
+        std::memset(q, 0, sizeof(std::int32_t) * 576);
+
+    // Each channel's integers are converted as soon as they are complete; the conversion needs
+    // nothing from the other channel.
+    dequantize(l3, q, l3.spectrum[ch][g], nonzero, sf, gi, l3.bandInfo[g][ch], l3.mixedLongBands);
+}
+
+// Mid/side and intensity stereo of granule slot g; afterwards both channels count the larger
+// number of non-zero lines when any joint coding was on.
+void decodeJointStereo(Layer3State& l3, int g) {
+    float* left = l3.spectrum[0][g];
+    float* right = l3.spectrum[1][g];
+    const BandInfo* bandInfo = l3.bandInfo[g];
+    if (l3.msStereo) {
+        int m = std::max(l3.nonzeroLines[g][0], l3.nonzeroLines[g][1]);
         if (l3.intensityStereo) {
-            if (l3.isMpeg1) {
-                intensityMpeg1(l3, left, right, l3.scaleFactors[g][1], bandInfo,
-                               l3.nonzeroLines[g][0], l3.msStereo);
+            const BandInfo& bi = bandInfo[1];
+            if (bi.maxBand < 0) {
+                m = 0;
             } else {
-                intensityLsf(l3, left, right, l3.scaleFactors[g][1], bandInfo, l3.lsfIntensity,
-                             l3.nonzeroLines[g][0], l3.msStereo);
+                m = bi.isShort ? l3.shortBandEnd3[bi.maxBand] : l3.longBandEnd[bi.maxBand];
             }
         }
-        if (l3.mode_extension != 0) {
-            const std::int32_t larger = std::max(l3.nonzeroLines[g][0], l3.nonzeroLines[g][1]);
-            l3.nonzeroLines[g][0] = l3.nonzeroLines[g][1] = larger;
+        midSide(left, right, std::min(m, kLayer3Lines));
+    }
+    if (l3.intensityStereo) {
+        if (l3.isMpeg1) {
+            intensityMpeg1(l3, left, right, l3.scaleFactors[g][1], bandInfo, l3.nonzeroLines[g][0],
+                           l3.msStereo);
+        } else {
+            intensityLsf(l3, left, right, l3.scaleFactors[g][1], bandInfo, l3.lsfIntensity,
+                         l3.nonzeroLines[g][0], l3.msStereo);
         }
     }
+    if (l3.mode_extension != 0) {
+        const std::int32_t larger = std::max(l3.nonzeroLines[g][0], l3.nonzeroLines[g][1]);
+        l3.nonzeroLines[g][0] = l3.nonzeroLines[g][1] = larger;
+    }
+}
+
+// The alias-reduction butterflies of every channel with long bands in granule slot g.
+void reduceAliases(Layer3State& l3, int g) {
     for (int ch = 0; ch < l3.channels; ++ch) {
         if (l3.bandInfo[g][ch].longBandCount == 0)
             continue;
@@ -328,5 +332,18 @@ void decodeGranule(DecoderState& state, std::int16_t* pcm, int g) {
         antialias(l3, l3.spectrum[ch][g], boundaries);
         nonzero = std::max(nonzero, 18 * boundaries + 8);
     }
+}
+
+} // namespace
+
+void decodeGranule(DecoderState& state, std::int16_t* pcm, int g) {
+    Layer3State& l3 = state.layer3;
+    for (int ch = 0; ch < l3.channels; ++ch) {
+        decodeChannelSpectrum(l3, g, ch);
+    }
+    if (l3.channels == 2) {
+        decodeJointStereo(l3, g);
+    }
+    reduceAliases(l3, g);
     l3.granuleHandler(state, pcm, g);
 }

@@ -1,6 +1,7 @@
 // Layer III requantisation with short-block reordering, mid/side and intensity stereo, and the
 // alias-reduction butterflies.
 #include "decoder/layer3/Layer3Internal.h"
+#include "decoder/synthesis/CpuPath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -233,12 +234,11 @@ void intensityLsf(const Layer3State& l3, float* left, float* right,
     }
 }
 
-// Clang (14) gives a cloned function with external linkage no callable plain symbol, so the
-// clones are GCC's only.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void antialias(const Layer3State& l3, float* lines, int boundaries) {
+namespace {
+
+// Inlined into one function per CPU level, each compiled for its level.
+[[gnu::always_inline]] inline void antialiasBody(const Layer3State& l3, float* lines,
+                                                 int boundaries) {
     for (int k = 0; k < boundaries; ++k) {
         float* edge = lines + 18 * k + 17;
         for (int i = 0; i < 8; ++i) {
@@ -250,4 +250,26 @@ void antialias(const Layer3State& l3, float* lines, int boundaries) {
             edge[1 + i] = static_cast<float>(b * cs + a * ca);
         }
     }
+}
+
+using AntialiasKernel = void (*)(const Layer3State&, float*, int);
+
+void antialiasBaseline(const Layer3State& l3, float* lines, int boundaries) {
+    antialiasBody(l3, lines, boundaries);
+}
+
+#if TUNPAK_AVX2_VARIANTS
+__attribute__((target("avx2"))) void antialiasAvx2(const Layer3State& l3, float* lines,
+                                                   int boundaries) {
+    antialiasBody(l3, lines, boundaries);
+}
+#endif
+
+constexpr AntialiasKernel antialiasByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&antialiasBaseline, &antialiasAvx2);
+
+} // namespace
+
+void antialias(const Layer3State& l3, float* lines, int boundaries) {
+    antialiasByLevel[int(cpuLevelAtStart)](l3, lines, boundaries);
 }

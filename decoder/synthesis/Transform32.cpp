@@ -1,11 +1,11 @@
 #include "decoder/synthesis/Transform32.h"
 
-#include <atomic>
+#include "decoder/synthesis/CpuPath.h"
+
 #include <cmath>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if TUNPAK_AVX2_VARIANTS
 #include <immintrin.h>
-#define TUNPAK_HAVE_AVX2_TRANSFORM 1
 #endif
 
 namespace {
@@ -89,7 +89,7 @@ void transform32Portable(const float (&cosineTable)[synthesisCosineCount], const
     }
 }
 
-#if TUNPAK_HAVE_AVX2_TRANSFORM
+#if TUNPAK_AVX2_VARIANTS
 
 namespace {
 
@@ -319,11 +319,6 @@ TUNPAK_AVX2 void transform32PairAvx2(const float (&cosineTable)[synthesisCosineC
 
 #undef TUNPAK_AVX2
 
-bool processorHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-
 struct Gathered {
     alignas(16) float data[32];
 };
@@ -355,71 +350,35 @@ transform32Avx2(const float (&cosineTable)[synthesisCosineCount], const float* x
 
 #endif
 
-TransformPairKernel transformPairKernelAvx2() {
-#if TUNPAK_HAVE_AVX2_TRANSFORM
-    return transformKernelAvx2() != nullptr ? &transform32PairAvx2 : nullptr;
-#else
-    return nullptr;
-#endif
-}
-
 void transform32PairPortable(const float (&cosineTable)[synthesisCosineCount], const float* x,
                              float* left, float* right) {
     transform32Portable(cosineTable, x, 2, left);
     transform32Portable(cosineTable, x + 1, 2, right);
 }
 
-TransformKernel transformKernelAvx2() {
-#if TUNPAK_HAVE_AVX2_TRANSFORM
-    static const bool available = processorHasAvx2();
-    return available ? &transform32Avx2 : nullptr;
-#else
-    return nullptr;
-#endif
-}
-
 namespace {
 
-void resolveTransform(const float (&cosineTable)[synthesisCosineCount], const float* x, int stride,
-                      float* out);
-
-// Constant-initialised, so it is valid even before static construction: the first call picks
-// the variant for this processor and installs it.
-constinit std::atomic<TransformKernel> selectedTransform{&resolveTransform};
-
-void resolveTransform(const float (&cosineTable)[synthesisCosineCount], const float* x, int stride,
-                      float* out) {
-    const TransformKernel avx2 = transformKernelAvx2();
-    const TransformKernel chosen = avx2 != nullptr ? avx2 : &transform32Portable;
-    selectedTransform.store(chosen, std::memory_order_relaxed);
-    chosen(cosineTable, x, stride, out);
-}
+constexpr TransformKernel transformByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&transform32Portable, &transform32Avx2);
+constexpr TransformPairKernel pairByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&transform32PairPortable, &transform32PairAvx2);
 
 } // namespace
+
+TransformKernel transformKernelAvx2() {
+    return detectCpuLevel() == CpuLevel::Avx2 ? transformByLevel[int(CpuLevel::Avx2)] : nullptr;
+}
+
+TransformPairKernel transformPairKernelAvx2() {
+    return detectCpuLevel() == CpuLevel::Avx2 ? pairByLevel[int(CpuLevel::Avx2)] : nullptr;
+}
 
 void transform32(const float (&cosineTable)[synthesisCosineCount], const float* x, int stride,
                  float* out) {
-    selectedTransform.load(std::memory_order_relaxed)(cosineTable, x, stride, out);
+    transformByLevel[int(cpuLevelAtStart)](cosineTable, x, stride, out);
 }
-
-namespace {
-
-void resolveTransformPair(const float (&cosineTable)[synthesisCosineCount], const float* x,
-                          float* left, float* right);
-
-constinit std::atomic<TransformPairKernel> selectedPair{&resolveTransformPair};
-
-void resolveTransformPair(const float (&cosineTable)[synthesisCosineCount], const float* x,
-                          float* left, float* right) {
-    const TransformPairKernel avx2 = transformPairKernelAvx2();
-    const TransformPairKernel chosen = avx2 != nullptr ? avx2 : &transform32PairPortable;
-    selectedPair.store(chosen, std::memory_order_relaxed);
-    chosen(cosineTable, x, left, right);
-}
-
-} // namespace
 
 void transform32Pair(const float (&cosineTable)[synthesisCosineCount], const float* x, float* left,
                      float* right) {
-    selectedPair.load(std::memory_order_relaxed)(cosineTable, x, left, right);
+    pairByLevel[int(cpuLevelAtStart)](cosineTable, x, left, right);
 }

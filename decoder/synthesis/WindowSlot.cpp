@@ -1,13 +1,11 @@
 #include "decoder/synthesis/WindowSlot.h"
 
+#include "decoder/synthesis/CpuPath.h"
 #include "decoder/synthesis/SynthesisState.h"
 #include "decoder/synthesis/SynthesisWindow.h"
 
-#include <atomic>
-
-#if defined(__x86_64__) && defined(__GNUC__)
+#if TUNPAK_AVX2_VARIANTS
 #include <immintrin.h>
-#define TUNPAK_HAVE_AVX2_KERNEL 1
 #endif
 
 namespace {
@@ -27,7 +25,7 @@ inline std::int16_t toSample(double sum) {
     return static_cast<std::int16_t>(static_cast<int>(sum));
 }
 
-#if TUNPAK_HAVE_AVX2_KERNEL
+#if TUNPAK_AVX2_VARIANTS
 
 // Four consecutive ring values in reverse order, widened to double.
 __attribute__((target("avx2,fma"))) inline __m256d loadReversed(const float* p) {
@@ -73,33 +71,7 @@ __attribute__((target("avx2,fma"))) void windowKernelAvx2Impl(const float* ring,
     }
 }
 
-bool processorHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-
 #endif
-
-WindowKernel chooseWindowKernel() {
-    const WindowKernel avx2 = windowKernelAvx2();
-    return avx2 != nullptr ? avx2 : &windowKernelPortable;
-}
-
-void resolveWindowKernel(const float* ring, int position, std::int16_t* out);
-
-// Constant-initialised, so it is valid even before static construction: the first call picks
-// the variant for this processor and installs it.
-constinit std::atomic<WindowKernel> selectedKernel{&resolveWindowKernel};
-
-void resolveWindowKernel(const float* ring, int position, std::int16_t* out) {
-    const WindowKernel chosen = chooseWindowKernel();
-    selectedKernel.store(chosen, std::memory_order_relaxed);
-    chosen(ring, position, out);
-}
-
-inline WindowKernel kernel() {
-    return selectedKernel.load(std::memory_order_relaxed);
-}
 
 } // namespace
 
@@ -118,17 +90,23 @@ void windowKernelPortable(const float* ring, int position, std::int16_t* out) {
     }
 }
 
+namespace {
+
+constexpr WindowKernel windowByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&windowKernelPortable, &windowKernelAvx2Impl);
+
+inline WindowKernel kernel() {
+    return windowByLevel[int(cpuLevelAtStart)];
+}
+
+} // namespace
+
 WindowKernel windowKernelAvx2() {
-#if TUNPAK_HAVE_AVX2_KERNEL
-    static const bool available = processorHasAvx2();
-    return available ? &windowKernelAvx2Impl : nullptr;
-#else
-    return nullptr;
-#endif
+    return detectCpuLevel() == CpuLevel::Avx2 ? windowByLevel[int(CpuLevel::Avx2)] : nullptr;
 }
 
 WindowKernel activeWindowKernel() {
-    return chooseWindowKernel();
+    return kernel();
 }
 
 void windowSlot(const float* ring, int position, std::int16_t* pcm, int stride) {

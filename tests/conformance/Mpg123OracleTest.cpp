@@ -29,6 +29,7 @@ constexpr Refused kRefused[] = {
     {"l2-m2-24000-js-48-crc.mp2",
      "the encoder alternates stereo and joint stereo frame by frame, so no three frames near the "
      "start agree in mode"},
+    {"l2-m1-48000-mono-224-forbidden.mp2", "a bit rate Layer II forbids with a single channel"},
 };
 
 const char* refusalReason(const std::string& name) {

@@ -3,8 +3,8 @@
 // frame of PCM, the number of frames decoded is bounded by the file's size, decoding the same
 // file twice gives the same PCM, and local damage leaves the rest of the stream playing.
 #include "decoder/Decoder.h"
+#include "decoder/FrameHeader.h"
 #include "source/ContainerTrailer.h"
-#include "source/FrameHeader.h"
 #include "source/Mp3Extraction.h"
 #include "source/TrackSource.h"
 
@@ -470,23 +470,23 @@ PlayResult play(TrackSource& source, const char* path, std::size_t fileBytes) {
     if (!result.opened) {
         return result;
     }
-    EXPECT_LE((unsigned long long)source.regionOffset + source.regionLength, fileBytes);
+    EXPECT_LE((unsigned long long)source.regionOffset() + source.regionLength(), fileBytes);
     // A track that plays has a length: no frame count or duration below zero.
-    EXPECT_GE(source.frameCount, 0);
-    EXPECT_GE(source.durationSeconds, 0.0f);
+    EXPECT_GE(source.frameCount(), 0);
+    EXPECT_GE(source.durationSeconds(), 0.0f);
     // Texts and skins are cut to their fields and to what the file holds.
-    EXPECT_LT(std::strlen(source.infoText), sizeof source.infoText);
-    EXPECT_LT(std::strlen(source.linkText), sizeof source.linkText);
-    EXPECT_LE(source.skinBitmap1.size() + source.skinBitmap2.size(), fileBytes);
-    if (source.scrollText) {
-        EXPECT_LE(std::strlen(source.scrollText.get()), fileBytes);
+    EXPECT_LT(std::strlen(source.infoText()), std::size_t(kInfoTextCapacity));
+    EXPECT_LT(std::strlen(source.linkText()), std::size_t(kLinkTextCapacity));
+    EXPECT_LE(source.skinBitmap1().size() + source.skinBitmap2().size(), fileBytes);
+    if (source.scrollText()) {
+        EXPECT_LE(std::strlen(source.scrollText()), fileBytes);
     }
-    const int frameBytes = 2 * copyOutputFormat(source.decoder).totalSamplesPerFrame;
+    const int frameBytes = 2 * source.outputFormat().totalSamplesPerFrame;
     // One frame's room exactly, on the heap, so that a sanitizer build sees any overrun.
     auto pcm = std::make_unique<std::int16_t[]>(kMaxFramePcmBytes / 2);
     const std::size_t maxFrames = fileBytes / kShortestFrameBytes + 1;
     for (;;) {
-        const int bytes = source.decodeNextFrame(pcm.get());
+        const int bytes = source.decodeNextFrame(pcm.get()).bytes;
         if (bytes == 0) {
             break;
         }
@@ -537,11 +537,11 @@ TEST_P(DamagedStream, PlaysOrIsRefusedCleanly) {
     RecordProperty("frames", first.frames);
     RecordProperty("opened", first.opened ? 1 : 0);
     if (c.expect == Expect::Plays) {
-        ASSERT_TRUE(first.opened) << openErrorText(source->lastOpenError);
+        ASSERT_TRUE(first.opened) << openErrorText(source->lastOpenError());
         EXPECT_GE(first.frames, c.minFrames);
     } else if (c.expect == Expect::Refused) {
         EXPECT_FALSE(first.opened);
-        EXPECT_NE(source->lastOpenError, OpenError::None);
+        EXPECT_NE(source->lastOpenError(), OpenError::None);
     }
     if (!first.opened) {
         return;
@@ -580,12 +580,12 @@ TEST(DamagedStreamSeek, SeeksAnywhereInADamagedFileAndDecodesOrEnds) {
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(source->open(file.path().c_str()));
     auto pcm = std::make_unique<std::int16_t[]>(kMaxFramePcmBytes / 2);
-    const auto count = std::uint32_t(source->frameCount);
+    const auto count = std::uint32_t(source->frameCount());
     for (std::uint32_t index : {0u, 1u, 7u, count / 2, count - 1, count, count + 1, 0xFFFFFFFFu}) {
         source->seekToFrame(index);
         source->restartDecoder();
         int frames = 0;
-        while (source->decodeNextFrame(pcm.get()) > 0) {
+        while (source->decodeNextFrame(pcm.get()).bytes > 0) {
             ASSERT_LE(std::size_t(++frames), bytes.size() / kShortestFrameBytes) << index;
         }
         EXPECT_LE(std::uint64_t(frames), std::uint64_t(count) + 1) << "seek to " << index;
@@ -677,7 +677,7 @@ TEST(DamagedStreamNotAFile, MissingFileIsRefused) {
     ScratchFile missing("missing.mp3");
     auto source = std::make_unique<TrackSource>();
     EXPECT_FALSE(source->open(missing.path().c_str()));
-    EXPECT_EQ(source->lastOpenError, OpenError::CannotOpenFile);
+    EXPECT_EQ(source->lastOpenError(), OpenError::CannotOpenFile);
 }
 
 // A FIFO: refused without being opened, since opening one waits for a writer and reading one
@@ -711,7 +711,7 @@ TEST(DamagedStreamNotAFile, FifoIsRefusedWithoutBeingOpened) {
         ::close(release);
     }
     EXPECT_FALSE(opened);
-    EXPECT_EQ(source->lastOpenError, OpenError::CannotOpenFile);
+    EXPECT_EQ(source->lastOpenError(), OpenError::CannotOpenFile);
     EXPECT_FALSE(sourceLetWriterIn) << "the source opened the FIFO";
 }
 

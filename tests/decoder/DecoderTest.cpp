@@ -40,7 +40,7 @@ TEST_P(DecoderFormatTest, PublishesFormatAndFrameResults) {
     const FormatCase& c = GetParam();
     auto state = newDecoder();
     const std::int32_t length = layer2FrameLength(headerOf(c.header));
-    ASSERT_TRUE(configureDecoder(*state, headerOf(c.header), length));
+    ASSERT_EQ(configureDecoder(*state, headerOf(c.header), length), DecoderStatus::Ok);
     EXPECT_TRUE(formatEquals(copyOutputFormat(*state), c.expected));
 
     const std::int32_t pcmBytes = 2 * c.expected.totalSamplesPerFrame;
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DecoderTest, FrameLengthComesFromTheConfigurationNotTheFrame) {
     auto state = newDecoder();
     const HeaderFields first{1, 2, 1, 10, 0, 0, 0, 0}; // 192 kbit/s: 626 bytes
-    ASSERT_TRUE(configureDecoder(*state, headerOf(first), 626));
+    ASSERT_EQ(configureDecoder(*state, headerOf(first), 626), DecoderStatus::Ok);
     HeaderFields other = first;
     other.bitrate = 8; // 128 kbit/s would be 417 bytes
     other.padding = 1;
@@ -90,7 +90,7 @@ TEST(DecoderTest, FrameLengthComesFromTheConfigurationNotTheFrame) {
 TEST(DecoderTest, RejectsFramesWithoutTheTwelveBitSync) {
     auto state = newDecoder();
     const HeaderFields first{1, 2, 1, 10, 0, 0, 0, 0};
-    ASSERT_TRUE(configureDecoder(*state, headerOf(first), 626));
+    ASSERT_EQ(configureDecoder(*state, headerOf(first), 626), DecoderStatus::Ok);
     const std::vector<std::vector<std::uint8_t>> frames = {
         {0xFF, 0xE5, 0xA0, 0x00}, // the MPEG-2.5 sync 0xFFE
         {0x00, 0xFD, 0xA0, 0x00},
@@ -121,7 +121,7 @@ TEST_P(DecoderConfigurationFailureTest, ConsumesFramesWithoutPcm) {
     const FailureCase& c = GetParam();
     auto state = newDecoder();
     const std::int32_t length = 300;
-    EXPECT_FALSE(configureDecoder(*state, headerOf(c.header), length));
+    EXPECT_NE(configureDecoder(*state, headerOf(c.header), length), DecoderStatus::Ok);
     EXPECT_TRUE(formatEquals(copyOutputFormat(*state), OutputFormat{0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(state->synthesisEntry, &synthesizeMono);
     EXPECT_EQ(state->frameDecoder, &decodeLayer2Frame);
@@ -153,9 +153,50 @@ INSTANTIATE_TEST_SUITE_P(Streams, DecoderConfigurationFailureTest,
                                            FailureCase{"LayerOne", {1, 3, 1, 10, 0, 0, 0, 0}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Layer II MPEG-1 forbids 32, 48, 56 and 80 kbit/s with two channels, and 224 kbit/s and more
+// with one; the neighbouring rates are allowed. MPEG-2 Layer II allows every pair.
+TEST(DecoderTest, ConfigurationSaysWhyAStreamIsRefused) {
+    constexpr int stereo = 0, joint = 1, dual = 2, mono = 3;
+    struct {
+        HeaderFields header;
+        DecoderStatus status;
+    } cases[] = {
+        {{1, 2, 1, 1, 0, 0, stereo, 0}, DecoderStatus::BitrateNotAllowedForMode}, // 32
+        {{1, 2, 1, 2, 1, 0, joint, 0}, DecoderStatus::BitrateNotAllowedForMode},  // 48
+        {{1, 2, 1, 3, 2, 0, dual, 0}, DecoderStatus::BitrateNotAllowedForMode},   // 56
+        {{1, 2, 1, 5, 0, 0, joint, 0}, DecoderStatus::BitrateNotAllowedForMode},  // 80
+        {{1, 2, 1, 4, 0, 0, stereo, 0}, DecoderStatus::Ok},                       // 64
+        {{1, 2, 1, 6, 0, 0, dual, 0}, DecoderStatus::Ok},                         // 96
+        {{1, 2, 1, 11, 1, 0, mono, 0}, DecoderStatus::BitrateNotAllowedForMode},  // 224
+        {{1, 2, 1, 12, 0, 0, mono, 0}, DecoderStatus::BitrateNotAllowedForMode},  // 256
+        {{1, 2, 1, 13, 2, 0, mono, 0}, DecoderStatus::BitrateNotAllowedForMode},  // 320
+        {{1, 2, 1, 14, 0, 0, mono, 0}, DecoderStatus::BitrateNotAllowedForMode},  // 384
+        {{1, 2, 1, 10, 0, 0, mono, 0}, DecoderStatus::Ok},                        // 192
+        {{1, 2, 1, 1, 0, 0, mono, 0}, DecoderStatus::Ok},                         // 32
+        {{1, 2, 1, 14, 0, 0, stereo, 0}, DecoderStatus::Ok},                      // 384
+        {{0, 2, 1, 1, 0, 0, stereo, 0}, DecoderStatus::Ok},                       // MPEG-2 8
+        {{0, 2, 1, 14, 0, 0, mono, 0}, DecoderStatus::Ok},                        // MPEG-2 160
+        {{1, 2, 1, 15, 0, 0, stereo, 0}, DecoderStatus::ForbiddenBitrate},
+        {{1, 2, 1, 10, 3, 0, stereo, 0}, DecoderStatus::ReservedSampleRate},
+        {{1, 1, 1, 9, 3, 0, stereo, 0}, DecoderStatus::ReservedSampleRate},
+        {{1, 3, 1, 10, 0, 0, stereo, 0}, DecoderStatus::UnsupportedLayer},
+    };
+    for (const auto& c : cases) {
+        auto state = newDecoder();
+        const HeaderFields& f = c.header;
+        SCOPED_TRACE(::testing::Message() << "id " << f.id << " layer " << f.layer << " index "
+                                          << f.bitrate << " rate " << f.rate << " mode " << f.mode);
+        EXPECT_EQ(configureDecoder(*state, headerOf(f), 300), c.status);
+        if (c.status != DecoderStatus::Ok) {
+            EXPECT_STRNE(decoderStatusText(c.status), decoderStatusText(DecoderStatus::Ok));
+        }
+    }
+}
+
 TEST(DecoderTest, ResetClearsEverythingAndInstallsCallableEntries) {
     auto state = newDecoder();
-    ASSERT_TRUE(configureDecoder(*state, headerOf({1, 2, 1, 10, 0, 0, 0, 0}), 626));
+    ASSERT_EQ(configureDecoder(*state, headerOf({1, 2, 1, 10, 0, 0, 0, 0}), 626),
+              DecoderStatus::Ok);
     resetDecoder(*state);
     EXPECT_TRUE(state->tablesPending);
     EXPECT_TRUE(state->synthesis.cosineTablePending);
@@ -169,7 +210,8 @@ TEST(DecoderTest, ResetClearsEverythingAndInstallsCallableEntries) {
 
 TEST(DecoderTest, ConfigurationRebuildsTheTables) {
     auto state = newDecoder();
-    ASSERT_TRUE(configureDecoder(*state, headerOf({1, 2, 1, 10, 0, 0, 0, 0}), 626));
+    ASSERT_EQ(configureDecoder(*state, headerOf({1, 2, 1, 10, 0, 0, 0, 0}), 626),
+              DecoderStatus::Ok);
     EXPECT_FALSE(state->tablesPending);
     EXPECT_EQ(state->scaleFactorTable[3], 32768.0f);
     for (int j = 0; j < 3; ++j) {

@@ -100,7 +100,8 @@ std::vector<std::string> layer2Fixtures() {
         const std::string name = entry.path().filename().string();
         // Streams made to be refused or cut short are tested where their fault is.
         if (name.rfind("l2-", 0) == 0 && entry.path().extension() == ".mp2" &&
-            name.find("toolong") == std::string::npos) {
+            name.find("toolong") == std::string::npos &&
+            name.find("forbidden") == std::string::npos) {
             names.push_back(name);
         }
     }

@@ -29,7 +29,7 @@ TEST_P(Layer2TableSelectionTest, ChoosesTableAndGroups) {
     const Layer2AllocationTable* table =
         selectLayer2Table(h.ID, h.sampling_frequency, h.bitrate_index, h.mode);
     auto state = newDecoder();
-    const bool configured = configureDecoder(*state, h, 400);
+    const bool configured = configureDecoder(*state, h, 400) == DecoderStatus::Ok;
     if (c.table == '-') {
         EXPECT_EQ(table, nullptr);
         EXPECT_FALSE(configured);
@@ -110,7 +110,7 @@ struct Decoded {
 Decoded decodeOne(const HeaderFields& f, std::int32_t length,
                   const std::vector<std::uint8_t>& frame) {
     Decoded d{newDecoder(), {}, std::vector<std::int16_t>(2304)};
-    EXPECT_TRUE(configureDecoder(*d.state, headerOf(f), length));
+    EXPECT_EQ(configureDecoder(*d.state, headerOf(f), length), DecoderStatus::Ok);
     d.result =
         decodeFrame(*d.state, frame.data(), static_cast<std::int32_t>(frame.size()), d.pcm.data());
     return d;
@@ -277,7 +277,7 @@ TEST(Layer2RobustnessTest, ModeChangeAfterMonoConfigurationStaysInBounds) {
     const HeaderFields mono{1, 2, 1, 4, 0, 0, 3, 0}; // 44.1 kHz, 64 kbit/s: table A, 27 entries
     const std::int32_t length = 208;
     auto state = newDecoder();
-    ASSERT_TRUE(configureDecoder(*state, headerOf(mono), length));
+    ASSERT_EQ(configureDecoder(*state, headerOf(mono), length), DecoderStatus::Ok);
     HeaderFields joint = mono;
     joint.mode = 1;
     std::vector<std::uint8_t> frame = buildFrame(joint, length, [](BitWriter& w) {
@@ -305,7 +305,7 @@ TEST(Layer2RobustnessTest, RandomFrameBodiesDecode) {
     for (const HeaderFields& f : kinds) {
         const std::int32_t length = layer2FrameLength(headerOf(f));
         auto state = newDecoder();
-        ASSERT_TRUE(configureDecoder(*state, headerOf(f), length));
+        ASSERT_EQ(configureDecoder(*state, headerOf(f), length), DecoderStatus::Ok);
         std::vector<std::int16_t> pcm(2304);
         for (int trial = 0; trial < 50; ++trial) {
             std::vector<std::uint8_t> frame = buildFrame(f, 0, [](BitWriter&) {});

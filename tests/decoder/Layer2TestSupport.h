@@ -49,19 +49,7 @@ inline std::unique_ptr<DecoderState> newDecoder() {
 // The header fields of the four bytes at p (no validation beyond the sync).
 inline FrameHeader headerFromBytes(const std::uint8_t* p) {
     FrameHeader h;
-    h.syncKind = (p[0] == 0xFF && (p[1] & 0xF0) == 0xF0) ? 1 : 0;
-    h.ID = (p[1] >> 3) & 1;
-    h.layer = (p[1] >> 1) & 3;
-    h.protection_bit = p[1] & 1;
-    h.bitrate_index = p[2] >> 4;
-    h.sampling_frequency = (p[2] >> 2) & 3;
-    h.padding_bit = (p[2] >> 1) & 1;
-    h.private_bit = p[2] & 1;
-    h.mode = p[3] >> 6;
-    h.mode_extension = (p[3] >> 4) & 3;
-    h.copyright = (p[3] >> 3) & 1;
-    h.original_copy = (p[3] >> 2) & 1;
-    h.emphasis = p[3] & 3;
+    readFrameHeaderFields(p, h);
     return h;
 }
 

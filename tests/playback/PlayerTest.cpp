@@ -155,7 +155,7 @@ TEST_F(PlayerTest, SeekToGoesToTheFrameOfThatFractionOfTheTrack) {
     ASSERT_TRUE(player->open(track.c_str()));
     const TrackSource& source = PlayerTestPeer::source(*player);
     const std::uint64_t samples = player->totalSamples();
-    const std::uint64_t perFrame = std::uint64_t(source.samplesPerFrame);
+    const std::uint64_t perFrame = std::uint64_t(source.samplesPerFrame());
     ASSERT_GT(samples, 0u);
     struct Case {
         const char* name;
@@ -175,7 +175,7 @@ TEST_F(PlayerTest, SeekToGoesToTheFrameOfThatFractionOfTheTrack) {
         player->play();
         device.calls.clear();
         player->seekTo(c.fraction);
-        EXPECT_EQ(source.frameIndex, c.sample / perFrame);
+        EXPECT_EQ(source.frameIndex(), c.sample / perFrame);
         EXPECT_EQ(player->position(), static_cast<std::int32_t>(c.sample * 10 / 44100));
         EXPECT_EQ(device.calls, std::vector<std::string>{"reset"});
         EXPECT_EQ(device.queued(), 0u);
@@ -430,7 +430,7 @@ TEST_F(PlayerTest, StopFromPlayingRewindsAndClosesTheDevice) {
     openAndPlay(longTrack());
     player->stop();
     EXPECT_EQ(device.calls, (std::vector<std::string>{"open", "reset", "close"}));
-    EXPECT_EQ(PlayerTestPeer::source(*player).frameIndex, 0u);
+    EXPECT_EQ(PlayerTestPeer::source(*player).frameIndex(), 0u);
     EXPECT_FALSE(device.isOpen);
     player->stop(); // nothing more when stopped
     EXPECT_EQ(device.callCount("close"), 1);
@@ -449,7 +449,7 @@ TEST_F(PlayerTest, TrackEndWithoutANextTrackStopsAndRewinds) {
     // Opened, played, stopped by the end: each change told once, the last one after the rewind.
     EXPECT_EQ(listener.states, (std::vector<PlayerState>{PlayerState::Stopped, PlayerState::Playing,
                                                          PlayerState::Stopped}));
-    EXPECT_EQ(PlayerTestPeer::source(*player).frameIndex, 0u);
+    EXPECT_EQ(PlayerTestPeer::source(*player).frameIndex(), 0u);
     EXPECT_EQ(allWritten(), decodeAll(track));
     EXPECT_FALSE(allWritten().empty());
 
@@ -537,7 +537,7 @@ TEST_F(PlayerTest, ANextTrackThatCannotJoinEndsTheTrackAsBefore) {
         freshDevice.runToEnd();
         EXPECT_EQ(freshListener.trackEnds, 1);
         EXPECT_TRUE(freshListener.changedTo.empty());
-        EXPECT_EQ(std::string(PlayerTestPeer::source(*p).path), first);
+        EXPECT_EQ(std::string(PlayerTestPeer::source(*p).path()), first);
         std::vector<std::uint8_t> written;
         for (const auto& w : freshDevice.written) {
             written.insert(written.end(), w.bytes.begin(), w.bytes.end());

@@ -50,7 +50,7 @@ std::vector<std::uint8_t> decodeAll(const std::string& path) {
         return pcm;
     }
     std::int16_t frame[kMaxFramePcmBytes / 2];
-    while (const int bytes = source->decodeNextFrame(frame)) {
+    while (const int bytes = source->decodeNextFrame(frame).bytes) {
         const auto* p = reinterpret_cast<const std::uint8_t*>(frame);
         pcm.insert(pcm.end(), p, p + bytes);
     }

@@ -1,7 +1,7 @@
 #include "tests/source/FakeDecoder.h"
 
 #include "decoder/Decoder.h"
-#include "source/FrameHeader.h"
+#include "decoder/FrameHeader.h"
 #include "source/TrackSource.h"
 
 FakeDecoderScript fakeDecoder;
@@ -12,10 +12,14 @@ void resetDecoder(DecoderState&) {
     fakeDecoder.freshSinceReset = true;
 }
 
-bool configureDecoder(DecoderState&, const FrameHeader& header, std::int32_t frameLength) {
+DecoderStatus configureDecoder(DecoderState&, const FrameHeader& header, std::int32_t frameLength) {
     ++fakeDecoder.configures;
     fakeDecoder.format = {header.mode == 3 ? 1 : 2, 2304, 44100, 16, frameLength, 0};
-    return true;
+    return DecoderStatus::Ok;
+}
+
+const char* decoderStatusText(DecoderStatus) {
+    return "fake";
 }
 
 FrameResult decodeFrame(DecoderState&, const std::uint8_t* frame, std::int32_t available,

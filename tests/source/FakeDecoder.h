@@ -1,7 +1,8 @@
 #pragma once
 
-// A stand-in for the decoder, linked into the frame feeding tests instead of the real one, so
-// that the feeding's reject/restart/resync logic can be driven exactly.
+// A stand-in for the decoder, linked into the frame feeding retry tests instead of the real one,
+// so that a frame rejected and then taken after a restart (which the real decoder never does)
+// can be scripted.
 //
 // A window is accepted when it starts with FF Fx/Ex: it consumes the frame's length plus padding
 // and writes 4608 PCM bytes whose first sample is the window's fourth byte.

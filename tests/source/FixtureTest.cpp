@@ -65,18 +65,18 @@ TEST(Fixtures, OpenWithTheirStreamProperties) {
     for (const FixtureCase& f : kFixtures) {
         auto source = std::make_unique<TrackSource>();
         ASSERT_TRUE(source->open(fixture(f.name).c_str()))
-            << f.name << ": " << openErrorText(source->lastOpenError);
-        EXPECT_EQ(source->sampleRate, f.sampleRate) << f.name;
-        EXPECT_EQ(source->header.layer, f.layer) << f.name;
+            << f.name << ": " << openErrorText(source->lastOpenError());
+        EXPECT_EQ(source->sampleRate(), f.sampleRate) << f.name;
+        EXPECT_EQ(int(source->header().layer), f.layer) << f.name;
         // Exact now (26.122 ms); the whole milliseconds are the table's.
-        EXPECT_EQ(int(source->frameDurationMs), int(f.frameDurationMs)) << f.name;
+        EXPECT_EQ(int(source->frameDurationMs()), int(f.frameDurationMs)) << f.name;
         if (f.xingFlags) {
-            ASSERT_TRUE(source->xing.has_value()) << f.name;
-            EXPECT_EQ(source->xing->flags, f.xingFlags) << f.name;
-            EXPECT_EQ(source->frameCount, std::int32_t(source->xing->frames)) << f.name;
+            ASSERT_TRUE(source->xing().has_value()) << f.name;
+            EXPECT_EQ(source->xing()->flags, f.xingFlags) << f.name;
+            EXPECT_EQ(source->frameCount(), std::int32_t(source->xing()->frames)) << f.name;
         } else {
-            EXPECT_FALSE(source->xing.has_value()) << f.name;
-            EXPECT_EQ(source->frameLength, f.frameLength) << f.name;
+            EXPECT_FALSE(source->xing().has_value()) << f.name;
+            EXPECT_EQ(source->frameLength(), f.frameLength) << f.name;
         }
     }
 }
@@ -90,12 +90,21 @@ TEST(Fixtures, TagsDecideWhereDecodingStarts) {
 }
 
 TEST(Fixtures, RefusedStreams) {
-    // Frames of 1728 bytes; and a short joint-stereo stream whose encoder switches between
-    // stereo and joint stereo frames, so no three consecutive frames agree on the mode.
-    for (const char* name : {"l2-m1-32000-st-384-toolong.mp2", "l2-m2-24000-js-48-crc.mp2"}) {
+    // Frames of 1728 bytes; a short joint-stereo stream whose encoder switches between
+    // stereo and joint stereo frames, so no three consecutive frames agree on the mode; and
+    // consistent frames of a bit rate Layer II forbids with their mode.
+    const struct {
+        const char* name;
+        OpenError error;
+    } cases[] = {
+        {"l2-m1-32000-st-384-toolong.mp2", OpenError::NoConsistentFrames},
+        {"l2-m2-24000-js-48-crc.mp2", OpenError::NoConsistentFrames},
+        {"l2-m1-48000-mono-224-forbidden.mp2", OpenError::BitrateNotAllowedForMode},
+    };
+    for (const auto& c : cases) {
         auto source = std::make_unique<TrackSource>();
-        EXPECT_FALSE(source->open(fixture(name).c_str())) << name;
-        EXPECT_EQ(source->lastOpenError, OpenError::NoConsistentFrames) << name;
+        EXPECT_FALSE(source->open(fixture(c.name).c_str())) << c.name;
+        EXPECT_EQ(source->lastOpenError(), c.error) << c.name;
     }
 }
 
@@ -106,28 +115,31 @@ TEST(Fixtures, DecodeToTheEndThroughTheFrameFeeding) {
         const auto size = (long long)std::filesystem::file_size(fixture(f.name));
         // Every frame as decoded: each one whole, up to the last byte of the file.
         auto source = std::make_unique<TrackSource>();
-        source->gapless = false;
+        source->setGapless(false);
         ASSERT_TRUE(source->open(fixture(f.name).c_str())) << f.name;
-        const OutputFormat format = copyOutputFormat(source->decoder);
+        const OutputFormat format = source->outputFormat();
         ASSERT_GT(format.channelCount, 0) << f.name << ": the decoder publishes no output format";
         const int frameBytes = 2 * format.totalSamplesPerFrame;
         int frames = 0;
-        while (int n = source->decodeNextFrame(pcm)) {
-            ASSERT_EQ(n, frameBytes) << f.name << " frame " << frames;
+        DecodedFrame frame;
+        while ((frame = source->decodeNextFrame(pcm)).status == DecodeStatus::Pcm) {
+            ASSERT_EQ(frame.bytes, frameBytes) << f.name << " frame " << frames;
             ++frames;
         }
-        EXPECT_EQ(source->frameIndex, std::uint32_t(frames)) << f.name;
+        EXPECT_EQ(frame.status, DecodeStatus::EndOfStream) << f.name;
+        EXPECT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::EndOfStream) << f.name;
+        EXPECT_EQ(source->frameIndex(), std::uint32_t(frames)) << f.name;
         EXPECT_EQ(source->position(), size) << f.name << ": the last frames were not decoded";
-        EXPECT_EQ(source->frameCount, frames) << f.name;
+        EXPECT_EQ(source->frameCount(), frames) << f.name;
 
         // As played: as many samples as announced at open.
-        source->gapless = true;
+        source->setGapless(true);
         ASSERT_TRUE(source->open(fixture(f.name).c_str())) << f.name;
         long long bytes = 0;
-        while (int n = source->decodeNextFrame(pcm)) {
+        while (int n = source->decodeNextFrame(pcm).bytes) {
             bytes += n;
         }
-        EXPECT_EQ(bytes, (long long)source->totalSamples * 2 * format.channelCount) << f.name;
+        EXPECT_EQ(bytes, (long long)source->totalSamples() * 2 * format.channelCount) << f.name;
         EXPECT_EQ(source->position(), size) << f.name;
     }
 }
@@ -140,13 +152,13 @@ TEST(Fixtures, PlayedSamplesAreTheSamplesGivenOut) {
                              "l3-m2-22050-js-v4-vbr.mp3", "l3-m25-11025-js-32-cbr-info.mp3"}) {
         auto source = std::make_unique<TrackSource>();
         ASSERT_TRUE(source->open(fixture(name).c_str())) << name;
-        const int channels = copyOutputFormat(source->decoder).channelCount;
+        const int channels = source->outputFormat().channelCount;
         std::uint64_t given = 0;
-        while (int n = source->decodeNextFrame(pcm)) {
+        while (int n = source->decodeNextFrame(pcm).bytes) {
             given += std::uint64_t(n / (2 * channels));
             ASSERT_EQ(source->playedSamples(), given) << name;
         }
-        EXPECT_EQ(given, source->totalSamples) << name;
+        EXPECT_EQ(given, source->totalSamples()) << name;
     }
 }
 
@@ -155,7 +167,7 @@ TEST(Fixtures, ConstantRateSeeksCountFromTheFirstFrameNotTheTag) {
     ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-id3v23-4096.mp3").c_str()));
     // 128 kbit/s at 44.1 kHz: 417.96 bytes a frame on average, padding included.
     source->seekToSample(20 * 1152 + 100);
-    EXPECT_EQ(source->frameIndex, 20u);
+    EXPECT_EQ(source->frameIndex(), 20u);
     EXPECT_EQ(source->position(), 4106 + 8359);
     EXPECT_EQ(source->playedSamples(), 20u * 1152);
 
@@ -163,8 +175,32 @@ TEST(Fixtures, ConstantRateSeeksCountFromTheFirstFrameNotTheTag) {
     // delay come before it.
     ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-cbr-info.mp3").c_str()));
     source->seekToSample(10 * 1152);
-    EXPECT_EQ(source->frameIndex, (10u * 1152 + 1105) / 1152);
-    EXPECT_EQ(source->playedSamples(), source->frameIndex * 1152u - 1105u);
+    EXPECT_EQ(source->frameIndex(), (10u * 1152 + 1105) / 1152);
+    EXPECT_EQ(source->playedSamples(), source->frameIndex() * 1152u - 1105u);
+}
+
+// A file that becomes shorter while it plays (beyond what was read ahead): decoding ends in a
+// read failure, not as a stream that ended.
+TEST(Fixtures, AFileCutWhilePlayingEndsInAReadFailure) {
+    const Bytes one = readFile(fixture("l2-m1-44100-st-192.mp2"));
+    Bytes whole;
+    while (whole.size() < 3 * std::size_t(kReadAheadBytes)) {
+        append(whole, one);
+    }
+    const std::string path = writeTempFile("shrinking.mp2", whole);
+    auto source = std::make_unique<TrackSource>();
+    ASSERT_TRUE(source->open(path.c_str()));
+    std::filesystem::resize_file(path, 2 * std::size_t(kReadAheadBytes));
+    static std::int16_t pcm[kMaxFramePcmBytes / 2];
+    DecodedFrame frame;
+    int frames = 0;
+    while ((frame = source->decodeNextFrame(pcm)).status == DecodeStatus::Pcm) {
+        ++frames;
+    }
+    EXPECT_EQ(frame.status, DecodeStatus::ReadFailed);
+    EXPECT_GT(frames, 0);
+    EXPECT_STRNE(decodeStatusText(DecodeStatus::ReadFailed),
+                 decodeStatusText(DecodeStatus::EndOfStream));
 }
 
 // A file cut inside its last frame: that frame is dropped, the ones before it all play.
@@ -173,7 +209,7 @@ TEST(Fixtures, AFrameCutOffByTheEndIsDropped) {
     static std::int16_t pcm[kMaxFramePcmBytes / 2];
     auto countFrames = [](TrackSource& source) {
         int frames = 0;
-        while (source.decodeNextFrame(pcm) > 0) {
+        while (source.decodeNextFrame(pcm).bytes > 0) {
             ++frames;
         }
         return frames;

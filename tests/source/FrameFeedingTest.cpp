@@ -1,6 +1,8 @@
+// The frame feeding on the real decoder, over an encoder-made stream (tests/fixtures) with
+// damage and region ends put where the feeding must handle them.
+#include "decoder/Decoder.h"
 #include "source/TrackSource.h"
 #include "source/WrappedFileWriter.h"
-#include "tests/source/FakeDecoder.h"
 #include "tests/source/StreamBuilder.h"
 
 #include <gtest/gtest.h>
@@ -8,65 +10,112 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
+// MPEG-1 Layer III, 44.1 kHz joint stereo at 128 kbit/s: frames of 417 and 418 bytes, no tag.
+const Bytes& stream() {
+    static const Bytes bytes =
+        readFile(std::string(TUNPAK_FIXTURES_DIR) + "/l3-m1-44100-js-128-cbr.mp3");
+    return bytes;
+}
+
+// Where each frame of `bytes` starts, by walking the frame headers; the end last.
+std::vector<long long> frameStarts(const Bytes& bytes) {
+    std::vector<long long> starts;
+    long long at = 0;
+    FrameHeader h;
+    while (at + 4 <= (long long)bytes.size()) {
+        const std::int32_t length = parseFrameHeader(bytes.data() + at, 4, h);
+        if (length <= 0) {
+            break;
+        }
+        starts.push_back(at);
+        at += length + h.padding_bit;
+    }
+    starts.push_back(at);
+    return starts;
+}
+
+// Bytes [from, to) of the stream.
+Bytes slice(long long from, long long to) {
+    return Bytes(stream().begin() + from, stream().begin() + to);
+}
+
 class FrameFeeding : public testing::Test {
   protected:
-    void SetUp() override { fakeDecoder = FakeDecoderScript{}; }
+    void SetUp() override {
+        if (stream().empty()) {
+            GTEST_SKIP() << "no fixtures";
+        }
+        starts = frameStarts(stream());
+        frames = int(starts.size()) - 1;
+        ASSERT_GT(frames, 30);
+    }
 
     std::unique_ptr<TrackSource> open(const Bytes& bytes) {
         auto source = std::make_unique<TrackSource>();
         EXPECT_TRUE(source->open(writeTempFile("feeding.mp3", bytes).c_str()));
-        fakeDecoder.resets = 0;
-        fakeDecoder.calls = 0;
         return source;
     }
 
+    int countFrames(TrackSource& source) {
+        int count = 0;
+        while (source.decodeNextFrame(pcm).status == DecodeStatus::Pcm) {
+            ++count;
+        }
+        return count;
+    }
+
+    std::vector<long long> starts;
+    int frames = 0;
     std::int16_t pcm[kMaxFramePcmBytes / 2] = {};
 };
 
-// FF FB 92 44: the same frame padded (418 bytes).
-constexpr std::uint32_t kPadded = 0xFFFB9244;
-
+// Every frame in turn, each decoded once by the one decoder: the PCM is what the decoder gives
+// for the frames fed to it directly, so nothing was restarted or skipped.
 TEST_F(FrameFeeding, CleanStreamAdvancesFrameByFrame) {
-    Bytes file = makeStream(kMpeg1L3Header, 5);
-    append(file, makeStream(kPadded, 5));
-    append(file, makeStream(kMpeg1L3Header, 10));
-    auto source = open(file);
-    long long expected = 0;
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(source->decodeNextFrame(pcm), 4608) << i;
-        expected += (i >= 5 && i < 10) ? 418 : 417;
-        EXPECT_EQ(source->position(), expected);
-        EXPECT_EQ(source->frameIndex, std::uint32_t(i + 1));
+    auto source = open(stream());
+    auto direct = std::make_unique<DecoderState>();
+    resetDecoder(*direct);
+    FrameHeader first;
+    const std::int32_t length = parseFrameHeader(stream().data(), 4, first);
+    ASSERT_EQ(configureDecoder(*direct, first, length), DecoderStatus::Ok);
+    std::vector<std::uint8_t> window(kFrameWindowBytes + kFrameWindowMargin);
+    std::int16_t expected[kMaxFramePcmBytes / 2];
+    for (int i = 0; i < frames; ++i) {
+        const DecodedFrame frame = source->decodeNextFrame(pcm);
+        ASSERT_EQ(frame.status, DecodeStatus::Pcm) << i;
+        ASSERT_EQ(frame.bytes, 4608) << i;
+        EXPECT_EQ(source->position(), starts[std::size_t(i) + 1]) << i;
+        EXPECT_EQ(source->frameIndex(), std::uint32_t(i + 1));
+
+        std::fill(window.begin(), window.end(), 0);
+        const long long count =
+            std::min<long long>(kFrameWindowBytes, (long long)stream().size() - starts[i]);
+        std::memcpy(window.data(), stream().data() + starts[i], std::size_t(count));
+        decodeFrame(*direct, window.data(), kFrameWindowBytes, expected);
+        ASSERT_EQ(std::memcmp(pcm, expected, sizeof expected), 0) << "frame " << i;
     }
-    EXPECT_EQ(source->decodeNextFrame(pcm), 0);
-    EXPECT_EQ(source->position(), (long long)file.size());
-    EXPECT_EQ(fakeDecoder.resets, 0);
-    EXPECT_EQ(fakeDecoder.lastAvailable, kFrameWindowBytes);
-    EXPECT_FALSE(fakeDecoder.marginWasDirty);
+    EXPECT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::EndOfStream);
+    EXPECT_EQ(source->position(), (long long)stream().size());
 }
 
 TEST_F(FrameFeeding, EveryCompleteFrameUpToTheRegionEndIsDecoded) {
-    // 20 frames, then the same with the last one cut short by the end of the file: the frames
-    // in the last window-length are decoded too, and a cut-off frame is not.
+    // The whole stream, then the same with its last frame cut short by the end of the file:
+    // the frames in the last window-length are decoded too, and a cut-off frame is not.
+    const long long lastLength = starts[std::size_t(frames)] - starts[std::size_t(frames) - 1];
     struct Case {
-        int cut; // bytes missing from the last frame
-        int frames;
-    } cases[] = {{0, 20}, {1, 19}, {300, 19}, {417, 19}};
+        long long cut; // bytes missing from the last frame
+        int missing;   // frames not decoded
+    } cases[] = {{0, 0}, {1, 1}, {300, 1}, {lastLength - 1, 1}};
     for (const Case& c : cases) {
-        Bytes file = makeStream(kMpeg1L3Header, 20);
-        file.resize(file.size() - std::size_t(c.cut));
-        auto source = open(file);
-        int frames = 0;
-        while (source->decodeNextFrame(pcm) > 0) {
-            ++frames;
-        }
-        EXPECT_EQ(frames, c.frames) << "cut " << c.cut;
-        EXPECT_EQ(source->frameIndex, std::uint32_t(c.frames)) << "cut " << c.cut;
-        EXPECT_EQ(source->decodeNextFrame(pcm), 0) << "cut " << c.cut; // stays at the end
-        EXPECT_FALSE(fakeDecoder.marginWasDirty) << "cut " << c.cut;
+        auto source = open(slice(0, (long long)stream().size() - c.cut));
+        EXPECT_EQ(countFrames(*source), frames - c.missing) << "cut " << c.cut;
+        EXPECT_EQ(source->frameIndex(), std::uint32_t(frames - c.missing)) << "cut " << c.cut;
+        // Stays at the end.
+        EXPECT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::EndOfStream) << c.cut;
     }
 }
 
@@ -74,110 +123,79 @@ TEST_F(FrameFeeding, DecodingStopsAtTheEndOfAWrappedFilesRegion) {
     // The blocks after the MP3 region hold frame syncs too; none of them may be decoded.
     WrappedFileContents c;
     c.player.assign(777, 0x11);
-    const Bytes mp3 = makeStream(kMpeg1L3Header, 20);
-    const Bytes more = makeStream(kMpeg1L3Header, 20);
-    c.mp3.assign(mp3.begin(), mp3.end());
-    c.background.assign(more.begin(), more.end());
-    c.scrollText.assign(more.begin(), more.end());
+    c.mp3.assign(stream().begin(), stream().end());
+    c.background.assign(stream().begin(), stream().end());
+    c.scrollText.assign(stream().begin(), stream().end());
     const std::vector<unsigned char> bytes = buildWrappedFile(c);
     auto source = open(Bytes(bytes.begin(), bytes.end()));
-    int frames = 0;
-    while (source->decodeNextFrame(pcm) > 0) {
-        ++frames;
-    }
-    EXPECT_EQ(frames, 20);
-    EXPECT_EQ(source->position(), 777 + 20 * 417);
+    EXPECT_EQ(countFrames(*source), frames);
+    EXPECT_EQ(source->position(), 777 + (long long)stream().size());
 }
 
 TEST_F(FrameFeeding, GarbageBetweenFramesCostsOneRestartAndOneResync) {
-    Bytes file = makeStream(kMpeg1L3Header, 12);
+    const long long cut = starts[12];
+    Bytes file = slice(0, cut);
     append(file, {0x12, 0x34, 0x56});
-    append(file, makeStream(kMpeg1L3Header, 12));
+    append(file, slice(cut, (long long)stream().size()));
     auto source = open(file);
     for (int i = 0; i < 12; ++i) {
-        ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+        ASSERT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::Pcm);
     }
-    EXPECT_EQ(source->frameIndex, 12u);
-    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
-    EXPECT_EQ(source->frameIndex, 13u); // the garbage is not counted
-    EXPECT_EQ(source->position(), 13 * 417 + 3);
-    // Reject, restart, test (rejected), resync, restart, decode.
-    EXPECT_EQ(fakeDecoder.resets, 2);
+    EXPECT_EQ(source->frameIndex(), 12u);
+    ASSERT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::Pcm);
+    EXPECT_EQ(source->frameIndex(), 13u); // the garbage is not counted
+    EXPECT_EQ(source->position(), starts[13] + 3);
+    EXPECT_EQ(countFrames(*source), frames - 13);
 }
 
 TEST_F(FrameFeeding, ZeroByteBeforeAFramePassesOverThatFrame) {
-    Bytes file = makeStream(kMpeg1L3Header, 12);
+    const long long cut = starts[12];
+    Bytes file = slice(0, cut);
     file.push_back(0x00);
-    for (int i = 0; i < 12; ++i) {
-        Bytes frame = makeFrame(kMpeg1L3Header, 417);
-        frame[3] = std::uint8_t(0x44 + (i == 0 ? 0x08 : 0)); // mark the frame after the 00
-        append(file, frame);
-    }
+    append(file, slice(cut, (long long)stream().size()));
     auto source = open(file);
     for (int i = 0; i < 12; ++i) {
-        ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
+        ASSERT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::Pcm);
     }
-    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
-    EXPECT_EQ(source->position(), 12 * 417 + 1 + 2 * 417);
-    EXPECT_EQ(pcm[0], 0x44); // not the marked frame: resync passed over it
-}
-
-TEST_F(FrameFeeding, RejectedFrameThatARestartedDecoderTakesIsDecodedAgain) {
-    auto source = open(makeStream(kMpeg1L3Header, 20));
-    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
-    fakeDecoder.rejectCalls = {2};
-    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
-    // Call 2 rejected, call 3 the test on the restarted decoder, call 4 the decoding used.
-    EXPECT_EQ(fakeDecoder.calls, 4);
-    EXPECT_EQ(fakeDecoder.resets, 1);
-    EXPECT_EQ(source->position(), 2 * 417);
-    EXPECT_EQ(source->frameIndex, 2u);
-}
-
-TEST_F(FrameFeeding, FrameOnlyAFreshDecoderTakesDoesNotLoopForever) {
-    Bytes file = makeStream(kMpeg1L3Header, 3);
-    Bytes odd = makeFrame(kMpeg1L3Header, 417);
-    odd[3] = 0x45;
-    append(file, odd);
-    append(file, makeStream(kMpeg1L3Header, 12));
-    auto source = open(file);
-    fakeDecoder.onlyAfterResetMarker = 0x45;
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
-    }
-    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
-    EXPECT_EQ(source->position(), 5 * 417); // the odd frame was given up by resync
-    EXPECT_EQ(source->frameIndex, 4u);
+    ASSERT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::Pcm);
+    // Not the frame right behind the 00: resync passed over it.
+    EXPECT_EQ(source->position(), starts[14] + 1);
+    EXPECT_EQ(source->frameIndex(), 13u);
 }
 
 TEST_F(FrameFeeding, NoSyncBeforeTheEndEndsTheTrack) {
-    Bytes file = makeStream(kMpeg1L3Header, 12);
+    Bytes file = stream();
     file.resize(file.size() + 4000, 0x00);
     auto source = open(file);
-    int frames = 0;
-    while (source->decodeNextFrame(pcm) > 0) {
-        ++frames;
-    }
-    EXPECT_EQ(frames, 12);
+    EXPECT_EQ(countFrames(*source), frames);
+    EXPECT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::EndOfStream);
 }
 
 TEST_F(FrameFeeding, SeekThenRestartFindsTheFrameByResync) {
-    auto source = open(makeStream(kMpeg1L3Header, 40));
+    auto source = open(stream());
     source->seekToFrame(10);
     source->skip(5); // land inside a frame, as a Xing seek does
     source->restartDecoder();
-    ASSERT_EQ(source->decodeNextFrame(pcm), 4608);
-    EXPECT_EQ(source->frameIndex, 11u);
-    EXPECT_EQ(source->position(), 12 * 417);
+    ASSERT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::Pcm);
+    EXPECT_EQ(source->frameIndex(), 11u);
+    // The frame after the one the seek landed in.
+    const long long landed = source->audioStart() + std::llround(10 * 417.96) + 5;
+    std::size_t next = 0;
+    while (starts[next] <= landed) {
+        ++next;
+    }
+    EXPECT_EQ(source->position(), starts[next + 1]);
 }
 
 TEST_F(FrameFeeding, RestartReconfiguresWithTheStreamHeader) {
-    auto source = open(makeStream(kMpeg1L3Header, 20));
-    const int configures = fakeDecoder.configures;
+    auto source = open(stream());
+    ASSERT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::Pcm);
     source->restartDecoder();
-    EXPECT_EQ(fakeDecoder.resets, 1);
-    EXPECT_EQ(fakeDecoder.configures, configures + 1);
-    EXPECT_EQ(copyOutputFormat(source->decoder).frameLength, 417);
+    const OutputFormat format = source->outputFormat();
+    EXPECT_EQ(format.frameLength, 417);
+    EXPECT_EQ(format.channelCount, 2);
+    EXPECT_EQ(format.sampleRate, 44100);
+    ASSERT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::Pcm);
 }
 
 // Random bytes rich in syncs and headers, plain and behind random trailers: opening and
@@ -210,15 +228,15 @@ TEST_F(FrameFeeding, RandomFilesOpenAndDecodeSafely) {
         if (!source->open(writeTempFile("random.mp3", file).c_str())) {
             continue;
         }
-        int frames = 0;
-        while (source->decodeNextFrame(pcm) > 0 && frames < 1000) {
-            ++frames;
+        int decoded = 0;
+        while (source->decodeNextFrame(pcm).bytes > 0 && decoded < 1000) {
+            ++decoded;
         }
-        EXPECT_LT(frames, 1000);
+        EXPECT_LT(decoded, 1000);
         source->seekToFrame(std::uint32_t(random() % 100));
         source->restartDecoder();
-        while (source->decodeNextFrame(pcm) > 0 && frames < 2000) {
-            ++frames;
+        while (source->decodeNextFrame(pcm).bytes > 0 && decoded < 2000) {
+            ++decoded;
         }
     }
 }

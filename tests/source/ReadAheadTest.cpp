@@ -83,8 +83,9 @@ void runSteps(TrackSource& source, const Bytes& file, const WindowCase& c) {
             break;
         case Step::TouchFile: {
             std::uint8_t scratch[100];
-            std::fseek(source.file, long(s.argument), SEEK_SET);
-            EXPECT_EQ(std::fread(scratch, 1, sizeof scratch, source.file), sizeof scratch);
+            std::fseek(source.trackFile().handle(), long(s.argument), SEEK_SET);
+            EXPECT_EQ(std::fread(scratch, 1, sizeof scratch, source.trackFile().handle()),
+                      sizeof scratch);
             break;
         }
         }
@@ -218,8 +219,8 @@ TEST(ReadAheadWindow, RegionEndAtTheWindowsEdge) {
     for (const WindowCase& w : cases) {
         auto source = std::make_unique<TrackSource>();
         ASSERT_TRUE(source->open(path.c_str())) << w.what;
-        ASSERT_EQ(source->regionOffset, 1000u);
-        ASSERT_EQ(source->regionLength, std::uint32_t(2 * kWindow));
+        ASSERT_EQ(source->regionOffset(), 1000u);
+        ASSERT_EQ(source->regionLength(), std::uint32_t(2 * kWindow));
         runSteps(*source, file, w);
     }
 }

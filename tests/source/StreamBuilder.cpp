@@ -1,6 +1,6 @@
 #include "tests/source/StreamBuilder.h"
 
-#include "source/FrameHeader.h"
+#include "decoder/FrameHeader.h"
 
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@ std::unique_ptr<TrackSource> openBytes(const std::string& name, const Bytes& byt
                                        bool expectOpen = true) {
     auto source = std::make_unique<TrackSource>();
     const bool opened = source->open(writeTempFile(name, bytes).c_str());
-    EXPECT_EQ(opened, expectOpen) << name << ": " << openErrorText(source->lastOpenError);
+    EXPECT_EQ(opened, expectOpen) << name << ": " << openErrorText(source->lastOpenError());
     return source;
 }
 
@@ -57,20 +57,20 @@ Bytes xingFirstFrame(std::uint32_t flags, std::uint32_t frames) {
 TEST(TrackSourceOpen, PlainConstantRateStream) {
     const Bytes stream = makeStream(kMpeg1L3Header, 60);
     auto source = openBytes("cbr.mp3", stream);
-    EXPECT_STREQ(source->path, tempPath("cbr.mp3").c_str());
-    EXPECT_EQ(source->sampleRate, 44100u);
-    EXPECT_EQ(source->frameLength, 417);
-    EXPECT_EQ(source->bitrate, 128000);
+    EXPECT_STREQ(source->path(), tempPath("cbr.mp3").c_str());
+    EXPECT_EQ(source->sampleRate(), 44100u);
+    EXPECT_EQ(source->frameLength(), 417);
+    EXPECT_EQ(source->bitrate(), 128000);
     // Times from sample counts: 1152 samples at 44.1 kHz are 26.122 ms, not 26.
-    EXPECT_EQ(source->samplesPerFrame, 1152);
-    EXPECT_FLOAT_EQ(source->frameDurationMs, 1152 * 1000.0f / 44100);
-    EXPECT_EQ(source->frameCount, 60);
-    EXPECT_EQ(source->totalSamples, 60u * 1152);
-    EXPECT_FLOAT_EQ(source->durationSeconds, 60 * 1152 / 44100.0f);
-    EXPECT_FALSE(source->xing.has_value());
-    EXPECT_EQ(source->frameIndex, 0u);
+    EXPECT_EQ(source->samplesPerFrame(), 1152);
+    EXPECT_FLOAT_EQ(source->frameDurationMs(), 1152 * 1000.0f / 44100);
+    EXPECT_EQ(source->frameCount(), 60);
+    EXPECT_EQ(source->totalSamples(), 60u * 1152);
+    EXPECT_FLOAT_EQ(source->durationSeconds(), 60 * 1152 / 44100.0f);
+    EXPECT_FALSE(source->xing().has_value());
+    EXPECT_EQ(source->frameIndex(), 0u);
     EXPECT_EQ(source->position(), 0);
-    EXPECT_EQ(source->lastOpenError, OpenError::None);
+    EXPECT_EQ(source->lastOpenError(), OpenError::None);
 }
 
 TEST(TrackSourceOpen, StreamProperties) {
@@ -91,11 +91,11 @@ TEST(TrackSourceOpen, StreamProperties) {
     };
     for (const auto& c : cases) {
         auto source = openBytes("props.mp3", makeStream(c.header, 40));
-        EXPECT_EQ(source->sampleRate, c.sampleRate) << c.what;
-        EXPECT_EQ(source->samplesPerFrame, c.samplesPerFrame) << c.what;
-        EXPECT_FLOAT_EQ(source->frameDurationMs, float(c.samplesPerFrame * 1000.0 / c.sampleRate))
+        EXPECT_EQ(source->sampleRate(), c.sampleRate) << c.what;
+        EXPECT_EQ(source->samplesPerFrame(), c.samplesPerFrame) << c.what;
+        EXPECT_FLOAT_EQ(source->frameDurationMs(), float(c.samplesPerFrame * 1000.0 / c.sampleRate))
             << c.what;
-        EXPECT_EQ(source->totalSamples, 40u * std::uint64_t(c.samplesPerFrame)) << c.what;
+        EXPECT_EQ(source->totalSamples(), 40u * std::uint64_t(c.samplesPerFrame)) << c.what;
     }
 }
 
@@ -104,7 +104,7 @@ TEST(TrackSourceOpen, Id3v23TagIsSkipped) {
     append(file, makeStream(kMpeg1L3Header, 30));
     auto source = openBytes("v23.mp3", file);
     EXPECT_EQ(source->position(), 4106);
-    EXPECT_EQ(source->frameCount, 30); // the tag's bytes are no frames
+    EXPECT_EQ(source->frameCount(), 30); // the tag's bytes are no frames
     source->rewind();
     EXPECT_EQ(source->position(), 4106);
 }
@@ -115,28 +115,28 @@ TEST(TrackSourceOpen, Id3v24TagHeaderOnlyIsSkipped) {
     auto source = openBytes("v24.mp3", file);
     // The tag body is left to the frame scan; decoding starts right after the tag header.
     EXPECT_EQ(source->position(), 10);
-    EXPECT_EQ(source->frameLength, 417);
+    EXPECT_EQ(source->frameLength(), 417);
 }
 
 TEST(TrackSourceOpen, XingFlags15CountsFramesAndMeansVbr) {
     Bytes file = xingFirstFrame(15, 1000);
     append(file, makeStream(kMpeg1L3Header, 30));
     auto source = openBytes("xing15.mp3", file);
-    ASSERT_TRUE(source->xing.has_value());
-    EXPECT_EQ(source->xing->flags, 15u);
-    EXPECT_EQ(source->frameCount, 1000);
-    EXPECT_FLOAT_EQ(source->durationSeconds, 1000 * 1152 / 44100.0f);
-    EXPECT_EQ(source->xing->quality, 80);
+    ASSERT_TRUE(source->xing().has_value());
+    EXPECT_EQ(source->xing()->flags, 15u);
+    EXPECT_EQ(source->frameCount(), 1000);
+    EXPECT_FLOAT_EQ(source->durationSeconds(), 1000 * 1152 / 44100.0f);
+    EXPECT_EQ(source->xing()->quality, 80);
 }
 
 TEST(TrackSourceOpen, XingFlags7CountsFramesWithoutQuality) {
     Bytes file = xingFirstFrame(7, 500);
     append(file, makeStream(kMpeg1L3Header, 30));
     auto source = openBytes("xing7.mp3", file);
-    ASSERT_TRUE(source->xing.has_value());
-    EXPECT_EQ(source->frameCount, 500);
-    EXPECT_EQ(source->xing->quality, -1);
-    EXPECT_EQ(source->bitrate, 128000);
+    ASSERT_TRUE(source->xing().has_value());
+    EXPECT_EQ(source->frameCount(), 500);
+    EXPECT_EQ(source->xing()->quality, -1);
+    EXPECT_EQ(source->bitrate(), 128000);
 }
 
 TEST(TrackSourceOpen, XingIsReadFromTheFirstFrameFound) {
@@ -145,8 +145,8 @@ TEST(TrackSourceOpen, XingIsReadFromTheFirstFrameFound) {
     append(file, xingFirstFrame(1, 777));
     append(file, makeStream(kMpeg1L3Header, 30));
     auto source = openBytes("xingafter.mp3", file);
-    ASSERT_TRUE(source->xing.has_value());
-    EXPECT_EQ(source->frameCount, 777);
+    ASSERT_TRUE(source->xing().has_value());
+    EXPECT_EQ(source->frameCount(), 777);
 }
 
 TEST(TrackSourceOpen, ReopeningDropsThePreviousXing) {
@@ -155,8 +155,8 @@ TEST(TrackSourceOpen, ReopeningDropsThePreviousXing) {
     append(vbr, makeStream(kMpeg1L3Header, 30));
     ASSERT_TRUE(source->open(writeTempFile("a.mp3", vbr).c_str()));
     ASSERT_TRUE(source->open(writeTempFile("b.mp3", makeStream(kMpeg1L3Header, 30)).c_str()));
-    EXPECT_FALSE(source->xing.has_value());
-    EXPECT_EQ(source->frameCount, 30);
+    EXPECT_FALSE(source->xing().has_value());
+    EXPECT_EQ(source->frameCount(), 30);
 }
 
 struct RefusedCase {
@@ -184,16 +184,16 @@ TEST(TrackSourceOpen, RefusedStreams) {
     };
     for (const RefusedCase& c : cases) {
         auto source = openBytes("refused.mp3", c.bytes, false);
-        EXPECT_EQ(source->lastOpenError, c.error) << c.what;
-        EXPECT_NE(source->path[0], '\0') << c.what; // the file stays open with its path
+        EXPECT_EQ(source->lastOpenError(), c.error) << c.what;
+        EXPECT_NE(source->path()[0], '\0') << c.what; // the file stays open with its path
     }
 }
 
 TEST(TrackSourceOpen, MissingFile) {
     auto source = std::make_unique<TrackSource>();
     EXPECT_FALSE(source->open("/nonexistent/track.mp3"));
-    EXPECT_EQ(source->lastOpenError, OpenError::CannotOpenFile);
-    EXPECT_STREQ(source->path, "");
+    EXPECT_EQ(source->lastOpenError(), OpenError::CannotOpenFile);
+    EXPECT_STREQ(source->path(), "");
 }
 
 TEST(TrackSourceOpen, ModeChangeFailsTheWindowAndALaterOneSucceeds) {
@@ -203,7 +203,7 @@ TEST(TrackSourceOpen, ModeChangeFailsTheWindowAndALaterOneSucceeds) {
     }
     append(file, makeStream(0xFFFB9004, 30));
     auto source = openBytes("modes.mp3", file);
-    EXPECT_EQ(source->header.mode, 0);
+    EXPECT_EQ(source->header().mode, 0);
     EXPECT_EQ(source->position(), 0); // decoding still starts at the region start
 }
 
@@ -216,9 +216,9 @@ Bytes layer1Prefix(int count) {
 
 TEST(TrackSourceOpen, ThirtyTwoWindowsAtMost) {
     auto found = openBytes("k31.mp3", layer1Prefix(31));
-    EXPECT_EQ(found->frameLength, 417);
+    EXPECT_EQ(found->frameLength(), 417);
     auto missed = openBytes("k32.mp3", layer1Prefix(32), false);
-    EXPECT_EQ(missed->lastOpenError, OpenError::NoConsistentFrames);
+    EXPECT_EQ(missed->lastOpenError(), OpenError::NoConsistentFrames);
 }
 
 TEST(TrackSourceOpen, NoSyncAfterAFailedWindowIsReported) {
@@ -226,9 +226,9 @@ TEST(TrackSourceOpen, NoSyncAfterAFailedWindowIsReported) {
     file.resize(6000, 0);
     RecordedMessages messages;
     auto source = std::make_unique<TrackSource>();
-    source->messages = &messages;
+    source->setMessages(&messages);
     EXPECT_FALSE(source->open(writeTempFile("nosync.mp3", file).c_str()));
-    EXPECT_EQ(source->lastOpenError, OpenError::NoFrameSync);
+    EXPECT_EQ(source->lastOpenError(), OpenError::NoFrameSync);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0], "error: Fail to GoToNextFrame!");
 }
@@ -293,7 +293,7 @@ TEST(TrackSourceSeek, ConstantRateOffsetsCountFromTheRegion) {
     const std::vector<unsigned char> wrapped = buildWrappedFile(c);
     auto source = openBytes("seek.exe", Bytes(wrapped.begin(), wrapped.end()));
     source->seekToFrame(100);
-    EXPECT_EQ(source->frameIndex, 100u);
+    EXPECT_EQ(source->frameIndex(), 100u);
     EXPECT_EQ(source->position(), 1234 + 41700);
 }
 
@@ -338,24 +338,24 @@ TEST(TrackClock, AVariableRateWithoutAFrameCountIsRefinedWhilePlaying) {
     Bytes file = makeStream(kMpeg1L3Header, 3);
     append(file, makeStream(kMpeg1L3At320, 200));
     auto source = openBytes("vbr-no-xing.mp3", file);
-    EXPECT_FALSE(source->exactLength);
-    EXPECT_NEAR(source->frameCount, 203, 203 * 0.03);
+    EXPECT_FALSE(source->exactLength());
+    EXPECT_NEAR(source->frameCount(), 203, 203 * 0.03);
     std::int16_t pcm[kMaxFramePcmBytes / 2];
     int frames = 0;
-    while (source->decodeNextFrame(pcm) > 0) {
+    while (source->decodeNextFrame(pcm).bytes > 0) {
         ++frames;
     }
     EXPECT_EQ(frames, 203);
-    EXPECT_EQ(source->frameCount, 203);
-    EXPECT_EQ(source->totalSamples, 203u * 1152);
-    EXPECT_FLOAT_EQ(source->durationSeconds, 203 * 1152 / 44100.0f);
+    EXPECT_EQ(source->frameCount(), 203);
+    EXPECT_EQ(source->totalSamples(), 203u * 1152);
+    EXPECT_FLOAT_EQ(source->durationSeconds(), 203 * 1152 / 44100.0f);
 }
 
 TEST(TrackClock, AConstantRateStreamKeepsItsEstimateWhilePlaying) {
     auto source = openBytes("cbr-clock.mp3", makeStream(kMpeg1L3Header, 50));
     std::int16_t pcm[kMaxFramePcmBytes / 2];
-    while (source->decodeNextFrame(pcm) > 0) {
-        EXPECT_EQ(source->frameCount, 50);
+    while (source->decodeNextFrame(pcm).bytes > 0) {
+        EXPECT_EQ(source->frameCount(), 50);
     }
 }
 

@@ -18,26 +18,26 @@ double passBandFraction(int keptLines) {
 DecodedTrack decodeTrack(const std::string& path, bool gapless) {
     DecodedTrack track;
     auto source = std::make_unique<TrackSource>();
-    source->gapless = gapless;
+    source->setGapless(gapless);
     if (!source->open(path.c_str())) {
-        track.error = openErrorText(source->lastOpenError);
+        track.error = openErrorText(source->lastOpenError());
         return track;
     }
     track.opened = true;
-    track.format = copyOutputFormat(source->decoder);
-    track.layer = source->header.layer;
-    track.hasXing = source->xing.has_value();
+    track.format = source->outputFormat();
+    track.layer = source->header().layer;
+    track.hasXing = source->xing().has_value();
     track.trimmed = source->trimsGaplessly();
-    track.totalSamples = source->totalSamples;
-    if (track.layer == 1) {
-        const Layer3State& l3 = source->decoder.layer3;
+    track.totalSamples = source->totalSamples();
+    if (track.layer == Layer::III) {
+        const Layer3State& l3 = source->decoder().layer3;
         track.passBandFraction = passBandFraction(std::min(l3.bandLimitLong, l3.bandLimitShort));
     } else {
         track.passBandFraction = 30.0 / 32.0;
     }
     std::int16_t pcm[kMaxFramePcmBytes / 2];
     while (track.frames < kMaxFrames) {
-        const int bytes = source->decodeNextFrame(pcm);
+        const int bytes = source->decodeNextFrame(pcm).bytes;
         if (bytes <= 0)
             break;
         track.pcm.insert(track.pcm.end(), pcm, pcm + std::min(bytes / 2, kMaxFramePcmBytes / 2));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoder/DecoderState.h"
+#include "decoder/FrameHeader.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +13,7 @@ struct DecodedTrack {
     bool opened = false;
     std::string error; // why the track did not open
     OutputFormat format;
-    std::int32_t layer = 0;         // header layer bits: 2 Layer II, 1 Layer III
+    Layer layer = Layer::Reserved;
     bool hasXing = false;           // the first frame carries a Xing/Info header
     bool trimmed = false;           // a LAME tag's delay and padding were dropped
     std::uint64_t totalSamples = 0; // per channel, as the source announced at open

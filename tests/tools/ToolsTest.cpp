@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <elf.h>
@@ -190,6 +191,7 @@ TEST_F(Tools, InfoSaysWhyATrackDoesNotOpen) {
         {fixture("l2-m1-32000-st-384-toolong.mp2"), "no three consistent Layer II/III frames"},
         {temp("short.mp3"), "too short"},
         {temp("nosync.mp3"), "no frame sync"},
+        {fixture("l2-m1-48000-mono-224-forbidden.mp2"), "does not allow this bit rate"},
     };
     for (const Case& c : cases) {
         const CommandResult r = run(quoted(TUNPAK_DECODE_TOOL) + " --info " + quoted(c.path));
@@ -197,6 +199,22 @@ TEST_F(Tools, InfoSaysWhyATrackDoesNotOpen) {
         EXPECT_NE(r.output.find(c.reason), std::string::npos) << c.path << ": " << r.output;
         EXPECT_EQ(r.output.find("wrapped="), std::string::npos) << c.path;
     }
+}
+
+// A stream the decoder refuses is no success with an empty file: one line says why, and no
+// output is left behind.
+TEST_F(Tools, DecodingAForbiddenLayer2StreamFails) {
+    const std::string out = temp("forbidden.wav");
+    fs::remove(out);
+    const CommandResult r =
+        run(quoted(TUNPAK_DECODE_TOOL) + " " +
+            quoted(fixture("l2-m1-48000-mono-224-forbidden.mp2")) + " -o " + quoted(out));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("Layer II does not allow this bit rate with this channel mode\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(Tools, PackInfoAndExtractRoundTrip) {

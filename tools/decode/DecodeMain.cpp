@@ -43,12 +43,12 @@ class StderrMessages : public SourceMessages {
 
 bool openTrack(TrackSource& source, const char* path, bool gapless) {
     static StderrMessages messages;
-    source.messages = &messages;
-    source.gapless = gapless;
+    source.setMessages(&messages);
+    source.setGapless(gapless);
     if (source.open(path)) {
         return true;
     }
-    std::fprintf(stderr, "tunpak-decode: %s: %s\n", path, openErrorText(source.lastOpenError));
+    std::fprintf(stderr, "tunpak-decode: %s: %s\n", path, openErrorText(source.lastOpenError()));
     return false;
 }
 
@@ -57,7 +57,7 @@ int showInfo(const char* path, bool gapless) {
     if (!openTrack(*source, path, gapless)) {
         return 1;
     }
-    const bool wrapped = isWrappedPlayerFile(source->file);
+    const bool wrapped = isWrappedPlayerFile(source->trackFile().handle());
     std::fputs(describeTrack(*source, wrapped).c_str(), stdout);
     return 0;
 }
@@ -72,7 +72,7 @@ int decodeToFile(const char* path, const char* outPath, long seekFrame, bool gap
         source->seekToFrame(std::uint32_t(seekFrame));
         source->restartDecoder();
     }
-    const OutputFormat format = copyOutputFormat(source->decoder);
+    const OutputFormat format = source->outputFormat();
     const bool toStdout = std::strcmp(outPath, "-") == 0;
     std::FILE* out = toStdout ? stdout : std::fopen(outPath, "wb");
     if (!out) {
@@ -85,14 +85,15 @@ int decodeToFile(const char* path, const char* outPath, long seekFrame, bool gap
     std::int16_t pcm[kMaxFramePcmBytes / 2];
     unsigned long frames = 0;
     unsigned long long bytes = 0;
+    DecodedFrame frame;
     while (ok) {
-        const int n = source->decodeNextFrame(pcm);
-        if (n <= 0) {
+        frame = source->decodeNextFrame(pcm);
+        if (frame.status != DecodeStatus::Pcm) {
             break;
         }
         ++frames;
-        bytes += std::uint64_t(n);
-        ok = writer.write(pcm, std::size_t(n));
+        bytes += std::uint64_t(frame.bytes);
+        ok = writer.write(pcm, std::size_t(frame.bytes));
     }
     ok = writer.finish() && ok;
     if (!toStdout) {
@@ -102,6 +103,11 @@ int decodeToFile(const char* path, const char* outPath, long seekFrame, bool gap
                  bytes / 2 / std::uint64_t(channels), channels, format.sampleRate);
     if (!ok) {
         std::fprintf(stderr, "tunpak-decode: write error on %s\n", outPath);
+        return 1;
+    }
+    // Output cut short by the stream is no success, whatever was written before.
+    if (frame.status != DecodeStatus::EndOfStream) {
+        std::fprintf(stderr, "tunpak-decode: %s: %s\n", path, decodeStatusText(frame.status));
         return 1;
     }
     return 0;

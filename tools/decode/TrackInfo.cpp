@@ -17,26 +17,22 @@ const char* modeName(int mode) {
     return names[mode & 3];
 }
 
-int layerNumber(int layerCode) {
-    return 4 - layerCode;
-}
-
 } // namespace
 
 std::string bitrateText(const TrackSource& source) {
-    if (source.xing && (source.xing->flags & XingInfo::kQualityFlag) &&
-        !source.xing->constantRate) {
+    if (source.xing() && (source.xing()->flags & XingInfo::kQualityFlag) &&
+        !source.xing()->constantRate) {
         return "VBR";
     }
-    return std::to_string(std::uint32_t(source.bitrate) / 1000);
+    return std::to_string(std::uint32_t(source.bitrate()) / 1000);
 }
 
 std::string describeTrack(const TrackSource& source, bool wrapped) {
     char text[1024];
-    const FrameHeader& h = source.header;
+    const FrameHeader& h = source.header();
     char xingFlags[16] = "none";
-    if (source.xing) {
-        std::snprintf(xingFlags, sizeof xingFlags, "%u", unsigned(source.xing->flags));
+    if (source.xing()) {
+        std::snprintf(xingFlags, sizeof xingFlags, "%u", unsigned(source.xing()->flags));
     }
     std::snprintf(text, sizeof text,
                   "wrapped=%d\n"
@@ -58,13 +54,13 @@ std::string describeTrack(const TrackSource& source, bool wrapped) {
                   "encoder_delay=%d\n"
                   "encoder_padding=%d\n"
                   "audio_offset=%lld\n",
-                  wrapped ? 1 : 0, unsigned(source.regionOffset), unsigned(source.regionLength),
+                  wrapped ? 1 : 0, unsigned(source.regionOffset()), unsigned(source.regionLength()),
                   layerNumber(h.layer), versionName(h), modeName(h.mode),
-                  unsigned(source.sampleRate), int(source.bitrate), bitrateText(source).c_str(),
-                  int(source.frameLength), double(source.frameDurationMs), int(source.frameCount),
-                  (unsigned long long)source.totalSamples,
-                  source.exactLength ? "exact" : "estimated", double(source.durationSeconds),
-                  xingFlags, int(source.encoderDelay), int(source.encoderPadding),
+                  unsigned(source.sampleRate()), int(source.bitrate()), bitrateText(source).c_str(),
+                  int(source.frameLength()), double(source.frameDurationMs()),
+                  int(source.frameCount()), (unsigned long long)source.totalSamples(),
+                  source.exactLength() ? "exact" : "estimated", double(source.durationSeconds()),
+                  xingFlags, int(source.encoderDelay()), int(source.encoderPadding()),
                   source.audioStart());
     return text;
 }

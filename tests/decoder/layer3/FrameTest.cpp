@@ -117,7 +117,7 @@ FrameHeader headerOf(const FrameRecipe& s) {
     FrameHeader h;
     h.syncKind = s.mpeg25 ? 2 : 1;
     h.ID = s.lsf ? 0 : 1;
-    h.layer = 1;
+    h.layer = Layer::III;
     h.protection_bit = s.crc ? 0 : 1;
     h.bitrate_index = s.bitrateIndex;
     h.mode = s.mode;

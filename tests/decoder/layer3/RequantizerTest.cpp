@@ -14,7 +14,7 @@ FrameHeader layer3Header(int id, int syncKind, int sampleRateIndex, int mode) {
     FrameHeader h;
     h.syncKind = syncKind;
     h.ID = id;
-    h.layer = 1;
+    h.layer = Layer::III;
     h.protection_bit = 1;
     h.bitrate_index = 9;
     h.sampling_frequency = sampleRateIndex;
@@ -85,8 +85,8 @@ TEST(ConfigureLayer3Test, RefusesAHeaderThatIsNotLayer3) {
     auto state = std::make_unique<DecoderState>();
     resetDecoder(*state);
     FrameHeader h = layer3Header(1, 1, 0, 1);
-    h.layer = 2;
-    EXPECT_FALSE(configureLayer3(*state, h, 417, 24000));
+    h.layer = Layer::II;
+    EXPECT_EQ(configureLayer3(*state, h, 417, 24000), DecoderStatus::UnsupportedLayer);
 }
 
 class DequantizeTest : public testing::Test {

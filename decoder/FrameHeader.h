@@ -2,12 +2,15 @@
 
 #include <cstdint>
 
+// The header's two-bit layer field, by its code.
+enum class Layer : std::int32_t { Reserved = 0, III = 1, II = 2, I = 3 };
+
 // The thirteen fields of an MPEG audio frame header, each widened to 32 bits, in stream order.
 // Bytes b0..b3: FF FB 90 64 is MPEG-1 Layer III, 128 kbit/s, 44.1 kHz, joint stereo, no CRC.
 struct FrameHeader {
     std::int32_t syncKind = 0; // 0 none, 1 twelve-bit sync (MPEG-1/2), 2 eleven-bit sync (MPEG-2.5)
     std::int32_t ID = 0;       // 1 MPEG-1, 0 lower sampling frequencies
-    std::int32_t layer = 0;    // raw code: 3 Layer I, 2 Layer II, 1 Layer III, 0 reserved
+    Layer layer = Layer::Reserved;
     std::int32_t protection_bit = 0;
     std::int32_t bitrate_index = 0;
     std::int32_t sampling_frequency = 0;
@@ -20,16 +23,34 @@ struct FrameHeader {
     std::int32_t emphasis = 0;
 };
 
+// The layer's number as written: 1, 2 or 3 (0 for the reserved code).
+inline int layerNumber(Layer layer) {
+    return layer == Layer::Reserved ? 0 : 4 - int(layer);
+}
+
 // Frame lengths are always counted without the padding slot; whoever steps from frame to frame
 // adds `padding_bit` (one byte, four for Layer I) itself.
 
 // Most bytes a free-format search looks at from a header.
 inline constexpr std::int32_t kFreeFormatSearchBytes = 10000;
 
+// Reads the four header bytes at `bytes` into `header`. False, with only `syncKind` written (0),
+// when they hold no sync.
+bool readFrameHeaderFields(const std::uint8_t* bytes, FrameHeader& header);
+
+// Sampling frequency in Hz: 44100 for ID 1 and index 0; MPEG-2.5 halves MPEG-2's. 0 for the
+// reserved index 3.
+std::int32_t sampleRateHz(const FrameHeader& header);
+
+// Frame length without padding from the header's bit rate and sampling frequency. 0 for free
+// format (bit-rate index 0), the forbidden bit-rate index 15, the reserved sampling index and
+// the reserved layer.
+std::int32_t tableFrameLength(const FrameHeader& header);
+
 // Parses the header at `bytes` (`available` bytes readable there) and returns the frame length.
-// 0: no sync (only `syncKind` written), reserved layer, or fewer than 4 bytes available.
-// <= 0: forbidden bit-rate index or reserved sampling index. Free format (bit-rate index 0) is
-// measured by searching for the next header; with the reserved sampling index it is refused (0).
+// 0: no sync (only `syncKind` written), reserved layer, forbidden bit-rate index, reserved
+// sampling index, or fewer than 4 bytes available. Free format (bit-rate index 0) is measured by
+// searching for the next header.
 // Example: FF FB 90 64 -> 417 (128 kbit/s at 44.1 kHz).
 std::int32_t parseFrameHeader(const std::uint8_t* bytes, std::int32_t available,
                               FrameHeader& header);

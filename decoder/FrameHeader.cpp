@@ -1,4 +1,4 @@
-#include "source/FrameHeader.h"
+#include "decoder/FrameHeader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,12 +19,9 @@ constexpr std::int32_t kBitrates[2][4][16] = {
      {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0}},
 };
 
-// Sampling frequency / 50 by [ID][sampling_frequency]; the reserved index gives a negative length.
-constexpr std::int32_t kLengthDivisor[2][4] = {{441, 480, 320, -999}, {882, 960, 640, -999}};
-
-constexpr std::int32_t kLayerI = 3;
-constexpr std::int32_t kLayerII = 2;
-constexpr std::int32_t kLayerIII = 1;
+// Sampling frequency in Hz by [ID][sampling_frequency]; MPEG-2.5 (eleven-bit sync) halves the
+// ID 0 row.
+constexpr std::int32_t kSampleRates[2][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}};
 
 // A free-format frame is at least this long...
 constexpr std::int32_t kFreeFormatMinLength = 24;
@@ -35,21 +32,53 @@ bool isSyncPair(std::uint8_t b0, std::uint8_t b1) {
     return b0 == 0xFF && ((b1 & 0xF0) == 0xF0 || (b1 & 0xF0) == 0xE0);
 }
 
+// Sampling frequency / 50 (the row's, not halved for MPEG-2.5): the frame-length divisor.
 std::int32_t divisorOf(const FrameHeader& h) {
-    return kLengthDivisor[h.ID][h.sampling_frequency];
+    return kSampleRates[h.ID & 1][h.sampling_frequency] / 50;
 }
 
 } // namespace
 
 std::int32_t tableBitrateKbps(const FrameHeader& header) {
-    return kBitrates[header.ID & 1][header.layer & 3][header.bitrate_index & 15];
+    return kBitrates[header.ID & 1][int(header.layer) & 3][header.bitrate_index & 15];
+}
+
+std::int32_t sampleRateHz(const FrameHeader& header) {
+    if (header.sampling_frequency < 0 || header.sampling_frequency > 2) {
+        return 0;
+    }
+    const std::int32_t rate = kSampleRates[header.ID & 1][header.sampling_frequency];
+    return header.syncKind == 2 ? rate / 2 : rate;
+}
+
+std::int32_t tableFrameLength(const FrameHeader& header) {
+    const std::int32_t rate = tableBitrateKbps(header);
+    if (rate == 0 || sampleRateHz(header) == 0) {
+        return 0;
+    }
+    const std::int32_t divisor = divisorOf(header);
+    switch (header.layer) {
+    case Layer::I:
+        return (rate * 240 / divisor) * 4;
+    case Layer::II:
+        return rate * 2880 / divisor;
+    case Layer::III:
+        // MPEG-2 frames hold half the samples; MPEG-2.5's halved frequency makes up for it.
+        if (header.ID == 1 || header.syncKind == 2) {
+            return rate * 2880 / divisor;
+        }
+        return rate * 1440 / divisor;
+    case Layer::Reserved:
+        break;
+    }
+    return 0;
 }
 
 std::int32_t freeFormatFrameLength(const std::uint8_t* bytes, std::int32_t available) {
     if (available < 4) {
         return 0;
     }
-    const std::int32_t slot = ((bytes[1] >> 1) & 3) == kLayerI ? 4 : 1;
+    const std::int32_t slot = Layer((bytes[1] >> 1) & 3) == Layer::I ? 4 : 1;
     const std::int32_t pad = (bytes[2] >> 1) & 1;
     const std::int32_t limit = available - 3;
     std::int32_t start = kFreeFormatMinLength;
@@ -87,22 +116,20 @@ std::int32_t freeFormatFrameLength(const std::uint8_t* bytes, std::int32_t avail
     }
 }
 
-std::int32_t parseFrameHeader(const std::uint8_t* bytes, std::int32_t available,
-                              FrameHeader& header) {
+bool readFrameHeaderFields(const std::uint8_t* bytes, FrameHeader& header) {
     header.syncKind = 0;
-    // Four bytes make a header; a sync at the very end of a block is no header.
-    if (available < 4 || bytes[0] != 0xFF) {
-        return 0;
+    if (bytes[0] != 0xFF) {
+        return false;
     }
     if ((bytes[1] & 0xF0) == 0xF0) {
         header.syncKind = 1;
     } else if ((bytes[1] & 0xF0) == 0xE0) {
         header.syncKind = 2;
     } else {
-        return 0;
+        return false;
     }
     header.ID = (bytes[1] >> 3) & 1;
-    header.layer = (bytes[1] >> 1) & 3;
+    header.layer = Layer((bytes[1] >> 1) & 3);
     header.protection_bit = bytes[1] & 1;
     header.bitrate_index = (bytes[2] >> 4) & 15;
     header.sampling_frequency = (bytes[2] >> 2) & 3;
@@ -113,8 +140,17 @@ std::int32_t parseFrameHeader(const std::uint8_t* bytes, std::int32_t available,
     header.copyright = (bytes[3] >> 3) & 1;
     header.original_copy = (bytes[3] >> 2) & 1;
     header.emphasis = bytes[3] & 3;
+    return true;
+}
 
-    if (header.layer == 0) {
+std::int32_t parseFrameHeader(const std::uint8_t* bytes, std::int32_t available,
+                              FrameHeader& header) {
+    // Four bytes make a header; a sync at the very end of a block is no header.
+    if (available < 4) {
+        header.syncKind = 0;
+        return 0;
+    }
+    if (!readFrameHeaderFields(bytes, header) || header.layer == Layer::Reserved) {
         return 0;
     }
     if (header.bitrate_index == 0) {
@@ -124,19 +160,7 @@ std::int32_t parseFrameHeader(const std::uint8_t* bytes, std::int32_t available,
         }
         return freeFormatFrameLength(bytes, std::min(available, kFreeFormatSearchBytes));
     }
-    const std::int32_t rate = tableBitrateKbps(header);
-    const std::int32_t divisor = divisorOf(header);
-    switch (header.layer) {
-    case kLayerI:
-        return (rate * 240 / divisor) * 4;
-    case kLayerII:
-        return rate * 2880 / divisor;
-    default: // Layer III
-        if (header.ID == 1 || header.syncKind == 2) {
-            return rate * 2880 / divisor;
-        }
-        return rate * 1440 / divisor;
-    }
+    return tableFrameLength(header);
 }
 
 std::int32_t parseFrameHeaderAndBitrate(const std::uint8_t* bytes, std::int32_t available,
@@ -155,7 +179,7 @@ std::int32_t parseFrameHeaderAndBitrate(const std::uint8_t* bytes, std::int32_t 
     const std::int64_t product = std::int64_t(length) * divisorOf(header);
     std::int64_t rate;
     switch (header.layer) {
-    case kLayerIII:
+    case Layer::III:
         if (header.ID == 1) {
             rate = product * 1000 / 2880;
         } else if (header.syncKind == 1) {
@@ -164,7 +188,7 @@ std::int32_t parseFrameHeaderAndBitrate(const std::uint8_t* bytes, std::int32_t 
             rate = product * 500 / 1440;
         }
         break;
-    case kLayerII:
+    case Layer::II:
         rate = product * 1000 / 2880;
         break;
     default: // Layer I

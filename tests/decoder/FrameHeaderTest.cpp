@@ -1,4 +1,4 @@
-#include "source/FrameHeader.h"
+#include "decoder/FrameHeader.h"
 #include "tests/source/StreamBuilder.h"
 
 #include <gtest/gtest.h>
@@ -12,36 +12,36 @@ struct LengthCase {
     std::int32_t bitrate; // bits per second
     std::int32_t syncKind;
     std::int32_t id;
-    std::int32_t layer;
+    Layer layer;
 };
 
 // One line per version, layer and sampling index, plus the rejected codes.
 const LengthCase kLengthCases[] = {
-    {"MPEG-1 L3 128k 44.1", 0xFB, 0x90, 0x44, 417, 128000, 1, 1, 1},
-    {"MPEG-1 L3 128k 48", 0xFB, 0x94, 0x44, 384, 128000, 1, 1, 1},
-    {"MPEG-1 L3 128k 32", 0xFB, 0x98, 0x44, 576, 128000, 1, 1, 1},
-    {"MPEG-1 L3 32k 44.1", 0xFB, 0x10, 0xC4, 104, 32000, 1, 1, 1},
-    {"MPEG-1 L3 320k 44.1", 0xFB, 0xE0, 0x44, 1044, 320000, 1, 1, 1},
-    {"MPEG-1 L3 320k 32 CRC", 0xFA, 0xE8, 0xC4, 1440, 320000, 1, 1, 1},
-    {"MPEG-1 L2 192k 44.1", 0xFD, 0xA0, 0x04, 626, 192000, 1, 1, 2},
-    {"MPEG-1 L2 384k 32", 0xFD, 0xE8, 0x04, 1728, 384000, 1, 1, 2},
-    {"MPEG-1 L2 32k 48", 0xFD, 0x14, 0xC4, 96, 32000, 1, 1, 2},
-    {"MPEG-1 L1 384k 44.1", 0xFF, 0xC0, 0x04, 416, 384000, 1, 1, 3},
-    {"MPEG-1 L1 448k 48", 0xFF, 0xE4, 0x04, 448, 448000, 1, 1, 3},
-    {"MPEG-1 L1 32k 44.1", 0xFF, 0x10, 0x04, 32, 32000, 1, 1, 3},
-    {"MPEG-2 L3 64k 22.05", 0xF3, 0x80, 0x44, 208, 64000, 1, 0, 1},
-    {"MPEG-2 L3 64k 24", 0xF3, 0x84, 0x44, 192, 64000, 1, 0, 1},
-    {"MPEG-2 L3 64k 16", 0xF3, 0x88, 0x44, 288, 64000, 1, 0, 1},
-    {"MPEG-2 L3 160k 16", 0xF3, 0xE8, 0x44, 720, 160000, 1, 0, 1},
-    {"MPEG-2 L2 64k 22.05", 0xF5, 0x80, 0x04, 417, 64000, 1, 0, 2},
-    {"MPEG-2 L2 8k 24", 0xF5, 0x14, 0xC4, 48, 8000, 1, 0, 2},
-    {"MPEG-2 L1 256k 22.05", 0xF7, 0xE0, 0x04, 556, 256000, 1, 0, 3},
-    {"MPEG-2.5 L3 64k 11.025", 0xE3, 0x80, 0x44, 417, 64000, 2, 0, 1},
-    {"MPEG-2.5 L3 32k 8", 0xE3, 0x48, 0xC4, 288, 32000, 2, 0, 1},
-    {"MPEG-2.5 L3 8k 12", 0xE3, 0x14, 0xC4, 48, 8000, 2, 0, 1},
-    {"reserved version: E sync, ID 1", 0xEB, 0x90, 0x44, 417, 128000, 2, 1, 1},
-    {"bit-rate index 15", 0xFB, 0xF0, 0x44, 0, 0, 1, 1, 1},
-    {"layer 0", 0xF9, 0x90, 0x44, 0, 0, 1, 1, 0},
+    {"MPEG-1 L3 128k 44.1", 0xFB, 0x90, 0x44, 417, 128000, 1, 1, Layer::III},
+    {"MPEG-1 L3 128k 48", 0xFB, 0x94, 0x44, 384, 128000, 1, 1, Layer::III},
+    {"MPEG-1 L3 128k 32", 0xFB, 0x98, 0x44, 576, 128000, 1, 1, Layer::III},
+    {"MPEG-1 L3 32k 44.1", 0xFB, 0x10, 0xC4, 104, 32000, 1, 1, Layer::III},
+    {"MPEG-1 L3 320k 44.1", 0xFB, 0xE0, 0x44, 1044, 320000, 1, 1, Layer::III},
+    {"MPEG-1 L3 320k 32 CRC", 0xFA, 0xE8, 0xC4, 1440, 320000, 1, 1, Layer::III},
+    {"MPEG-1 L2 192k 44.1", 0xFD, 0xA0, 0x04, 626, 192000, 1, 1, Layer::II},
+    {"MPEG-1 L2 384k 32", 0xFD, 0xE8, 0x04, 1728, 384000, 1, 1, Layer::II},
+    {"MPEG-1 L2 32k 48", 0xFD, 0x14, 0xC4, 96, 32000, 1, 1, Layer::II},
+    {"MPEG-1 L1 384k 44.1", 0xFF, 0xC0, 0x04, 416, 384000, 1, 1, Layer::I},
+    {"MPEG-1 L1 448k 48", 0xFF, 0xE4, 0x04, 448, 448000, 1, 1, Layer::I},
+    {"MPEG-1 L1 32k 44.1", 0xFF, 0x10, 0x04, 32, 32000, 1, 1, Layer::I},
+    {"MPEG-2 L3 64k 22.05", 0xF3, 0x80, 0x44, 208, 64000, 1, 0, Layer::III},
+    {"MPEG-2 L3 64k 24", 0xF3, 0x84, 0x44, 192, 64000, 1, 0, Layer::III},
+    {"MPEG-2 L3 64k 16", 0xF3, 0x88, 0x44, 288, 64000, 1, 0, Layer::III},
+    {"MPEG-2 L3 160k 16", 0xF3, 0xE8, 0x44, 720, 160000, 1, 0, Layer::III},
+    {"MPEG-2 L2 64k 22.05", 0xF5, 0x80, 0x04, 417, 64000, 1, 0, Layer::II},
+    {"MPEG-2 L2 8k 24", 0xF5, 0x14, 0xC4, 48, 8000, 1, 0, Layer::II},
+    {"MPEG-2 L1 256k 22.05", 0xF7, 0xE0, 0x04, 556, 256000, 1, 0, Layer::I},
+    {"MPEG-2.5 L3 64k 11.025", 0xE3, 0x80, 0x44, 417, 64000, 2, 0, Layer::III},
+    {"MPEG-2.5 L3 32k 8", 0xE3, 0x48, 0xC4, 288, 32000, 2, 0, Layer::III},
+    {"MPEG-2.5 L3 8k 12", 0xE3, 0x14, 0xC4, 48, 8000, 2, 0, Layer::III},
+    {"reserved version: E sync, ID 1", 0xEB, 0x90, 0x44, 417, 128000, 2, 1, Layer::III},
+    {"bit-rate index 15", 0xFB, 0xF0, 0x44, 0, 0, 1, 1, Layer::III},
+    {"layer 0", 0xF9, 0x90, 0x44, 0, 0, 1, 1, Layer::Reserved},
 };
 
 TEST(FrameHeader, LengthsAndBitratesForEveryVersionAndLayer) {
@@ -54,6 +54,24 @@ TEST(FrameHeader, LengthsAndBitratesForEveryVersionAndLayer) {
         EXPECT_EQ(h.syncKind, c.syncKind) << c.what;
         EXPECT_EQ(h.ID, c.id) << c.what;
         EXPECT_EQ(h.layer, c.layer) << c.what;
+    }
+}
+
+TEST(FrameHeader, SampleRatesForEveryVersion) {
+    struct {
+        std::uint8_t b1;
+        std::int32_t rates[3]; // by sampling index 0..2
+    } cases[] = {{0xFB, {44100, 48000, 32000}},
+                 {0xF3, {22050, 24000, 16000}},
+                 {0xE3, {11025, 12000, 8000}},
+                 {0xEB, {22050, 24000, 16000}}}; // E sync with ID 1: halved MPEG-1
+    for (const auto& c : cases) {
+        for (int index = 0; index < 3; ++index) {
+            const std::uint8_t bytes[4] = {0xFF, c.b1, std::uint8_t(0x90 | index << 2), 0x44};
+            FrameHeader h;
+            ASSERT_TRUE(readFrameHeaderFields(bytes, h));
+            EXPECT_EQ(sampleRateHz(h), c.rates[index]) << std::hex << int(c.b1) << " " << index;
+        }
     }
 }
 
@@ -75,10 +93,12 @@ TEST(FrameHeader, FieldsComeFromTheirBits) {
     EXPECT_EQ(h.emphasis, 2);
 }
 
-TEST(FrameHeader, ReservedSamplingIndexGivesNoPositiveLength) {
+TEST(FrameHeader, ReservedSamplingIndexGivesNoLength) {
     const std::uint8_t bytes[4] = {0xFF, 0xFB, 0x9C, 0x44};
     FrameHeader h;
-    EXPECT_LT(parseFrameHeader(bytes, 4, h), 0);
+    EXPECT_EQ(parseFrameHeader(bytes, 4, h), 0);
+    EXPECT_EQ(sampleRateHz(h), 0);
+    EXPECT_EQ(tableFrameLength(h), 0);
 }
 
 TEST(FrameHeader, NoSyncWritesOnlyTheSyncKind) {
@@ -87,10 +107,10 @@ TEST(FrameHeader, NoSyncWritesOnlyTheSyncKind) {
     for (const auto* bytes : {notFF, nibbleD}) {
         FrameHeader h;
         h.syncKind = 7;
-        h.layer = 9;
+        h.layer = Layer::I;
         EXPECT_EQ(parseFrameHeader(bytes, 4, h), 0);
         EXPECT_EQ(h.syncKind, 0);
-        EXPECT_EQ(h.layer, 9);
+        EXPECT_EQ(h.layer, Layer::I);
     }
 }
 

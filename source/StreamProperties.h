@@ -1,0 +1,121 @@
+#pragma once
+
+#include "decoder/FrameHeader.h"
+#include "source/ReadAheadFile.h"
+#include "source/SourceMessages.h"
+#include "source/TrackFile.h"
+#include "source/XingInfo.h"
+
+#include <cstdint>
+#include <optional>
+
+// The first-frame scan looks for three frames in windows of three frame windows...
+inline constexpr int kScanWindowBytes = 3 * kFrameWindowBytes;
+// ...and gives up after this many windows.
+inline constexpr int kScanAttempts = 32;
+// Samples a Layer III decoder puts in front of the signal (IMDCT overlap plus synthesis), so the
+// encoder's first sample comes out this far behind its delay.
+inline constexpr int kLayer3DecoderDelay = 529;
+// Frames decoded before a variable-rate stream without a frame count gets its length from their
+// average size instead of the first frames' (fewer would swing the shown duration about).
+inline constexpr std::uint32_t kRefineAfterFrames = 16;
+// Bytes of frame headers walked at open for that average: the read-ahead window, which the scan
+// has mostly loaded already (about 150 frames at 128 kbit/s).
+inline constexpr long long kLengthWalkBytes = kReadAheadBytes;
+
+// Why the last open() failed.
+enum class OpenError {
+    None,
+    CannotOpenFile,           // the file could not be opened for reading
+    TooShort,                 // the stream is shorter than one scan window (4323 bytes)
+    NoConsistentFrames,       // no three consistent Layer II/III frames in the first windows
+    NoFrameSync,              // no frame sync before the end of the MP3 region
+    BitrateNotAllowedForMode, // a Layer II bit rate the standard forbids with the stream's mode
+    NotDecodable,             // the decoder refused the stream's header for another reason
+};
+const char* openErrorText(OpenError error);
+
+// What the opened stream is: where it starts, its format, its length, and the samples a
+// gapless LAME-encoded track leaves out. Found at open by the first-frame scan, the Xing/LAME
+// header and a walk over the first frame headers; a variable-rate stream without a frame count
+// refines its length while it is decoded.
+// Times count samples: a 3 s stereo 44.1 kHz track plays totalSamples = 132300 samples.
+class StreamProperties {
+  public:
+    // Proves the stream at the file's position by three consistent frames. None, or why not.
+    OpenError scan(TrackFile& file, SourceMessages* messages);
+    // The properties of the scanned stream. `gapless` off gives every frame as decoded: the
+    // Xing/Info frame (as silence), the encoder's delay and padding.
+    void compute(TrackFile& file, bool gapless);
+    // A decoded frame of `bytes` with the bit-rate index `bitrateIndex`, `framesDecoded` so far.
+    void noteDecodedFrame(std::int32_t bytes, std::int32_t bitrateIndex);
+
+    // File offset of frame `index` (Xing table of contents when present, else the average
+    // frame size from the first audio frame).
+    long long frameOffset(std::uint32_t index) const;
+    // Whether the Xing/Info frame at the stream's start is to be stepped over.
+    bool skipsInfoFrame() const { return gapless_ && infoFrameBytes_ > 0; }
+    std::int32_t infoFrameBytes() const { return infoFrameBytes_; }
+    // The played range, in samples from the first audio frame's first sample.
+    std::uint64_t leadingSkip() const { return leadingSkip_; }
+    std::uint64_t playEnd() const { return playEnd_; }
+    bool trimsGaplessly() const { return leadingSkip_ > 0 || playEnd_ != UINT64_MAX; }
+
+    const FrameHeader& header() const { return header_; } // the last of the scanned frames
+    const std::optional<XingInfo>& xing() const { return xing_; }
+    long long audioStart() const { return audioStart_; }     // the first frame (Xing/Info included)
+    std::uint32_t sampleRate() const { return sampleRate_; } // Hz
+    std::int32_t bitrate() const { return bitrate_; }        // bits/s of the last scanned frame
+    std::int32_t frameLength() const { return frameLength_; }         // of the last scanned frame
+    std::int32_t samplesPerFrame() const { return samplesPerFrame_; } // per channel
+    float frameDurationMs() const { return frameDurationMs_; }        // 26.122 at 44.1 kHz
+    std::int32_t frameCount() const { return frameCount_; }           // -1 when the region is empty
+    float durationSeconds() const { return durationSeconds_; }        // -1 when the region is empty
+    std::uint64_t totalSamples() const { return totalSamples_; }      // per channel, as played
+    // From the Xing frame count; otherwise an estimate that decoding a variable-rate stream
+    // refines.
+    bool exactLength() const { return exactLength_; }
+    std::int32_t encoderDelay() const { return encoderDelay_; }     // LAME tag; 0 without one
+    std::int32_t encoderPadding() const { return encoderPadding_; } // LAME tag; 0 without one
+
+  private:
+    void setEstimatedLength(double frameBytes);
+    // Without a frame count: the average frame size of the frame headers at the stream's start.
+    void walkFrameHeaders(TrackFile& file);
+
+    FrameHeader header_;
+    std::optional<XingInfo> xing_;
+    std::uint32_t sampleRate_ = 0;
+    std::int32_t bitrate_ = 0;
+    std::int32_t frameLength_ = 0;
+    std::int32_t samplesPerFrame_ = 0;
+    float frameDurationMs_ = 0;
+    std::int32_t frameCount_ = 0;
+    float durationSeconds_ = 0;
+    std::uint64_t totalSamples_ = 0;
+    bool exactLength_ = false;
+    std::int32_t encoderDelay_ = 0;
+    std::int32_t encoderPadding_ = 0;
+    bool gapless_ = true;
+
+    // Where the stream lies: its first frame (the Xing/Info frame when there is one), after any
+    // ID3v2 tag, and the length with padding of that Xing/Info frame (0 without one).
+    long long audioStart_ = 0;
+    long long regionEnd_ = 0;
+    std::int32_t infoFrameBytes_ = 0;
+    // What the first-frame scan saw: the three frames' bytes with padding, and whether they
+    // share one bit rate and are padded as such a stream is.
+    std::int32_t scannedBytes_ = 0;
+    bool scannedConstantRate_ = false;
+    bool scannedPadding_ = false;
+    // Bytes per audio frame used for the length estimate and for seeking without a table.
+    double averageFrameBytes_ = 0;
+    std::uint64_t leadingSkip_ = 0;
+    std::uint64_t playEnd_ = UINT64_MAX;
+    // Frames decoded and their bytes, for refining a variable-rate stream's length.
+    std::uint64_t bytesDecoded_ = 0;
+    std::uint32_t framesDecoded_ = 0;
+    bool variableRate_ = false;
+    std::uint32_t walkedFrames_ = 0; // frames the open's header walk averaged
+    std::uint8_t scanWindow_[kScanWindowBytes] = {};
+};

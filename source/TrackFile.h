@@ -1,0 +1,63 @@
+#pragma once
+
+#include "source/ReadAheadFile.h"
+
+#include <cstdint>
+#include <cstdio>
+
+// Capacity of a path, terminator included (the platform's path limit).
+inline constexpr int kPathCapacity = 4096;
+// The longest frame the first-frame scan accepts, plus a padding byte.
+inline constexpr int kFrameWindowBytes = 1441;
+
+// The open track's file and where its MP3 data lies in it (the region: the whole of a plain
+// file, a part of a wrapped player file). The stream is read through peek and skip, which keep
+// a position of their own, a read-ahead window at a time.
+class TrackFile {
+  public:
+    TrackFile() = default;
+    ~TrackFile();
+    TrackFile(const TrackFile&) = delete;
+    TrackFile& operator=(const TrackFile&) = delete;
+
+    // Opens `path` for reading (regular files only); the region is the whole file until
+    // setRegion. False, with path() empty, when it cannot be opened.
+    bool open(const char* path);
+    void close();
+
+    const char* path() const { return path_; } // empty until a file has been opened
+    std::FILE* handle() const { return file_; }
+    std::uint32_t regionOffset() const { return regionOffset_; }
+    std::uint32_t regionLength() const { return regionLength_; }
+    long long regionEnd() const { return (long long)regionOffset_ + regionLength_; }
+    void setRegion(std::uint32_t offset, std::uint32_t length);
+
+    // Back to the start of the region, past an ID3v2.3 tag.
+    void rewind();
+    // Reads `count` bytes at the current position without moving it. 0 when they would reach
+    // past the end of the region; otherwise the count read.
+    int peek(std::uint8_t* buffer, int count);
+    // Moves the position by `count` bytes (negative moves back; never before the file's start).
+    void skip(long count);
+    // Moves to the absolute file offset `offset` (a negative one is ignored).
+    void moveTo(long long offset);
+    // Absolute file offset of the next byte peek reads; -1 with no file.
+    long long position() const;
+    // Moves forward to the next candidate frame sync (never the byte at the current position);
+    // false when the region ends first.
+    bool resync();
+    // The bytes at `offset` through the read-ahead window, whatever the position and region.
+    std::size_t readAt(long long offset, std::uint8_t* out, std::size_t count);
+    // A read inside the region came back short since the open: the file was cut or failed.
+    bool readFailed() const { return readFailed_; }
+
+  private:
+    char path_[kPathCapacity] = {};
+    std::FILE* file_ = nullptr;
+    std::uint32_t regionOffset_ = 0;
+    std::uint32_t regionLength_ = 0; // an ID3v2 tag at the region's start included
+    long long position_ = 0;
+    bool readFailed_ = false;
+    ReadAheadFile readAhead_;
+    std::uint8_t resyncWindow_[kFrameWindowBytes] = {};
+};
