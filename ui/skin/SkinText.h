@@ -20,7 +20,9 @@ int wrappedTextHeight(std::string_view text, int width);
 
 // Draws `text` on one line into `target`, left- or right-aligned. The line's box sits on the
 // bottom row, so descenders and underscores show however short the strip is; what does not fit
-// is cut at the top and the far side.
+// is cut at the top and the far side. In the 12-pixel strips that is only the top row or two of
+// an accent over a capital: the font's full height is 14 pixels, and a file name's underscores
+// matter more than the tip of an accent.
 enum class LineAlign { Left, Right };
 void drawTextLine(Surface& target, std::string_view text, Pixel color, LineAlign align);
 

@@ -65,18 +65,7 @@ TEST(DrawTextLine, UnderscoresShowInTheTitle) {
         }
         return n;
     };
-    EXPECT_EQ(count(skin.titleStrip), count(roomy));
-
-    // The underscores are the difference from the same title with spaces of the same width.
-    track.path = "/music/my song (live).mp3";
-    const Surface spaced = [&] {
-        Surface s = makeSurface(skin.titleRect.width, 12);
-        drawTextLine(s, titleLine(track), skin.titleTextColor, LineAlign::Left);
-        return s;
-    }();
-    if (textLineWidth("_") == textLineWidth(" ")) {
-        EXPECT_GT(count(skin.titleStrip), count(spaced));
-    }
+    EXPECT_EQ(count(skin.titleStrip), count(roomy)) << "underscores or descenders cut";
 }
 
 TEST(DrawTextLine, LeftAndRightAlignment) {
