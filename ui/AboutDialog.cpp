@@ -75,14 +75,14 @@ AboutDialog::AboutDialog(QWidget* owner, const std::string& infoText, const std:
     ok->setDefault(true);
     auto* infoCaption = new QLabel(QStringLiteral("Information:"), this);
     infoCaption->setGeometry(du.rect(7, 7, 42, 8));
-    info = new QLabel(decodeWrappedText(infoText), this);
+    info = new QLabel(QString::fromStdString(decodeWrappedText(infoText)), this);
     info->setGeometry(du.rect(7, 17, 125, 43));
     info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     info->setWordWrap(true);
     info->setTextFormat(Qt::PlainText);
     auto* linkCaption = new QLabel(QStringLiteral("Link to website:"), this);
     linkCaption->setGeometry(du.rect(7, 63, 52, 8));
-    const QString linkShown = decodeWrappedText(linkText);
+    const QString linkShown = QString::fromStdString(decodeWrappedText(linkText));
     QString shownOnButton = linkShown;
     link = new QPushButton(shownOnButton.replace(QLatin1Char('&'), QLatin1String("&&")), this);
     link->setGeometry(du.rect(7, 74, 125, 14));

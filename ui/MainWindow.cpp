@@ -355,15 +355,16 @@ void MainWindow::onTimer() {
     if (tickWork) {
         tickWork();
     }
-    update(scrollTitle(skin));
+    update(toQRect(scrollTitle(skin)));
     updateBandLevels(bands, player);
     updatePeakLevels(bands);
-    update(paintSpectrumPicture(skin, bands.bandLevel, bands.peakLevel, player.position()));
+    update(
+        toQRegion(paintSpectrumPicture(skin, bands.bandLevel, bands.peakLevel, player.position())));
     if (!seekDragging) {
         const TimeAndSeekUpdate moved =
             updateTimeAndSeek(skin, static_cast<std::uint32_t>(std::max(player.position(), 0)),
                               player.durationSeconds());
-        update(moved.timeRect);
+        update(toQRect(moved.timeRect));
         if (moved.seekX && controls.seekIndicator != nullptr) {
             controls.seekIndicator->moveTo(*moved.seekX, skin_layout::kSeekTrack.y());
         }

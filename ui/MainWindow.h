@@ -4,8 +4,8 @@
 #include "playback/PlayerListener.h"
 #include "playback/SpectrumBands.h"
 #include "ui/PlayList.h"
+#include "ui/SkinControls.h"
 #include "ui/UserDialogs.h"
-#include "ui/skin/SkinControls.h"
 #include "ui/skin/SkinSurfaces.h"
 
 #include <QTimer>

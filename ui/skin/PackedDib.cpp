@@ -140,14 +140,14 @@ std::optional<DibLayout> locateParts(std::span<const std::uint8_t> dib, const Di
 }
 
 // The colour table as far as it goes; indices beyond it are black.
-std::array<QRgb, 256> readPalette(std::span<const std::uint8_t> dib, const DibFormat& f,
-                                  const DibLayout& l) {
-    std::array<QRgb, 256> palette;
+std::array<Pixel, 256> readPalette(std::span<const std::uint8_t> dib, const DibFormat& f,
+                                   const DibLayout& l) {
+    std::array<Pixel, 256> palette;
     for (std::uint64_t i = 0; i < palette.size(); ++i) {
-        palette[i] = qRgb(0, 0, 0);
+        palette[i] = rgbPixel(0, 0, 0);
         if (f.paletted && i < l.colorCount) {
             std::size_t at = f.headerSize + i * 4;
-            palette[i] = qRgb(dib[at + 2], dib[at + 1], dib[at]);
+            palette[i] = rgbPixel(dib[at + 2], dib[at + 1], dib[at]);
         }
     }
     return palette;
@@ -156,12 +156,14 @@ std::array<QRgb, 256> readPalette(std::span<const std::uint8_t> dib, const DibFo
 // One row of `width` pixels from `bits`.
 struct RowDecoder {
     int bitCount;
-    std::array<QRgb, 256> palette;
+    std::array<Pixel, 256> palette;
     Channel red, green, blue;
 
-    QRgb masked(std::uint32_t p) const { return qRgb(red.value(p), green.value(p), blue.value(p)); }
+    Pixel masked(std::uint32_t p) const {
+        return rgbPixel(red.value(p), green.value(p), blue.value(p));
+    }
 
-    void decode(const std::uint8_t* bits, std::int64_t width, QRgb* out) const {
+    void decode(const std::uint8_t* bits, std::int64_t width, Pixel* out) const {
         for (std::int64_t x = 0; x < width; ++x) {
             switch (bitCount) {
             case 1:
@@ -177,7 +179,7 @@ struct RowDecoder {
                 out[x] = masked(readU16(std::span(bits + x * 2, 2), 0));
                 break;
             case 24:
-                out[x] = qRgb(bits[x * 3 + 2], bits[x * 3 + 1], bits[x * 3]);
+                out[x] = rgbPixel(bits[x * 3 + 2], bits[x * 3 + 1], bits[x * 3]);
                 break;
             default:
                 out[x] = masked(readU32(std::span(bits + x * 4, 4), 0));
@@ -189,7 +191,7 @@ struct RowDecoder {
 
 } // namespace
 
-QImage bitmapFromPackedDib(std::span<const std::uint8_t> dib) {
+Surface bitmapFromPackedDib(std::span<const std::uint8_t> dib) {
     const std::optional<DibFormat> format = readFormat(dib);
     if (!format) {
         return {};
@@ -198,7 +200,7 @@ QImage bitmapFromPackedDib(std::span<const std::uint8_t> dib) {
     if (!layout) {
         return {};
     }
-    QImage image(int(format->width), int(format->height), QImage::Format_RGB32);
+    Surface image(int(format->width), int(format->height));
     if (image.isNull()) {
         return {};
     }
@@ -208,7 +210,7 @@ QImage bitmapFromPackedDib(std::span<const std::uint8_t> dib) {
     for (std::int64_t y = 0; y < format->height; ++y) {
         const std::int64_t sourceRow = format->topDown ? y : format->height - 1 - y;
         rows.decode(dib.data() + layout->bitsOffset + sourceRow * layout->stride, format->width,
-                    reinterpret_cast<QRgb*>(image.scanLine(int(y))));
+                    image.row(int(y)));
     }
     return image;
 }

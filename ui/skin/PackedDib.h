@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QImage>
+#include "ui/skin/Surface.h"
 
 #include <cstdint>
 #include <span>
@@ -8,6 +8,6 @@
 // Decodes a packed device-independent bitmap (a BMP file without its 14-byte file header: info
 // header, colour table or bit-field masks, pixel rows) to a 32-bit surface. Handles 1, 4 and 8
 // bits per pixel through the colour table, 16 and 32 bits (plain or bit fields) and 24 bits,
-// bottom-up and top-down. A null image for anything else, or when the header or the rows do not
+// bottom-up and top-down. A null surface for anything else, or when the header or the rows do not
 // fit in the block; it never reads outside `dib` and never allocates more than the rows need.
-QImage bitmapFromPackedDib(std::span<const std::uint8_t> dib);
+Surface bitmapFromPackedDib(std::span<const std::uint8_t> dib);

@@ -2,8 +2,6 @@
 #include "ui/skin/SkinLayout.h"
 #include "ui/skin/SkinSurfaces.h"
 
-#include <QPainter>
-
 using namespace skin_layout;
 
 int sheetXForControl(int controlId, PlayerState playerState, bool loopEnabled) {
@@ -31,64 +29,35 @@ int sheetXForControl(int controlId, PlayerState playerState, bool loopEnabled) {
     return active ? spec->activeSheetX : spec->sheetX;
 }
 
-QImage composeControl(const SkinSurfaces& skin, const QRect& controlRect, int sheetX,
-                      bool pressed) {
-    QImage image = makeSurface(controlRect.width(), controlRect.height());
+Surface composeControl(const SkinSurfaces& skin, const Rect& controlRect, int sheetX,
+                       bool pressed) {
+    Surface image = makeSurface(controlRect.width, controlRect.height);
     if (!skin.prepared) {
         return image;
     }
-    copyRect(image, 0, 0, controlRect.width(), controlRect.height(), skin.backBuffer,
-             controlRect.x(), controlRect.y());
+    copyRect(image, 0, 0, controlRect.width, controlRect.height, skin.backBuffer, controlRect.x,
+             controlRect.y);
     int shift = pressed ? 1 : 0;
-    blendOnto(image, shift, shift, controlRect.width(), controlRect.height(), skin.controlSheet,
-              sheetX, 0);
+    blendOnto(image, shift, shift, controlRect.width, controlRect.height, skin.controlSheet, sheetX,
+              0);
     return image;
 }
 
-namespace {
-
-// Skin pixels become solid blocks at any device pixel ratio: no smoothing when scaled.
-void drawCrisp(QPainter& painter, const QRect& target, const QImage& image, const QRect& source) {
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(target, image, source);
-}
-
-} // namespace
-
-void drawControl(const SkinSurfaces& skin, QPainter& painter, const QRect& controlRect, int sheetX,
-                 bool pressed) {
-    if (!skin.prepared) {
-        return;
-    }
-    QImage image = composeControl(skin, controlRect, sheetX, pressed);
-    drawCrisp(painter, QRect(0, 0, controlRect.width(), controlRect.height()), image, image.rect());
-}
-
-void paintFromBackBuffer(const SkinSurfaces& skin, QPainter& painter, const QRect& updateRect) {
-    if (!skin.prepared) {
-        return;
-    }
-    QRect area = updateRect.intersected(skin.windowPicture.rect());
-    if (!area.isEmpty()) {
-        drawCrisp(painter, area, skin.windowPicture, area);
-    }
-}
-
-QImage composeWindow(const SkinSurfaces& skin, const ControlLook& look, int seekX, int volumeX) {
+Surface composeWindow(const SkinSurfaces& skin, const ControlLook& look, int seekX, int volumeX) {
     if (!skin.prepared) {
         return makeSurface(kWindowWidth, kWindowHeight);
     }
-    QImage window = skin.windowPicture.copy();
+    Surface window = skin.windowPicture;
     for (const ControlSpec& spec : kControls) {
-        QRect rect = toQRect(spec.rect);
+        Rect rect = spec.rect;
         if (spec.id == kSeekIndicator) {
-            rect.moveLeft(seekX);
+            rect.x = seekX;
         } else if (spec.id == kVolumeIndicator) {
-            rect.moveLeft(volumeX);
+            rect.x = volumeX;
         }
-        QImage control = composeControl(
+        Surface control = composeControl(
             skin, rect, sheetXForControl(spec.id, look.playerState, look.loopEnabled), false);
-        copyRect(window, rect.x(), rect.y(), rect.width(), rect.height(), control, 0, 0);
+        copyRect(window, rect.x, rect.y, rect.width, rect.height, control, 0, 0);
     }
     return window;
 }

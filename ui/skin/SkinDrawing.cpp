@@ -3,6 +3,7 @@
 #include "ui/skin/SkinLayout.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -12,7 +13,7 @@ struct Span2D {
     int x, y, sx, sy, width, height;
 };
 
-bool clipRects(const QImage& a, int x, int y, const QImage& b, int sx, int sy, int width,
+bool clipRects(const Surface& a, int x, int y, const Surface& b, int sx, int sy, int width,
                int height, Span2D& out) {
     if (a.isNull() || b.isNull() || width <= 0 || height <= 0) {
         return false;
@@ -28,17 +29,12 @@ bool clipRects(const QImage& a, int x, int y, const QImage& b, int sx, int sy, i
     return true;
 }
 
-const QRgb* row(const QImage& image, int y) {
-    return reinterpret_cast<const QRgb*>(image.constScanLine(y));
-}
-
 // The source rows of a clipped rectangle. Read in place, without an allocation, unless the
-// source is the destination itself (the rectangles may overlap); then from a copy. A source that
-// merely shares pixels with the destination stays as it is: writing detaches the destination.
+// source is the destination itself (the rectangles may overlap); then from a copy.
 class SourceRows {
   public:
-    SourceRows(const QImage& destination, const QImage& source, const Span2D& s) {
-        const QImage* image = &source;
+    SourceRows(const Surface& destination, const Surface& source, const Span2D& s) {
+        const Surface* image = &source;
         int left = s.sx;
         int top = s.sy;
         if (&source == &destination) {
@@ -46,53 +42,47 @@ class SourceRows {
             image = &owned;
             left = top = 0;
         }
-        stride = image->bytesPerLine();
-        first = image->constBits() + static_cast<qsizetype>(top) * stride +
-                static_cast<qsizetype>(left) * static_cast<qsizetype>(sizeof(QRgb));
+        first = image->row(top) + left;
+        stride = image->width();
     }
-    const QRgb* row(int j) const { return reinterpret_cast<const QRgb*>(first + j * stride); }
+    const Pixel* row(int j) const { return first + static_cast<std::ptrdiff_t>(j) * stride; }
 
   private:
-    QImage owned;
-    const uchar* first = nullptr;
-    qsizetype stride = 0;
+    Surface owned;
+    const Pixel* first = nullptr;
+    std::ptrdiff_t stride = 0;
 };
 
-// The destination rows of a clipped rectangle; the image is detached once, not once a row.
+// The destination rows of a clipped rectangle.
 class DestinationRows {
   public:
-    DestinationRows(QImage& destination, const Span2D& s) {
-        stride = destination.bytesPerLine();
-        first = destination.bits() + static_cast<qsizetype>(s.y) * stride +
-                static_cast<qsizetype>(s.x) * static_cast<qsizetype>(sizeof(QRgb));
-    }
-    QRgb* row(int j) const { return reinterpret_cast<QRgb*>(first + j * stride); }
+    DestinationRows(Surface& destination, const Span2D& s)
+        : first(destination.row(s.y) + s.x), stride(destination.width()) {}
+    Pixel* row(int j) const { return first + static_cast<std::ptrdiff_t>(j) * stride; }
 
   private:
-    uchar* first = nullptr;
-    qsizetype stride = 0;
+    Pixel* first = nullptr;
+    std::ptrdiff_t stride = 0;
 };
 
-bool isWhite(QRgb pixel) {
+bool isWhite(Pixel pixel) {
     return (pixel & 0xFFFFFF) == 0xFFFFFF;
 }
 
 } // namespace
 
-QImage makeSurface(int width, int height) {
-    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
-    image.fill(kSkinWhite);
-    return image;
+Surface makeSurface(int width, int height) {
+    return Surface(std::max(width, 1), std::max(height, 1), kSkinWhite);
 }
 
-QRgb sheetPixel(const QImage& sheet, int x, int y) {
+Pixel sheetPixel(const Surface& sheet, int x, int y) {
     if (sheet.isNull() || x < 0 || y < 0 || x >= sheet.width() || y >= sheet.height()) {
         return kSkinWhite;
     }
-    return row(sheet, y)[x] | 0xFF000000;
+    return sheet.pixel(x, y) | 0xFF000000;
 }
 
-void blendOnto(QImage& base, int x, int y, int width, int height, const QImage& overlay, int ox,
+void blendOnto(Surface& base, int x, int y, int width, int height, const Surface& overlay, int ox,
                int oy) {
     Span2D s;
     if (!clipRects(base, x, y, overlay, ox, oy, width, height, s)) {
@@ -102,32 +92,32 @@ void blendOnto(QImage& base, int x, int y, int width, int height, const QImage& 
     const SourceRows over(base, overlay, s);
     const DestinationRows target(base, s);
     for (int j = 0; j < s.height; ++j) {
-        QRgb* b = target.row(j);
-        const QRgb* o = over.row(j);
+        Pixel* b = target.row(j);
+        const Pixel* o = over.row(j);
         for (int i = 0; i < s.width; ++i) {
             if (isWhite(o[i])) {
                 continue;
             }
-            int r = (qRed(o[i]) + qRed(b[i])) / 2;
-            int g = (qGreen(o[i]) + qGreen(b[i])) / 2;
-            int bl = (qBlue(o[i]) + qBlue(b[i])) / 2;
-            b[i] = qRgb(r, g, bl);
+            int r = (pixelRed(o[i]) + pixelRed(b[i])) / 2;
+            int g = (pixelGreen(o[i]) + pixelGreen(b[i])) / 2;
+            int bl = (pixelBlue(o[i]) + pixelBlue(b[i])) / 2;
+            b[i] = rgbPixel(r, g, bl);
         }
     }
 }
 
-void transparentCopy(QImage& destination, int x, int y, int width, int height, const QImage& source,
-                     int sx, int sy, QRgb key) {
+void transparentCopy(Surface& destination, int x, int y, int width, int height,
+                     const Surface& source, int sx, int sy, Pixel key) {
     Span2D s;
     if (!clipRects(destination, x, y, source, sx, sy, width, height, s)) {
         return;
     }
     const SourceRows src(destination, source, s);
     const DestinationRows target(destination, s);
-    QRgb keyColor = key & 0xFFFFFF;
+    Pixel keyColor = key & 0xFFFFFF;
     for (int j = 0; j < s.height; ++j) {
-        QRgb* d = target.row(j);
-        const QRgb* o = src.row(j);
+        Pixel* d = target.row(j);
+        const Pixel* o = src.row(j);
         for (int i = 0; i < s.width; ++i) {
             if ((o[i] & 0xFFFFFF) != keyColor) {
                 d[i] = o[i] | 0xFF000000;
@@ -136,7 +126,7 @@ void transparentCopy(QImage& destination, int x, int y, int width, int height, c
     }
 }
 
-void copyRect(QImage& destination, int x, int y, int width, int height, const QImage& source,
+void copyRect(Surface& destination, int x, int y, int width, int height, const Surface& source,
               int sx, int sy) {
     Span2D s;
     if (!clipRects(destination, x, y, source, sx, sy, width, height, s)) {
@@ -149,17 +139,17 @@ void copyRect(QImage& destination, int x, int y, int width, int height, const QI
     }
 }
 
-void drawPanel(QImage& destination, int x, int y, int width, int height, const QImage& source,
-               int sx, int sy, const QImage& sheet, int column, int fillRow) {
+void drawPanel(Surface& destination, int x, int y, int width, int height, const Surface& source,
+               int sx, int sy, const Surface& sheet, int column, int fillRow) {
     if (width <= 0 || height <= 0) {
         return;
     }
-    QImage panel = makeSurface(width, height);
-    QRgb fill =
+    Surface panel = makeSurface(width, height);
+    Pixel fill =
         fillRow == skin_layout::kWhiteFillRow ? kSkinWhite : sheetPixel(sheet, column, fillRow);
     panel.fill(fill);
-    QRgb light = sheetPixel(sheet, column, skin_layout::kEdgeLightRow);
-    QRgb dark = sheetPixel(sheet, column, skin_layout::kEdgeDarkRow);
+    Pixel light = sheetPixel(sheet, column, skin_layout::kEdgeLightRow);
+    Pixel dark = sheetPixel(sheet, column, skin_layout::kEdgeDarkRow);
     // Up the left column from the bottom-left corner, then along the top row; then down the right
     // column and back along the bottom row, each line without its end point.
     for (int j = height - 1; j >= 1; --j) {
@@ -175,7 +165,7 @@ void drawPanel(QImage& destination, int x, int y, int width, int height, const Q
         panel.setPixel(i, height - 1, dark);
     }
     // The source rectangle as it stands; pixels outside the source stay white (no change).
-    QImage under = makeSurface(width, height);
+    Surface under = makeSurface(width, height);
     copyRect(under, 0, 0, width, height, source, sx, sy);
     blendOnto(under, 0, 0, width, height, panel, 0, 0);
     copyRect(destination, x, y, width, height, under, 0, 0);

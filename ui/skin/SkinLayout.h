@@ -17,6 +17,8 @@ struct Rect {
     }
     // The rectangle with `by` more pixels on every side.
     constexpr Rect grown(int by) const { return {x - by, y - by, width + 2 * by, height + 2 * by}; }
+    constexpr bool isEmpty() const { return width <= 0 || height <= 0; }
+    constexpr bool operator==(const Rect&) const = default;
 };
 
 inline constexpr int kWindowWidth = 256;

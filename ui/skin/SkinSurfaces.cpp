@@ -5,13 +5,12 @@
 #include "ui/skin/PackedDib.h"
 #include "ui/skin/SkinDrawing.h"
 #include "ui/skin/SkinLayout.h"
+#include "ui/skin/SkinText.h"
 #include "ui/skin/WrappedText.h"
-
-#include <QFontMetrics>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 using namespace skin_layout;
 
@@ -19,19 +18,16 @@ namespace {
 
 // A scroll text taller than this is cut: it bounds the strip's memory (240 x 16384 x 4 bytes).
 constexpr int kMaxScrollHeight = 16384;
-// Room to measure the word-wrapped scroll text in.
-constexpr int kScrollMeasureHeight = 1 << 24;
-constexpr int kUiFontPixels = 11;
 
-QImage decodeOr(std::span<const std::uint8_t> dib, std::span<const std::uint8_t> fallback) {
-    QImage image = dib.empty() ? QImage() : bitmapFromPackedDib(dib);
+Surface decodeOr(std::span<const std::uint8_t> dib, std::span<const std::uint8_t> fallback) {
+    Surface image = dib.empty() ? Surface() : bitmapFromPackedDib(dib);
     return image.isNull() ? bitmapFromPackedDib(fallback) : image;
 }
 
 // The background repeated from the window's origin.
-void tile(QImage& target, const QImage& pattern) {
+void tile(Surface& target, const Surface& pattern) {
     if (pattern.isNull()) {
-        target.fill(qRgb(0, 0, 0));
+        target.fill(rgbPixel(0, 0, 0));
         return;
     }
     for (int y = 0; y < target.height(); y += pattern.height()) {
@@ -41,19 +37,9 @@ void tile(QImage& target, const QImage& pattern) {
     }
 }
 
-QImage textStrip(const QFont& font, QRgb color, int width, int height, int flags,
-                 const QString& text) {
-    QImage strip = makeSurface(width, height);
-    QPainter painter(&strip);
-    painter.setFont(font);
-    painter.setPen(QColor::fromRgb(color));
-    painter.drawText(QRect(0, 0, width, height), flags, text);
-    return strip;
-}
-
 // The sheet's horizontal bar gradient turned upright, its left end at the bottom.
-QImage uprightBarGradient(const QImage& sheet) {
-    QImage strip = makeSurface(kBarWidth, kBarHeight);
+Surface uprightBarGradient(const Surface& sheet) {
+    Surface strip = makeSurface(kBarWidth, kBarHeight);
     for (int i = 0; i < kBarHeight; ++i) {
         for (int j = 0; j < kBarWidth; ++j) {
             strip.setPixel(j, kBarHeight - 1 - i,
@@ -64,7 +50,7 @@ QImage uprightBarGradient(const QImage& sheet) {
 }
 
 // The background tiled from the window's origin, and the panels over it.
-void drawBackBuffer(SkinSurfaces& skin, const QImage& background) {
+void drawBackBuffer(SkinSurfaces& skin, const Surface& background) {
     skin.backBuffer = makeSurface(kWindowWidth, kWindowHeight);
     tile(skin.backBuffer, background);
     for (const PanelSpec& panel : kPanels) {
@@ -78,27 +64,27 @@ void drawBackBuffer(SkinSurfaces& skin, const QImage& background) {
 // peak-marker colour; the painter copies bars and peaks out of them.
 void drawSpectrumLayers(SkinSurfaces& skin) {
     const Rect& area = kSpectrumArea;
-    const QImage bar = uprightBarGradient(skin.controlSheet);
-    skin.spectrumLit = skin.backBuffer.copy(toQRect(area));
+    const Surface bar = uprightBarGradient(skin.controlSheet);
+    skin.spectrumLit = skin.backBuffer.copy(area.x, area.y, area.width, area.height);
     for (int x = 0; x <= area.width - kBarPitch; x += kBarPitch) {
         blendOnto(skin.spectrumLit, x, 1, kBarWidth, kBarHeight, bar, 0, 0);
     }
     // The panel is one pixel larger all round, so that its bevel falls outside the area.
     const Rect panel = area.grown(1);
-    skin.spectrumPeak = skin.backBuffer.copy(toQRect(area));
+    skin.spectrumPeak = skin.backBuffer.copy(area.x, area.y, area.width, area.height);
     drawPanel(skin.spectrumPeak, -1, -1, panel.width, panel.height, skin.backBuffer, panel.x,
               panel.y, skin.controlSheet, kPeakColumn, kEdgeLightRow);
     skin.spectrumCanvas = makeSurface(area.width, area.height);
 }
 
 void drawTitleStrip(SkinSurfaces& skin, const SkinTrackInfo& track) {
-    const QString title = titleLine(track);
-    const int width = std::max(QFontMetrics(skin.uiFont).horizontalAdvance(title), kTitleMinWidth);
-    skin.titleRect = QRect(0, 0, width, kTitleArea.height);
+    const std::string title = titleLine(track);
+    const int width = std::max(textLineWidth(title), kTitleMinWidth);
+    skin.titleRect = Rect{0, 0, width, kTitleArea.height};
     skin.titleOffset = 0;
     skin.titleTextColor = sheetPixel(skin.controlSheet, kTitleColumn, kTextRow);
-    skin.titleStrip = textStrip(skin.uiFont, skin.titleTextColor, width, kTitleArea.height,
-                                Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title);
+    skin.titleStrip = makeSurface(width, kTitleArea.height);
+    drawTextLine(skin.titleStrip, title, skin.titleTextColor, LineAlign::Left);
 }
 
 // The scroll text word-wrapped to the spectrum's width; it scrolls by its height over the track.
@@ -107,25 +93,19 @@ void drawScrollStrip(SkinSurfaces& skin, const SkinTrackInfo& track) {
     skin.hasScrollText = track.scrollText.has_value();
     skin.scrollRate = 0;
     if (!skin.hasScrollText) {
-        skin.scrollRect = QRect(0, 0, kScrollWidth, 0);
+        skin.scrollRect = Rect{0, 0, kScrollWidth, 0};
         skin.scrollStrip = makeSurface(kScrollWidth, 1);
         return;
     }
-    const QString text = decodeWrappedText(*track.scrollText);
-    constexpr int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-    int height = text.isEmpty() ? 0
-                                : QFontMetrics(skin.uiFont)
-                                      .boundingRect(QRect(0, 0, kScrollWidth, kScrollMeasureHeight),
-                                                    flags, text)
-                                      .height();
-    height = std::clamp(height, 0, kMaxScrollHeight);
-    skin.scrollRect = QRect(0, 0, kScrollWidth, height);
+    const std::string text = decodeWrappedText(*track.scrollText);
+    const int height = std::clamp(wrappedTextHeight(text, kScrollWidth), 0, kMaxScrollHeight);
+    skin.scrollRect = Rect{0, 0, kScrollWidth, height};
     // A track shorter than a tenth of a second keeps the text still rather than dividing by 0.
     if (track.durationSeconds > 0) {
         skin.scrollRate = height / (track.durationSeconds * 10);
     }
-    skin.scrollStrip = textStrip(skin.uiFont, skin.scrollTextColor, kScrollWidth,
-                                 std::max(height, 1), flags, text);
+    skin.scrollStrip = makeSurface(kScrollWidth, height);
+    drawWrappedText(skin.scrollStrip, text, skin.scrollTextColor);
 }
 
 // Empty until the first tick draws the time.
@@ -146,41 +126,28 @@ void drawFrame(SkinSurfaces& skin) {
 
 } // namespace
 
-QFont makeUiFont() {
-    QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(kUiFontPixels);
-    font.setWeight(QFont::Normal);
-    font.setStyleStrategy(QFont::NoAntialias);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    return font;
-}
-
-QString titleLine(const SkinTrackInfo& track) {
+std::string titleLine(const SkinTrackInfo& track) {
     if (track.path.empty()) {
-        return QStringLiteral("    Tunpak Player    ");
+        return "    Tunpak Player    ";
     }
     // Whole seconds, truncated; an empty region's duration of -1 shows as 0:00.
     int seconds = std::max(0, int(std::clamp(track.durationSeconds, -1.0, 2147483647.0)));
-    return QStringLiteral("    ") + decodeWrappedText(trackTitle(track.path)) +
-           QString::asprintf("  <%d:%02d> ", seconds / 60, seconds % 60) +
-           decodeWrappedText(track.sampleRateText) + QStringLiteral("kHz ") +
-           decodeWrappedText(track.bitrateText) + QStringLiteral("kbps    ");
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "  <%d:%02d> ", seconds / 60, seconds % 60);
+    return "    " + decodeWrappedText(trackTitle(track.path)) + duration +
+           decodeWrappedText(track.sampleRateText) + "kHz " + decodeWrappedText(track.bitrateText) +
+           "kbps    ";
 }
 
 void releaseSkin(SkinSurfaces& skin) {
-    QFont font = skin.uiFont;
     int step = skin.titleStep;
     skin = SkinSurfaces{};
-    skin.uiFont = font;
     skin.titleStep = step;
 }
 
 void prepareSkin(SkinSurfaces& skin, const SkinTrackInfo& track) {
-    if (skin.uiFont.pixelSize() != kUiFontPixels) {
-        skin.uiFont = makeUiFont();
-    }
     // A missing or undecodable bitmap is replaced by the built-in one.
-    const QImage background = decodeOr(track.backgroundDib, builtInBackgroundDib());
+    const Surface background = decodeOr(track.backgroundDib, builtInBackgroundDib());
     skin.controlSheet = decodeOr(track.controlSheetDib, builtInControlSheetDib());
     drawBackBuffer(skin, background);
     drawSpectrumLayers(skin);
@@ -188,6 +155,6 @@ void prepareSkin(SkinSurfaces& skin, const SkinTrackInfo& track) {
     drawScrollStrip(skin, track);
     prepareTimeStrip(skin);
     drawFrame(skin);
-    skin.windowPicture = skin.backBuffer.copy();
+    skin.windowPicture = skin.backBuffer;
     skin.prepared = true;
 }

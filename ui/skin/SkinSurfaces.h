@@ -3,20 +3,16 @@
 #include "playback/Player.h"
 #include "ui/skin/SkinLayout.h"
 
-#include <QFont>
-#include <QImage>
-#include <QRect>
-#include <QRegion>
-#include <QString>
+#include "ui/skin/Surface.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
-class QPainter;
-
-// The rendering state of the window: off-screen 32-bit surfaces (QImage, Format_RGB32) built
+// The rendering state of the window: off-screen 32-bit surfaces (see Surface) built
 // from the two skin bitmaps whenever a track is opened, and the little state of the title scroll.
 // One exists, owned by the main window; UI thread only.
 //
@@ -25,32 +21,32 @@ class QPainter;
 //   ... after a successful open:
 //   releaseSkin(skin); prepareSkin(skin, info);    // info filled from the Player and its source
 //   ... every 100 ms:
-//   window.update(scrollTitle(skin));
+//   window.update(scrollTitle(skin));          // each returns the window rectangles it redrew
 //   window.update(paintSpectrumPicture(skin, levels, peaks, player.position));
 //   window.update(updateTimeAndSeek(skin, player.position, source.durationSeconds).timeRect);
+// Text is drawn in the UI font (see SkinText.h).
 struct SkinSurfaces {
-    QFont uiFont;          // "Verdana" 11 px (DejaVu Sans where Verdana is missing), no smoothing
-    QImage backBuffer;     // 256 x 128: background, panels and frame
-    QImage controlSheet;   // the control sheet as decoded
-    QImage spectrumLit;    // 240 x 64: every bar fully lit
-    QImage spectrumPeak;   // 240 x 64: the peak-marker colour
-    QImage spectrumCanvas; // 240 x 64: where each spectrum frame is composed
-    QImage titleStrip;     // the title line on white (white is transparent)
-    QRect titleRect;       // (0, 0, width >= 190, 12)
-    QImage scrollStrip;    // the scroll text word-wrapped to 240 pixels on white
-    QRect scrollRect;      // (0, 0, 240, height)
-    QImage timeStrip;      // 34 x 12: the elapsed time
+    Surface backBuffer;                 // 256 x 128: background, panels and frame
+    Surface controlSheet;               // the control sheet as decoded
+    Surface spectrumLit;                // 240 x 64: every bar fully lit
+    Surface spectrumPeak;               // 240 x 64: the peak-marker colour
+    Surface spectrumCanvas;             // 240 x 64: where each spectrum frame is composed
+    Surface titleStrip;                 // the title line on white (white is transparent)
+    skin_layout::Rect titleRect{};      // (0, 0, width >= 190, 12)
+    Surface scrollStrip;                // the scroll text word-wrapped to 240 pixels on white
+    skin_layout::Rect scrollRect{};     // (0, 0, 240, height)
+    Surface timeStrip;                  // 34 x 12: the elapsed time
     std::int64_t shownTimeSeconds = -1; // the second timeStrip shows; -1 before the first tick
     // What the window shows: the back buffer with the title, spectrum and time drawn over it by
     // the timer work. The window paints from this picture.
-    QImage windowPicture;
+    Surface windowPicture;
     int titleOffset = 0;   // first visible column of titleStrip; 0 for every track
     int titleStep = 1;     // +1 or -1; keeps its direction from one track to the next
     double scrollRate = 0; // scroll-text rows per tenth of a second of playing position
     bool hasScrollText = false;
-    QRgb titleTextColor = 0; // taken from the sheet by prepareSkin
-    QRgb scrollTextColor = 0;
-    QRgb timeTextColor = 0;
+    Pixel titleTextColor = 0; // taken from the sheet by prepareSkin
+    Pixel scrollTextColor = 0;
+    Pixel timeTextColor = 0;
     bool prepared = false; // the surfaces exist
 };
 
@@ -69,9 +65,9 @@ struct SkinTrackInfo {
 
 // Result of the timer's time and seek step.
 struct TimeAndSeekUpdate {
-    QRect timeRect;           // window rectangle repainted with the new time; empty when the
-                              // time shown has not changed
-    std::optional<int> seekX; // where the seek indicator goes (y 90), when the track is >= 1 s
+    skin_layout::Rect timeRect{}; // window rectangle repainted with the new time; empty when the
+                                  // time shown has not changed
+    std::optional<int> seekX;     // where the seek indicator goes (y 90), when the track is >= 1 s
 };
 
 // What the controls need to know about the rest of the window when they draw: the player's state
@@ -81,50 +77,40 @@ struct ControlLook {
     bool loopEnabled = false;
 };
 
-// A layout rectangle for Qt.
-constexpr QRect toQRect(const skin_layout::Rect& r) {
-    return QRect(r.x, r.y, r.width, r.height);
-}
-
-// The UI font: "Verdana", 11 pixels, normal weight, drawn without anti-aliasing so that text on
-// the white-keyed strips stays clean.
-QFont makeUiFont();
-
 // Builds every surface for the current track (see SkinTrackInfo) and sets windowPicture to the
 // back buffer. titleOffset restarts at 0; titleStep is kept.
 void prepareSkin(SkinSurfaces& skin, const SkinTrackInfo& track);
 // Drops all surfaces; painting then shows nothing until the next prepareSkin.
 void releaseSkin(SkinSurfaces& skin);
 
-// The title line: "    name  <m:ss> 44.1kHz 128kbps    " ("    Tunpak Player    " without track).
-QString titleLine(const SkinTrackInfo& track);
+// The title line (UTF-8): "    name  <m:ss> 44.1kHz 128kbps    " ("    Tunpak Player    " without
+// track).
+std::string titleLine(const SkinTrackInfo& track);
 
 // Sheet x of a control's image for the player state and loop flag (see skin_layout::kControls).
 int sheetXForControl(int controlId, PlayerState playerState, bool loopEnabled);
 // The control's look: the back buffer under `controlRect` (window coordinates) with the sheet
 // image at `sheetX` blended on, shifted one pixel right and down when pressed.
-QImage composeControl(const SkinSurfaces& skin, const QRect& controlRect, int sheetX, bool pressed);
-// Paints composeControl's picture onto a control widget's painter at (0, 0), pixel-exact.
-void drawControl(const SkinSurfaces& skin, QPainter& painter, const QRect& controlRect, int sheetX,
-                 bool pressed);
+Surface composeControl(const SkinSurfaces& skin, const skin_layout::Rect& controlRect, int sheetX,
+                       bool pressed);
 // The whole window as one picture: windowPicture with every control at its place (the seek and
 // volume indicators at x seekX and volumeX), none pressed.
-QImage composeWindow(const SkinSurfaces& skin, const ControlLook& look, int seekX, int volumeX);
-// Paints `updateRect` (window coordinates) of windowPicture, pixel-exact.
-void paintFromBackBuffer(const SkinSurfaces& skin, QPainter& painter, const QRect& updateRect);
+Surface composeWindow(const SkinSurfaces& skin, const ControlLook& look, int seekX, int volumeX);
 
 // Timer work. Each returns what it redrew in windowPicture (window coordinates).
-QRect scrollTitle(SkinSurfaces& skin);
+skin_layout::Rect scrollTitle(SkinSurfaces& skin);
 TimeAndSeekUpdate updateTimeAndSeek(SkinSurfaces& skin, std::uint32_t positionTenths,
                                     double durationSeconds);
 // The spectrum picture: bars at `bandLevel` (0..63), peak markers at `peakLevel` (1..64; 0 means
-// none), the scroll text at the playing position. 80 entries each. Returns the pixels that
-// changed in windowPicture (empty when the picture is as it was).
-QRegion paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
-                             std::span<const int> peakLevel, std::int32_t positionTenths);
+// none), the scroll text at the playing position. 80 entries each. Returns rectangles, side by
+// side, that cover the pixels that changed in windowPicture (none when the picture is as it was).
+std::vector<skin_layout::Rect> paintSpectrumPicture(SkinSurfaces& skin,
+                                                    std::span<const int> bandLevel,
+                                                    std::span<const int> peakLevel,
+                                                    std::int32_t positionTenths);
 
 // "%d:%02d" of position / 600 and (position / 10) mod 60: 12345 -> "20:34".
-QString timeText(std::uint32_t positionTenths);
+std::string timeText(std::uint32_t positionTenths);
 // Seek indicator x for the position, 7..194 (skin_layout::kSeekTrack); none when the track is
 // shorter than 1 s.
 std::optional<int> seekIndicatorX(std::uint32_t positionTenths, double durationSeconds);

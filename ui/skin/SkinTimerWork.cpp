@@ -2,14 +2,15 @@
 #include "ui/skin/SkinLayout.h"
 #include "ui/skin/SkinSurfaces.h"
 
-#include <QPainter>
+#include "ui/skin/SkinText.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 using namespace skin_layout;
 
-QRect scrollTitle(SkinSurfaces& skin) {
+Rect scrollTitle(SkinSurfaces& skin) {
     const Rect& area = kTitleArea;
     if (!skin.prepared) {
         return {};
@@ -18,17 +19,19 @@ QRect scrollTitle(SkinSurfaces& skin) {
              area.y);
     transparentCopy(skin.windowPicture, area.x, area.y, area.width, area.height, skin.titleStrip,
                     skin.titleOffset, 0);
-    if (skin.titleOffset + kTitleBounceWidth >= skin.titleRect.width()) {
+    if (skin.titleOffset + kTitleBounceWidth >= skin.titleRect.width) {
         skin.titleStep = -1;
     } else if (skin.titleOffset <= 0) {
         skin.titleStep = 1;
     }
     skin.titleOffset += skin.titleStep;
-    return toQRect(area);
+    return area;
 }
 
-QString timeText(std::uint32_t positionTenths) {
-    return QString::asprintf("%u:%02u", positionTenths / 600, positionTenths / 10 % 60);
+std::string timeText(std::uint32_t positionTenths) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%u:%02u", positionTenths / 600, positionTenths / 10 % 60);
+    return text;
 }
 
 std::optional<int> seekIndicatorX(std::uint32_t positionTenths, double durationSeconds) {
@@ -64,15 +67,8 @@ TimeAndSeekUpdate updateTimeAndSeek(SkinSurfaces& skin, std::uint32_t positionTe
     skin.shownTimeSeconds = seconds;
     const Rect& area = kTimeArea;
     copyRect(skin.timeStrip, 0, 0, area.width, area.height, skin.backBuffer, area.x, area.y);
-    {
-        QPainter painter(&skin.timeStrip);
-        painter.setFont(skin.uiFont);
-        painter.setPen(QColor::fromRgb(skin.timeTextColor));
-        painter.drawText(QRect(0, 0, area.width, area.height),
-                         Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine,
-                         timeText(positionTenths));
-    }
+    drawTextLine(skin.timeStrip, timeText(positionTenths), skin.timeTextColor, LineAlign::Right);
     copyRect(skin.windowPicture, area.x, area.y, area.width, area.height, skin.timeStrip, 0, 0);
-    update.timeRect = toQRect(area);
+    update.timeRect = area;
     return update;
 }

@@ -2,8 +2,6 @@
 #include "ui/skin/SkinLayout.h"
 #include "ui/skin/SkinSurfaces.h"
 
-#include <QRegion>
-
 #include <algorithm>
 #include <cmath>
 
@@ -18,29 +16,24 @@ constexpr int kBandsPerSpan = 10;
 // Where `canvas` differs from the window picture's spectrum area: per group of bar columns, the
 // rows from the first to the last changed pixel. Between two ticks bars move by a few rows and
 // peaks by one, so the window sends the display a few kilobytes instead of the whole area.
-QRegion changedColumns(const QImage& canvas, const QImage& windowPicture) {
-    const auto* canvasPixels = reinterpret_cast<const QRgb*>(canvas.constBits());
-    const auto* windowPixels = reinterpret_cast<const QRgb*>(windowPicture.constBits());
-    const qsizetype canvasStride = canvas.bytesPerLine() / qsizetype(sizeof(QRgb));
-    const qsizetype windowStride = windowPicture.bytesPerLine() / qsizetype(sizeof(QRgb));
+std::vector<Rect> changedColumns(const Surface& canvas, const Surface& windowPicture) {
     constexpr int kSpanWidth = kBandsPerSpan * kBarPitch;
-    QRegion region;
+    std::vector<Rect> region;
     for (int x = 0; x < kSpectrumArea.width; x += kSpanWidth) {
         const int width = std::min(kSpanWidth, kSpectrumArea.width - x);
         int first = -1;
         int last = -1;
         for (int row = 0; row < kSpectrumArea.height; ++row) {
-            const QRgb* now = canvasPixels + row * canvasStride + x;
-            const QRgb* shown =
-                windowPixels + (kSpectrumArea.y + row) * windowStride + kSpectrumArea.x + x;
+            const Pixel* now = canvas.row(row) + x;
+            const Pixel* shown = windowPicture.row(kSpectrumArea.y + row) + kSpectrumArea.x + x;
             if (!std::equal(now, now + width, shown)) {
                 first = first < 0 ? row : first;
                 last = row;
             }
         }
         if (first >= 0) {
-            // A union, not a rectangle list: the region must stay banded for the display.
-            region += QRect(kSpectrumArea.x + x, kSpectrumArea.y + first, width, last - first + 1);
+            region.push_back(
+                Rect{kSpectrumArea.x + x, kSpectrumArea.y + first, width, last - first + 1});
         }
     }
     return region;
@@ -50,15 +43,16 @@ QRegion changedColumns(const QImage& canvas, const QImage& windowPicture) {
 
 int scrollTextOffset(const SkinSurfaces& skin, std::int32_t positionTenths) {
     double rows = std::trunc(std::max(positionTenths, 0) * skin.scrollRate);
-    return int(std::clamp(rows, 0.0, double(skin.scrollRect.height())));
+    return int(std::clamp(rows, 0.0, double(skin.scrollRect.height)));
 }
 
-QRegion paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
-                             std::span<const int> peakLevel, std::int32_t positionTenths) {
+std::vector<Rect> paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
+                                       std::span<const int> peakLevel,
+                                       std::int32_t positionTenths) {
     if (!skin.prepared) {
         return {};
     }
-    QImage& canvas = skin.spectrumCanvas;
+    Surface& canvas = skin.spectrumCanvas;
     copyRect(canvas, 0, 0, kSpectrumArea.width, kSpectrumArea.height, skin.backBuffer,
              kSpectrumArea.x, kSpectrumArea.y);
     std::size_t bands = std::min({bandLevel.size(), peakLevel.size(), std::size_t(kBandCount)});
@@ -78,12 +72,12 @@ QRegion paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
     }
     if (skin.hasScrollText) {
         int offset = scrollTextOffset(skin, positionTenths);
-        int rows = skin.scrollRect.height() - offset;
+        int rows = skin.scrollRect.height - offset;
         if (rows > 0) {
             transparentCopy(canvas, 0, 0, kSpectrumArea.width, rows, skin.scrollStrip, 0, offset);
         }
     }
-    QRegion changed = changedColumns(canvas, skin.windowPicture);
+    std::vector<Rect> changed = changedColumns(canvas, skin.windowPicture);
     copyRect(skin.windowPicture, kSpectrumArea.x, kSpectrumArea.y, kSpectrumArea.width,
              kSpectrumArea.height, canvas, 0, 0);
     return changed;

@@ -5,7 +5,7 @@
 #include "ui/skin/SkinLayout.h"
 #include "ui/skin/SkinSurfaces.h"
 
-#include <QGuiApplication>
+#include <cairo.h>
 
 #include <array>
 #include <cstdio>
@@ -31,20 +31,6 @@ struct PreviewTrack {
     std::vector<std::uint8_t> controlSheet;
     bool opened = false;
 };
-
-// Fonts need a GUI application; a command-line tool has none, so one is made for the offscreen
-// platform and kept until the process ends. False when only a non-GUI application exists.
-bool ensureGuiApplication() {
-    if (QCoreApplication::instance() != nullptr) {
-        return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tunpak-preview";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv); // deliberately never destroyed: it must outlive every font
-    return true;
-}
 
 // Skins and scroll text straight from the trailer, for a wrapped file whose music does not open.
 bool readWrappedParts(const char* path, PreviewTrack& track) {
@@ -97,15 +83,21 @@ bool readTrack(const char* path, PreviewTrack& track) {
     return true;
 }
 
+// RGB24: the same memory as ARGB32, written as an RGB picture without an alpha channel.
+bool writePng(Surface& picture, const char* path) {
+    cairo_surface_t* image = cairo_image_surface_create_for_data(
+        picture.bytes(), CAIRO_FORMAT_RGB24, picture.width(), picture.height(), picture.stride());
+    const bool written = cairo_surface_write_to_png(image, path) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(image);
+    return written;
+}
+
 } // namespace
 
 int renderWindowPreview(const char* wrappedPathOrNull, const char* pngPath) {
     PreviewTrack track;
     if (wrappedPathOrNull != nullptr && !readTrack(wrappedPathOrNull, track)) {
         return 1;
-    }
-    if (!ensureGuiApplication()) {
-        return 3;
     }
 
     SkinTrackInfo info;
@@ -130,7 +122,8 @@ int renderWindowPreview(const char* wrappedPathOrNull, const char* pngPath) {
     TimeAndSeekUpdate update = updateTimeAndSeek(skin, 0, info.durationSeconds);
 
     ControlLook look{track.opened ? PlayerState::Stopped : PlayerState::NoTrack, false};
-    QImage window = composeWindow(skin, look, update.seekX.value_or(skin_layout::kSeekTrack.minX()),
-                                  volumeIndicatorX(kFullVolume));
-    return window.save(QString::fromLocal8Bit(pngPath), "PNG") ? 0 : 2;
+    Surface window =
+        composeWindow(skin, look, update.seekX.value_or(skin_layout::kSeekTrack.minX()),
+                      volumeIndicatorX(kFullVolume));
+    return writePng(window, pngPath) ? 0 : 2;
 }

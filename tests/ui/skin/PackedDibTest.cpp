@@ -44,12 +44,12 @@ const std::vector<std::uint8_t> kTwoColours = {0, 0, 255, 0, 255, 0, 0, 0}; // r
 struct DecodeCase {
     const char* name;
     std::vector<std::uint8_t> bytes;
-    std::vector<QRgb> expected; // row by row, top first; empty = refused
+    std::vector<Pixel> expected; // row by row, top first; empty = refused
     int width;
 };
 
 std::vector<DecodeCase> decodeCases() {
-    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 255, 0);
+    const Pixel red = rgbPixel(255, 0, 0), blue = rgbPixel(0, 0, 255), green = rgbPixel(0, 255, 0);
     std::vector<std::uint8_t> masks565;
     put32(masks565, 0xF800);
     put32(masks565, 0x07E0);
@@ -68,7 +68,7 @@ std::vector<DecodeCase> decodeCases() {
         // Index 5 lies beyond the two used colours: black.
         {"8-bit index past the table",
          dib(2, 1, 8, 0, 2, kTwoColours, {1, 5, 0, 0}),
-         {blue, qRgb(0, 0, 0)},
+         {blue, rgbPixel(0, 0, 0)},
          2},
         {"16-bit 5-5-5", dib(2, 1, 16, 0, 0, {}, {0x00, 0x7C, 0x1F, 0x00}), {red, blue}, 2},
         {"16-bit 5-6-5 bit fields",
@@ -107,14 +107,14 @@ std::vector<DecodeCase> decodeCases() {
 TEST(BitmapFromPackedDib, DecodesEachFormatAndRefusesDamagedOnes) {
     for (const DecodeCase& c : decodeCases()) {
         SCOPED_TRACE(c.name);
-        QImage image = bitmapFromPackedDib(c.bytes);
+        Surface image = bitmapFromPackedDib(c.bytes);
         if (c.expected.empty()) {
             EXPECT_TRUE(image.isNull());
             continue;
         }
         ASSERT_FALSE(image.isNull());
         ASSERT_EQ(image.width(), c.width);
-        ASSERT_EQ(image.format(), QImage::Format_RGB32);
+        ASSERT_EQ(std::size_t(image.width()) * std::size_t(image.height()), c.expected.size());
         for (std::size_t i = 0; i < c.expected.size(); ++i) {
             int x = int(i) % c.width, y = int(i) / c.width;
             EXPECT_EQ(image.pixel(x, y), c.expected[i]) << "pixel " << x << "," << y;
@@ -145,11 +145,10 @@ TEST(BitmapFromPackedDib, MutatedHeadersStayInsideTheBlock) {
         for (int n = count(random); n > 0; --n) {
             bytes[std::size_t(headerByte(random))] = std::uint8_t(byteValue(random));
         }
-        QImage image = bitmapFromPackedDib(bytes);
+        Surface image = bitmapFromPackedDib(bytes);
         if (!image.isNull()) {
             ASSERT_LE(image.width(), 4096);
             ASSERT_LE(image.height(), 4096);
-            ASSERT_EQ(image.format(), QImage::Format_RGB32);
         }
     }
 }
@@ -158,22 +157,22 @@ TEST(BitmapFromPackedDib, EightBitSkinWith256EntriesUsesItsOwnPalette) {
     std::vector<std::uint8_t> bytes = packedDibOf("background8.bmp");
     ASSERT_GE(bytes.size(), 40u);
     EXPECT_EQ(bytes[32], 0) << "colours-used 0: the full 256-entry table";
-    QImage image = bitmapFromPackedDib(bytes);
-    ASSERT_EQ(image.size(), QSize(256, 128));
+    Surface image = bitmapFromPackedDib(bytes);
+    ASSERT_EQ(sizeOf(image), std::pair(256, 128));
     // Index (x / 4 + (y / 4) * 64) % 256 -> (i, 7i mod 256, 255 - i); entry 0 is (1, 2, 3).
     for (auto [x, y] : {std::pair{0, 0}, std::pair{5, 0}, std::pair{255, 127}, std::pair{17, 9}}) {
         int i = (x / 4 + (y / 4) * 64) % 256;
-        QRgb expected = i == 0 ? qRgb(1, 2, 3) : qRgb(i, (i * 7) % 256, 255 - i);
+        Pixel expected = i == 0 ? rgbPixel(1, 2, 3) : rgbPixel(i, (i * 7) % 256, 255 - i);
         EXPECT_EQ(image.pixel(x, y), expected) << x << "," << y;
     }
 }
 
 TEST(BitmapFromPackedDib, TwentyFourBitSkinWithoutColoursUsedHasNoPalette) {
     std::vector<std::uint8_t> bytes = packedDibOf("tile24.bmp");
-    QImage image = bitmapFromPackedDib(bytes);
-    ASSERT_EQ(image.size(), QSize(23, 10));
-    EXPECT_EQ(image.pixel(22, 9), qRgb((22 * 11) % 250, (9 * 23) % 250, (22 * 9) % 250));
-    EXPECT_EQ(image.pixel(3, 0), qRgb(33, 0, 0));
+    Surface image = bitmapFromPackedDib(bytes);
+    ASSERT_EQ(sizeOf(image), std::pair(23, 10));
+    EXPECT_EQ(image.pixel(22, 9), rgbPixel((22 * 11) % 250, (9 * 23) % 250, (22 * 9) % 250));
+    EXPECT_EQ(image.pixel(3, 0), rgbPixel(33, 0, 0));
 }
 
 } // namespace

@@ -12,9 +12,10 @@ namespace {
 
 using namespace skin_layout;
 
-QRgb blended(QRgb overlay, QRgb base) {
-    return qRgb((qRed(overlay) + qRed(base)) / 2, (qGreen(overlay) + qGreen(base)) / 2,
-                (qBlue(overlay) + qBlue(base)) / 2);
+Pixel blended(Pixel overlay, Pixel base) {
+    return rgbPixel((pixelRed(overlay) + pixelRed(base)) / 2,
+                    (pixelGreen(overlay) + pixelGreen(base)) / 2,
+                    (pixelBlue(overlay) + pixelBlue(base)) / 2);
 }
 
 class PreparedSkin : public testing::Test {
@@ -22,23 +23,23 @@ class PreparedSkin : public testing::Test {
     void SetUp() override {
         background = bitmapFromPackedDib(builtInBackgroundDib());
         sheet = bitmapFromPackedDib(builtInControlSheetDib());
-        ASSERT_EQ(background.size(), QSize(256, 128));
-        ASSERT_EQ(sheet.size(), QSize(kSheetWidth, kSheetHeight));
+        ASSERT_EQ(sizeOf(background), std::pair(256, 128));
+        ASSERT_EQ(sizeOf(sheet), std::pair(kSheetWidth, kSheetHeight));
         info.path = "/music/Artist - Song.mp3";
         info.durationSeconds = 184.9;
         info.sampleRateText = "44.1";
         info.bitrateText = "128";
         prepareSkin(skin, info);
     }
-    QImage background, sheet;
+    Surface background, sheet;
     SkinTrackInfo info;
     SkinSurfaces skin;
 };
 
 TEST_F(PreparedSkin, BackBufferHasBackgroundPanelsAndFrame) {
     ASSERT_TRUE(skin.prepared);
-    const QImage& back = skin.backBuffer;
-    ASSERT_EQ(back.size(), QSize(256, 128));
+    const Surface& back = skin.backBuffer;
+    ASSERT_EQ(sizeOf(back), std::pair(256, 128));
     EXPECT_EQ(back.pixel(3, 60), background.pixel(3, 60)) << "no panel there";
     EXPECT_EQ(back.pixel(100, 50), blended(sheet.pixel(310, 11), background.pixel(100, 50)))
         << "spectrum panel fill";
@@ -58,9 +59,9 @@ TEST_F(PreparedSkin, BackBufferHasBackgroundPanelsAndFrame) {
 }
 
 TEST_F(PreparedSkin, BarStripStandsUprightInTheLitSurface) {
-    const QImage& lit = skin.spectrumLit;
-    const QImage& back = skin.backBuffer;
-    ASSERT_EQ(lit.size(), QSize(240, 64));
+    const Surface& lit = skin.spectrumLit;
+    const Surface& back = skin.backBuffer;
+    ASSERT_EQ(sizeOf(lit), std::pair(240, 64));
     // The gradient's left end is the bottom of every bar; its right end the top (row 1).
     EXPECT_EQ(lit.pixel(0, 63), blended(sheet.pixel(244, 12), back.pixel(7, 83)));
     EXPECT_EQ(lit.pixel(1, 63), blended(sheet.pixel(244, 13), back.pixel(8, 83)));
@@ -79,14 +80,14 @@ TEST_F(PreparedSkin, PeakSurfaceIsThePeakColourOverTheArea) {
 }
 
 TEST_F(PreparedSkin, TitleStripHoldsTheTitleInItsColourOnWhite) {
-    EXPECT_EQ(titleLine(info), QStringLiteral("    Artist - Song.mp3  <3:04> 44.1kHz 128kbps    "));
-    EXPECT_GE(skin.titleRect.width(), kTitleMinWidth);
-    EXPECT_EQ(skin.titleRect.height(), 12);
-    EXPECT_EQ(skin.titleStrip.size(), skin.titleRect.size());
+    EXPECT_EQ(titleLine(info), std::string("    Artist - Song.mp3  <3:04> 44.1kHz 128kbps    "));
+    EXPECT_GE(skin.titleRect.width, kTitleMinWidth);
+    EXPECT_EQ(skin.titleRect.height, 12);
+    EXPECT_EQ(sizeOf(skin.titleStrip), std::pair(skin.titleRect.width, skin.titleRect.height));
     int textPixels = 0;
     for (int y = 0; y < skin.titleStrip.height(); ++y) {
         for (int x = 0; x < skin.titleStrip.width(); ++x) {
-            QRgb p = skin.titleStrip.pixel(x, y);
+            Pixel p = skin.titleStrip.pixel(x, y);
             ASSERT_TRUE(p == kSkinWhite || p == sheet.pixel(309, 10)) << "no smoothed edges";
             textPixels += p != kSkinWhite;
         }
@@ -125,14 +126,14 @@ TEST(TitleLine, NamesAndDurations) {
         track.durationSeconds = c.duration;
         track.sampleRateText = "48.0";
         track.bitrateText = "VBR";
-        EXPECT_EQ(titleLine(track), QString::fromUtf8(c.expected)) << c.path;
+        EXPECT_EQ(titleLine(track), std::string(c.expected)) << c.path;
     }
 }
 
 TEST(PrepareSkin, ShortTitleGetsA190PixelStrip) {
     SkinSurfaces skin;
     prepareSkin(skin, SkinTrackInfo{});
-    EXPECT_EQ(skin.titleRect, QRect(0, 0, 190, 12));
+    EXPECT_EQ(skin.titleRect, Rect(0, 0, 190, 12));
 }
 
 TEST(PrepareSkin, ScrollTextStripAndRate) {
@@ -145,11 +146,11 @@ TEST(PrepareSkin, ScrollTextStripAndRate) {
                          "the code!\r\nSecond paragraph.");
     prepareSkin(skin, track);
     ASSERT_TRUE(skin.hasScrollText);
-    int height = skin.scrollRect.height();
+    int height = skin.scrollRect.height;
     EXPECT_GE(height, 3 * 11) << "wrapped to several lines";
-    EXPECT_EQ(skin.scrollRect.width(), 240);
+    EXPECT_EQ(skin.scrollRect.width, 240);
     EXPECT_DOUBLE_EQ(skin.scrollRate, height / 200.0);
-    EXPECT_EQ(skin.scrollStrip.size(), QSize(240, height));
+    EXPECT_EQ(sizeOf(skin.scrollStrip), std::pair(240, height));
 
     track.durationSeconds = 0; // no division by zero: the text stays put
     prepareSkin(skin, track);
@@ -174,8 +175,8 @@ TEST(PrepareSkin, EightBitPaletteSheetMatchesTheBuiltInSheet) {
 
 TEST(PrepareSkin, SmallBackgroundTilesFromTheOrigin) {
     std::vector<std::uint8_t> tile = packedDibOf("tile24.bmp");
-    QImage tileImage = bitmapFromPackedDib(tile);
-    ASSERT_EQ(tileImage.size(), QSize(23, 10));
+    Surface tileImage = bitmapFromPackedDib(tile);
+    ASSERT_EQ(sizeOf(tileImage), std::pair(23, 10));
     SkinSurfaces skin;
     SkinTrackInfo track;
     track.backgroundDib = tile;
@@ -193,7 +194,7 @@ TEST(PrepareSkin, EightBitBackgroundThroughItsPalette) {
     track.backgroundDib = background8;
     prepareSkin(skin, track);
     int i = (3 / 4 + (60 / 4) * 64) % 256;
-    EXPECT_EQ(skin.backBuffer.pixel(3, 60), qRgb(i, (i * 7) % 256, 255 - i));
+    EXPECT_EQ(skin.backBuffer.pixel(3, 60), rgbPixel(i, (i * 7) % 256, 255 - i));
 }
 
 TEST(PrepareSkin, MissingOrBrokenBitmapsFallBackToTheBuiltInSkin) {
@@ -216,8 +217,8 @@ TEST(PrepareSkin, SheetSmallerThanTheLayoutDrawsWithoutReadingOutside) {
     ASSERT_TRUE(skin.prepared);
     // Colour cells outside the sheet read as white: no panels, no bars.
     EXPECT_EQ(skin.spectrumLit, skin.backBuffer.copy(7, 20, 240, 64));
-    QImage control = composeControl(skin, QRect(26, 107, 20, 14), 20, false);
-    EXPECT_EQ(control.size(), QSize(20, 14));
+    Surface control = composeControl(skin, Rect(26, 107, 20, 14), 20, false);
+    EXPECT_EQ(sizeOf(control), std::pair(20, 14));
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ui/skin/Surface.h"
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Fixtures made by resources/skin/make_builtin_skin.py --fixtures tests/ui/skin/fixtures.
@@ -20,4 +23,9 @@ inline std::vector<std::uint8_t> packedDibOf(const std::string& name) {
         return {};
     }
     return {file.begin() + 14, file.end()};
+}
+
+// Width and height, to compare in one expectation.
+inline std::pair<int, int> sizeOf(const Surface& surface) {
+    return {surface.width(), surface.height()};
 }

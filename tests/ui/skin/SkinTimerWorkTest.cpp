@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -14,11 +15,11 @@ using namespace skin_layout;
 TEST(ScrollTitle, A190PixelTitleBouncesBetweenBothEnds) {
     SkinSurfaces skin;
     prepareSkin(skin, SkinTrackInfo{});
-    ASSERT_EQ(skin.titleRect.width(), 190);
+    ASSERT_EQ(skin.titleRect.width, 190);
     std::vector<int> offsets;
     for (int tick = 0; tick < 64; ++tick) {
         offsets.push_back(skin.titleOffset);
-        EXPECT_EQ(scrollTitle(skin), QRect(69, 3, 158, 12));
+        EXPECT_EQ(scrollTitle(skin), Rect(69, 3, 158, 12));
     }
     std::vector<int> expected;
     for (int i = 0; i <= 30; ++i) {
@@ -40,19 +41,19 @@ TEST(ScrollTitle, DrawsTheVisiblePartOfTheTitleOverThePanel) {
     scrollTitle(skin);
     for (int y = 0; y < 12; ++y) {
         for (int x = 0; x < 158; ++x) {
-            QRgb title = skin.titleStrip.pixel(x + 5, y);
-            QRgb expected = title == kSkinWhite ? skin.backBuffer.pixel(69 + x, 3 + y) : title;
+            Pixel title = skin.titleStrip.pixel(x + 5, y);
+            Pixel expected = title == kSkinWhite ? skin.backBuffer.pixel(69 + x, 3 + y) : title;
             ASSERT_EQ(skin.windowPicture.pixel(69 + x, 3 + y), expected) << x << "," << y;
         }
     }
 }
 
 TEST(TimeText, MinutesAndSeconds) {
-    EXPECT_EQ(timeText(12345), QStringLiteral("20:34"));
-    EXPECT_EQ(timeText(600), QStringLiteral("1:00"));
-    EXPECT_EQ(timeText(5), QStringLiteral("0:00"));
-    EXPECT_EQ(timeText(0), QStringLiteral("0:00"));
-    EXPECT_EQ(timeText(4294967295u), QStringLiteral("7158278:49"));
+    EXPECT_EQ(timeText(12345), std::string("20:34"));
+    EXPECT_EQ(timeText(600), std::string("1:00"));
+    EXPECT_EQ(timeText(5), std::string("0:00"));
+    EXPECT_EQ(timeText(0), std::string("0:00"));
+    EXPECT_EQ(timeText(4294967295u), std::string("7158278:49"));
 }
 
 TEST(SeekIndicatorX, FollowsThePositionAndStopsAtTheEnd) {
@@ -88,12 +89,12 @@ TEST(UpdateTimeAndSeek, DrawsTheTimeAndReportsTheIndicator) {
     SkinSurfaces skin;
     prepareSkin(skin, SkinTrackInfo{});
     TimeAndSeekUpdate update = updateTimeAndSeek(skin, 12345, 3000);
-    EXPECT_EQ(update.timeRect, QRect(213, 90, 34, 12));
+    EXPECT_EQ(update.timeRect, Rect(213, 90, 34, 12));
     EXPECT_EQ(update.seekX, 7 + 1234 * 185 / 3000);
     int textPixels = 0;
     for (int y = 90; y < 102; ++y) {
         for (int x = 213; x < 247; ++x) {
-            QRgb p = skin.windowPicture.pixel(x, y);
+            Pixel p = skin.windowPicture.pixel(x, y);
             textPixels += p == skin.timeTextColor;
             ASSERT_TRUE(p == skin.timeTextColor || p == skin.backBuffer.pixel(x, y));
         }
@@ -123,8 +124,8 @@ class SpectrumPicture : public testing::Test {
         prepareSkin(skin, track);
         skin.hasScrollText = false; // bars first, without the text over them
     }
-    QRgb back(int x, int y) const { return skin.backBuffer.pixel(7 + x, 20 + y); }
-    QRgb shown(int x, int y) const { return skin.windowPicture.pixel(7 + x, 20 + y); }
+    Pixel back(int x, int y) const { return skin.backBuffer.pixel(7 + x, 20 + y); }
+    Pixel shown(int x, int y) const { return skin.windowPicture.pixel(7 + x, 20 + y); }
     SkinSurfaces skin;
     std::array<int, 80> levels{};
     std::array<int, 80> peaks{};
@@ -178,25 +179,34 @@ TEST_F(SpectrumPicture, ReportsEveryChangedPixelAndLittleMore) {
             peaks[i] = i % 2 == 0 ? step.peakFrom : 6;
         }
         paintSpectrumPicture(skin, levels, peaks, step.positionFrom);
-        const QImage before = skin.windowPicture.copy();
+        const Surface before = skin.windowPicture;
         for (int i = 0; i < 80; i += 2) {
             levels[i] = step.levelTo;
             peaks[i] = step.peakTo;
         }
-        const QRegion changed = paintSpectrumPicture(skin, levels, peaks, step.positionTo);
+        const std::vector<Rect> changed =
+            paintSpectrumPicture(skin, levels, peaks, step.positionTo);
         for (int y = 0; y < 128; ++y) {
             for (int x = 0; x < 256; ++x) {
                 if (before.pixel(x, y) != skin.windowPicture.pixel(x, y)) {
-                    ASSERT_TRUE(changed.contains(QPoint(x, y))) << x << "," << y;
+                    ASSERT_TRUE(std::any_of(changed.begin(), changed.end(),
+                                            [&](const Rect& r) { return r.contains(x, y); }))
+                        << x << "," << y;
                 }
             }
         }
         std::int64_t area = 0;
-        for (const QRect& r : changed) {
-            area += std::int64_t{r.width()} * r.height();
+        for (const Rect& r : changed) {
+            // Side by side, never overlapping (the area would count twice), inside the spectrum.
+            for (const Rect& other : changed) {
+                EXPECT_TRUE(&r == &other || r.x + r.width <= other.x ||
+                            other.x + other.width <= r.x);
+            }
+            EXPECT_TRUE(kSpectrumArea.contains(r.x, r.y) &&
+                        kSpectrumArea.contains(r.x + r.width - 1, r.y + r.height - 1));
+            area += std::int64_t{r.width} * r.height;
         }
         EXPECT_LE(area, step.maxArea) << step.levelFrom << " -> " << step.levelTo;
-        EXPECT_TRUE(QRect(7, 20, 240, 64).contains(changed.boundingRect()) || changed.isEmpty());
     }
 }
 
@@ -215,7 +225,7 @@ TEST_F(SpectrumPicture, OutOfRangeLevelsStayInsideTheArea) {
 
 TEST_F(SpectrumPicture, ScrollTextMovesUpWithThePosition) {
     skin.hasScrollText = true;
-    int height = skin.scrollRect.height();
+    int height = skin.scrollRect.height;
     ASSERT_GT(height, 12);
     EXPECT_DOUBLE_EQ(skin.scrollRate, height / 100.0);
     EXPECT_EQ(scrollTextOffset(skin, 0), 0);
@@ -230,8 +240,8 @@ TEST_F(SpectrumPicture, ScrollTextMovesUpWithThePosition) {
     int textPixels = 0;
     for (int y = 0; y < height - offset && y < 64; ++y) {
         for (int x = 0; x < 240; ++x) {
-            QRgb text = skin.scrollStrip.pixel(x, y + offset);
-            QRgb expected = text == kSkinWhite ? back(x, y) : text;
+            Pixel text = skin.scrollStrip.pixel(x, y + offset);
+            Pixel expected = text == kSkinWhite ? back(x, y) : text;
             ASSERT_EQ(shown(x, y), expected) << x << "," << y;
             textPixels += text != kSkinWhite;
         }

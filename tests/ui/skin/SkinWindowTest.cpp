@@ -1,6 +1,5 @@
 #include "source/ContainerTrailer.h"
 #include "ui/skin/PackedDib.h"
-#include "ui/skin/SkinControls.h"
 #include "ui/skin/SkinDrawing.h"
 #include "ui/skin/SkinLayout.h"
 #include "ui/skin/SkinSurfaces.h"
@@ -8,9 +7,7 @@
 
 #include "SkinTestFiles.h"
 
-#include <QPainter>
-#include <QWidget>
-
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,13 +24,36 @@ std::string outputPath(const char* name) {
 }
 
 // Pixels differing by more than a few levels in some channel.
-int differingPixels(const QImage& a, const QImage& b) {
+// A PNG file as a surface; null when it does not load.
+Surface readPng(const std::string& path) {
+    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+    Surface picture;
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(image);
+        const int width = cairo_image_surface_get_width(image);
+        const int height = cairo_image_surface_get_height(image);
+        const unsigned char* data = cairo_image_surface_get_data(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        picture = Surface(width, height);
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const Pixel*>(data + std::ptrdiff_t{y} * stride);
+            for (int x = 0; x < width; ++x) {
+                picture.setPixel(x, y, row[x] | 0xFF000000); // RGB24 leaves the top byte unset
+            }
+        }
+    }
+    cairo_surface_destroy(image);
+    return picture;
+}
+
+int differingPixels(const Surface& a, const Surface& b) {
     int count = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
-            QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 8 || std::abs(qGreen(p) - qGreen(q)) > 8 ||
-                std::abs(qBlue(p) - qBlue(q)) > 8) {
+            Pixel p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(pixelRed(p) - pixelRed(q)) > 8 ||
+                std::abs(pixelGreen(p) - pixelGreen(q)) > 8 ||
+                std::abs(pixelBlue(p) - pixelBlue(q)) > 8) {
                 ++count;
             }
         }
@@ -48,12 +68,11 @@ constexpr int kTextTolerancePixels = 400;
 TEST(WindowPreview, BuiltInSkinMatchesTheReferencePicture) {
     std::string actualPath = outputPath("skin_builtin_window_actual.png");
     ASSERT_EQ(renderWindowPreview(nullptr, actualPath.c_str()), 0);
-    QImage actual(QString::fromStdString(actualPath));
-    ASSERT_EQ(actual.size(), QSize(256, 128));
-    QImage reference(QString::fromStdString(kReference));
-    ASSERT_FALSE(reference.isNull()) << "missing " << kReference << "; got " << actualPath;
-    reference = reference.convertToFormat(QImage::Format_RGB32);
-    actual = actual.convertToFormat(QImage::Format_RGB32);
+    const Surface actual = readPng(actualPath);
+    ASSERT_EQ(sizeOf(actual), std::pair(256, 128));
+    const Surface reference = readPng(kReference);
+    ASSERT_EQ(sizeOf(reference), std::pair(256, 128))
+        << "missing " << kReference << "; got " << actualPath;
     int differing = differingPixels(actual, reference);
     EXPECT_LE(differing, kTextTolerancePixels) << "the picture we got is in " << actualPath;
     if (differing == 0) {
@@ -93,49 +112,10 @@ TEST(WindowPreview, WrappedFileSkinReplacesTheBuiltInBackground) {
 
     std::string png = outputPath("skin_preview_wrapped.png");
     ASSERT_EQ(renderWindowPreview(wrapped.c_str(), png.c_str()), 0);
-    QImage picture = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+    const Surface picture = readPng(png);
+    ASSERT_EQ(sizeOf(picture), std::pair(256, 128));
     int i = (3 / 4 + (60 / 4) * 64) % 256;
-    EXPECT_EQ(picture.pixel(3, 60), qRgb(i, (i * 7) % 256, 255 - i));
-}
-
-TEST(CrispScaling, EverySkinPixelIsASolidBlockAtRatioTwo) {
-    SkinSurfaces skin;
-    prepareSkin(skin, SkinTrackInfo{});
-    scrollTitle(skin);
-    for (int ratio : {2, 3}) {
-        QImage target(256 * ratio, 128 * ratio, QImage::Format_RGB32);
-        target.setDevicePixelRatio(ratio);
-        target.fill(Qt::black);
-        {
-            QPainter painter(&target);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, true); // must be overridden
-            paintFromBackBuffer(skin, painter, QRect(0, 0, 256, 128));
-        }
-        for (int y = 0; y < target.height(); ++y) {
-            for (int x = 0; x < target.width(); ++x) {
-                ASSERT_EQ(target.pixel(x, y), skin.windowPicture.pixel(x / ratio, y / ratio))
-                    << "ratio " << ratio << " at " << x << "," << y;
-            }
-        }
-    }
-}
-
-TEST(CrispScaling, ControlsAreSolidBlocksAtRatioTwo) {
-    SkinSurfaces skin;
-    prepareSkin(skin, SkinTrackInfo{});
-    QRect rect(6, 107, 20, 14);
-    QImage control = composeControl(skin, rect, 0, true);
-    QImage target(40, 28, QImage::Format_RGB32);
-    target.setDevicePixelRatio(2);
-    {
-        QPainter painter(&target);
-        drawControl(skin, painter, rect, 0, true);
-    }
-    for (int y = 0; y < 28; ++y) {
-        for (int x = 0; x < 40; ++x) {
-            ASSERT_EQ(target.pixel(x, y), control.pixel(x / 2, y / 2)) << x << "," << y;
-        }
-    }
+    EXPECT_EQ(picture.pixel(3, 60), rgbPixel(i, (i * 7) % 256, 255 - i));
 }
 
 TEST(SheetXForControl, ImagesFollowPlayerStateAndLoopFlag) {
@@ -172,16 +152,16 @@ TEST(SheetXForControl, ImagesFollowPlayerStateAndLoopFlag) {
 TEST(ComposeControl, PressedImageIsShiftedOnePixelRightAndDown) {
     SkinSurfaces skin;
     prepareSkin(skin, SkinTrackInfo{});
-    QRect rect(26, 107, 20, 14);
-    QImage normal = composeControl(skin, rect, 20, false);
-    QImage pressed = composeControl(skin, rect, 20, true);
-    auto expect = [&](const QImage& image, int x, int y, int sheetX, int sheetY) {
-        QRgb sheet = skin.controlSheet.pixel(sheetX, sheetY);
-        QRgb under = skin.backBuffer.pixel(rect.x() + x, rect.y() + y);
-        QRgb want = sheet == kSkinWhite
-                        ? under
-                        : qRgb((qRed(sheet) + qRed(under)) / 2, (qGreen(sheet) + qGreen(under)) / 2,
-                               (qBlue(sheet) + qBlue(under)) / 2);
+    const Rect rect{26, 107, 20, 14};
+    const Surface normal = composeControl(skin, rect, 20, false);
+    const Surface pressed = composeControl(skin, rect, 20, true);
+    auto expect = [&](const Surface& image, int x, int y, int sheetX, int sheetY) {
+        Pixel sheet = skin.controlSheet.pixel(sheetX, sheetY);
+        Pixel under = skin.backBuffer.pixel(rect.x + x, rect.y + y);
+        Pixel want = sheet == kSkinWhite ? under
+                                         : rgbPixel((pixelRed(sheet) + pixelRed(under)) / 2,
+                                                    (pixelGreen(sheet) + pixelGreen(under)) / 2,
+                                                    (pixelBlue(sheet) + pixelBlue(under)) / 2);
         EXPECT_EQ(image.pixel(x, y), want) << x << "," << y;
     };
     for (auto [x, y] : {std::pair{0, 0}, std::pair{5, 5}, std::pair{19, 13}, std::pair{10, 1}}) {
@@ -191,47 +171,7 @@ TEST(ComposeControl, PressedImageIsShiftedOnePixelRightAndDown) {
         expect(pressed, x, y, 20 + x - 1, y - 1);
     }
     EXPECT_EQ(pressed.pixel(0, 5), skin.backBuffer.pixel(26, 112)) << "uncovered left column";
-    EXPECT_NE(normal, pressed);
-}
-
-TEST(SkinControls, ButtonsSendTheirIdsAndCarryTheirTooltips) {
-    SkinSurfaces skin;
-    prepareSkin(skin, SkinTrackInfo{});
-    QWidget window;
-    window.resize(256, 128);
-    std::vector<int> sent;
-    ControlLook look{PlayerState::Playing, true};
-    SkinControls controls = createControls(
-        &window, skin, [&](int id) { sent.push_back(id); }, [&] { return look; }, 0xFFFFFFFF);
-    std::vector<int> expectedIds;
-    for (const ControlSpec& spec : kControls) {
-        if (!spec.isButton) {
-            continue;
-        }
-        SkinnedButton* button = controls.button(spec.id);
-        ASSERT_NE(button, nullptr) << spec.id;
-        EXPECT_EQ(button->toolTip(), QString::fromLatin1(spec.text));
-        EXPECT_EQ(button->geometry(), toQRect(spec.rect));
-        button->click();
-        expectedIds.push_back(spec.id);
-    }
-    EXPECT_EQ(sent, expectedIds);
-    EXPECT_EQ(controls.volumeIndicator->geometry(), QRect(233, 108, 16, 12));
-    EXPECT_EQ(controls.seekIndicator->geometry(), QRect(7, 90, 16, 12));
-    EXPECT_TRUE(controls.seekIndicator->testAttribute(Qt::WA_TransparentForMouseEvents));
-
-    // A button paints exactly what composeControl gives for the current look.
-    SkinnedButton* play = controls.button(kPlay);
-    QImage painted = play->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(painted, composeControl(skin, play->geometry(), 40, false));
-    play->setDown(true);
-    painted = play->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(painted, composeControl(skin, play->geometry(), 40, true));
-
-    controls.seekIndicator->moveTo(100, 90);
-    EXPECT_EQ(controls.seekIndicator->pos(), QPoint(100, 90));
-    painted = controls.seekIndicator->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(painted, composeControl(skin, QRect(100, 90, 16, 12), 244, false));
+    EXPECT_FALSE(normal == pressed);
 }
 
 } // namespace

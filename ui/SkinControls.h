@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/SkinQt.h"
 #include "ui/skin/SkinSurfaces.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "ui/skin/SkinControls.h"
+#include "ui/SkinControls.h"
 
 #include "ui/skin/SkinLayout.h"
 
