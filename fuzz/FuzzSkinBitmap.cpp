@@ -5,13 +5,10 @@
 // Any other input: a packed bitmap (info header first), decoded directly.
 #include "fuzz/FuzzHarness.h"
 #include "source/ContainerTrailer.h"
+#include "ui/skin/PackedDib.h"
 
 #include <cstdio>
 #include <vector>
-
-#ifdef TUNPAK_FUZZ_WITH_QT
-#include "ui/skin/PackedDib.h"
-#endif
 
 namespace {
 
@@ -19,10 +16,9 @@ namespace {
 constexpr int kMaxDimension = 4096;
 
 void decodePackedBitmap(fuzz::Bytes dib) {
-#ifdef TUNPAK_FUZZ_WITH_QT
     // An exact copy: the sanitizer sees the block's true end.
     const std::vector<std::uint8_t> block(dib.begin(), dib.end());
-    const QImage image = bitmapFromPackedDib(block);
+    const Surface image = bitmapFromPackedDib(block);
     if (!image.isNull()) {
         fuzz::expect(image.width() <= kMaxDimension && image.height() <= kMaxDimension,
                      "pictures stay within the largest accepted size");
@@ -30,9 +26,6 @@ void decodePackedBitmap(fuzz::Bytes dib) {
         fuzz::expect((unsigned long long)image.width() * image.height() <= 8ull * block.size(),
                      "no more pixels than the block has bits");
     }
-#else
-    (void)dib;
-#endif
 }
 
 } // namespace
