@@ -132,9 +132,11 @@ void Player::seekTo(double fraction) {
     if (state_ == PlayerState::NoTrack) {
         return;
     }
-    // The target is a sample of the track as played; an empty region seeks to its start.
+    // The target is a sample of the track as played; an empty region seeks to its start. A
+    // fraction that is not a number (a shell's own arithmetic gone wrong) means the start.
     const double samples = static_cast<double>(source_.totalSamples());
-    const auto sample = static_cast<std::uint64_t>(std::clamp(fraction, 0.0, 1.0) * samples);
+    const double within = fraction >= 0.0 ? std::min(fraction, 1.0) : 0.0;
+    const auto sample = static_cast<std::uint64_t>(within * samples);
     source_.seekToSample(sample);
     const std::uint32_t rate = std::max<std::uint32_t>(source_.sampleRate(), 1);
     position_ = static_cast<std::int32_t>(sample * 10 / rate);

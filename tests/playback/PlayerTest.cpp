@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -168,6 +169,7 @@ TEST_F(PlayerTest, SeekToGoesToTheFrameOfThatFractionOfTheTrack) {
         {"middle", 92.0 / 185, static_cast<std::uint64_t>(92.0 / 185 * double(samples))},
         {"end", 1.0, samples},
         {"past the end", 3.0, samples},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
