@@ -9,18 +9,9 @@
 #include <chrono>
 #include <thread>
 
-std::optional<int> AppStartup::checkBeforeWindow(WaveOut& device, UserDialogs& dialogs,
-                                                 const std::string& ownPath) {
-    switch (decide(device, ownPath)) {
-    case Decision::NoDevice:
-        dialogs.showError(kNoDeviceText, "Tunpak Player");
-        return kNoDeviceExitCode;
-    case Decision::HandedOver:
-        return 0;
-    case Decision::Run:
-        break;
-    }
-    return std::nullopt;
+int AppStartup::reportNoDevice(UserDialogs& dialogs) {
+    dialogs.showError(kNoDeviceText, "Tunpak Player");
+    return kNoDeviceExitCode;
 }
 
 AppStartup::Decision AppStartup::decide(WaveOut& device, const std::string& ownPath) {

@@ -4,7 +4,6 @@
 #include "platform/instance/InstanceServer.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
 class MainWindow;
@@ -15,11 +14,10 @@ class WaveOut;
 // and afterwards the listening end of the hand-over.
 //
 //   AppStartup startup;
-//   if (auto code = startup.checkBeforeWindow(device, dialogs, ownPath)) return *code;
+//   const AppStartup::Decision decision = startup.decide(device, ownPath); // no toolkit yet
+//   if (decision == AppStartup::Decision::NoDevice) return AppStartup::reportNoDevice(dialogs);
 //   MainWindow window(...);
 //   startup.serve(window);
-//
-// decide() is the same check without a dialog, for a start that has no toolkit yet.
 class AppStartup {
   public:
     enum class Decision {
@@ -33,12 +31,12 @@ class AppStartup {
     static constexpr int kNoDeviceExitCode = -1;
     static constexpr const char* kNoDeviceText = "No audio devices in this system";
 
-    // The exit code when the process must end now: -1 without an audio device (after the error
-    // box), 0 for a second start (after handing `ownPath` to the running player). None for the
-    // first instance, which then holds the instance lock.
-    std::optional<int> checkBeforeWindow(WaveOut& device, UserDialogs& dialogs,
-                                         const std::string& ownPath);
+    // Whether this process goes on: without an audio device it must not; a second start hands
+    // `ownPath` to the running player (retrying once after kHandOverRetryMs) and ends; the first
+    // instance then holds the instance lock. Shows nothing, so it runs before any toolkit.
     Decision decide(WaveOut& device, const std::string& ownPath);
+    // The error box for a system without an audio device; the exit code to end with.
+    static int reportNoDevice(UserDialogs& dialogs);
     // Starts taking paths from later starts; they go to `window`. False when the socket cannot
     // be set up (the player then runs alone).
     bool serve(MainWindow& window);

@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("tunpak-player"));
     QtUserDialogs dialogs;
     if (decision == AppStartup::Decision::NoDevice) {
-        dialogs.showError(AppStartup::kNoDeviceText, "Tunpak Player");
-        return AppStartup::kNoDeviceExitCode;
+        return AppStartup::reportNoDevice(dialogs);
     }
 
     MainWindow window(

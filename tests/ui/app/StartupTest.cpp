@@ -78,7 +78,8 @@ TEST_F(StartupTest, WithoutAnAudioDeviceTheErrorComesFirstAndTheExitCodeIsMinusO
     ASSERT_EQ(other.acquire(instanceLockPath(instanceDir)), InstanceLock::Result::Acquired);
 
     AppStartup startup;
-    EXPECT_EQ(startup.checkBeforeWindow(device, dialogs, "/p/tunpak-player"), -1);
+    EXPECT_EQ(startup.decide(device, "/p/tunpak-player"), AppStartup::Decision::NoDevice);
+    EXPECT_EQ(AppStartup::reportNoDevice(dialogs), -1);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "No audio devices in this system");
     EXPECT_EQ(dialogs.boxes[0].caption, "Tunpak Player");
@@ -88,7 +89,7 @@ TEST_F(StartupTest, WithoutAnAudioDeviceTheErrorComesFirstAndTheExitCodeIsMinusO
 
 TEST_F(StartupTest, ASecondStartHandsOverItsOwnPathAndExitsZero) {
     AppStartup startup;
-    ASSERT_EQ(startup.checkBeforeWindow(device, dialogs, ""), std::nullopt);
+    ASSERT_EQ(startup.decide(device, ""), AppStartup::Decision::Run);
     makeWindow();
     ASSERT_TRUE(startup.serve(*window));
     window->show();
@@ -122,7 +123,7 @@ TEST_F(StartupTest, ASecondStartHandsOverItsOwnPathAndExitsZero) {
 
 TEST_F(StartupTest, TheRunningPlayerSurvivesABrokenMessage) {
     AppStartup startup;
-    ASSERT_EQ(startup.checkBeforeWindow(device, dialogs, ""), std::nullopt);
+    ASSERT_EQ(startup.decide(device, ""), AppStartup::Decision::Run);
     makeWindow();
     ASSERT_TRUE(startup.serve(*window));
     const std::string socketPath = instanceSocketPath(instanceDir);
