@@ -140,7 +140,7 @@ seek_y=95
 # Pause, Play and Stop in the window, in one recording, checked afterwards: after each the sink
 # plays what it should within the limit, and never audio from before a seek after it.
 commands() {
-    local limit=$3 wid play_at seek_at pause_at stop_at target
+    local limit=$3 wid play_at seek_at pause_at resume_at stop_at target
     # Each command's effect must show (the new audio, a while of it) before the next command.
     local step=$(python3 -c "print(int(($limit + 0.7) * $rate_bytes) // 4 * 4)")
     record "commands$1" "$2"
@@ -162,6 +162,7 @@ commands() {
     pause_at=$(now)
     click "$wid" "$pause_x" "$buttons_y"
     wait_sink_bytes "$step"
+    resume_at=$(now)
     click "$wid" "$play_x" "$buttons_y"
     wait_sink_bytes "$step"
     stop_at=$(now)
@@ -177,9 +178,11 @@ commands() {
         --until "$pause_at" --tolerance 0.15 --limit "$limit" || fail "seek"
     echo -n "Pause: "
     # Silence is judged by the wall clock, which the monitor ties to the recording only to about
-    # 100 ms: that much is allowed on top of the limit.
+    # 100 ms: that much is allowed on top of the limit. The judged stretch ends 300 ms before
+    # Play is pressed again: a long-block sink's recording has placed the resumed audio up to
+    # 270 ms before that click.
     $timeline silent-after "$rec" "$rec.clock" --at "$pause_at" \
-        --until "$(python3 -c "print($pause_at + $limit + 0.6)")" \
+        --until "$(python3 -c "print(min($pause_at + $limit + 0.6, $resume_at - 0.3))")" \
         --limit "$(python3 -c "print($limit + 0.1)")" || fail "Pause"
     echo -n "Stop: "
     $timeline silent-after "$rec" "$rec.clock" --at "$stop_at" \
