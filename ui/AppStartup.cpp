@@ -3,7 +3,6 @@
 #include "platform/instance/InstanceClient.h"
 #include "platform/instance/InstanceDirectory.h"
 #include "playback/WaveOut.h"
-#include "ui/MainWindow.h"
 #include "ui/UserDialogs.h"
 
 #include <chrono>
@@ -36,12 +35,11 @@ AppStartup::Decision AppStartup::decide(WaveOut& device, const std::string& ownP
     return Decision::HandedOver;
 }
 
-bool AppStartup::serve(MainWindow& window) {
+bool AppStartup::serve(std::function<void(const std::string&)> onPath) {
     // Only the holder of the lock may replace the socket.
     if (!lockHeld) {
         return false;
     }
-    server = std::make_unique<InstanceServer>(
-        [&window](const std::string& path) { window.receiveHandOver(path); });
+    server = std::make_unique<InstanceServer>(std::move(onPath));
     return server->listen(instanceSocketPath(directory));
 }

@@ -3,10 +3,10 @@
 #include "platform/instance/InstanceLock.h"
 #include "platform/instance/InstanceServer.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
-class MainWindow;
 class UserDialogs;
 class WaveOut;
 
@@ -37,9 +37,9 @@ class AppStartup {
     Decision decide(WaveOut& device, const std::string& ownPath);
     // The error box for a system without an audio device; the exit code to end with.
     static int reportNoDevice(UserDialogs& dialogs);
-    // Starts taking paths from later starts; they go to `window`. False when the socket cannot
+    // Starts taking paths from later starts; they go to `onPath`. False when the socket cannot
     // be set up (the player then runs alone).
-    bool serve(MainWindow& window);
+    bool serve(std::function<void(const std::string&)> onPath);
 
   private:
     std::string directory; // empty: no usable instance directory

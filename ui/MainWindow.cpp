@@ -4,21 +4,9 @@
 #include "source/ContainerTrailer.h"
 #include "source/Mp3Extraction.h"
 #include "ui/CommandId.h"
+#include "ui/DisplayText.h"
 #include "ui/PlayerRelay.h"
-#include "ui/skin/SkinLayout.h"
-
-#include <QCloseEvent>
-#include <QContextMenuEvent>
-#include <QCoreApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFile>
-#include <QGuiApplication>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QScreen>
-#include <QWindow>
+#include "ui/SkinCairo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,6 +16,8 @@ namespace {
 using skin_layout::kWindowHeight;
 using skin_layout::kWindowWidth;
 constexpr char kWindowTitle[] = "Tunpak Player";
+constexpr guint kLeftButton = 1;
+constexpr guint kRightButton = 3;
 
 SkinTrackInfo trackInfo(const Player& player) {
     SkinTrackInfo info;
@@ -43,19 +33,52 @@ SkinTrackInfo trackInfo(const Player& player) {
     return info;
 }
 
+// The control under (x, y): a button, or an indicator at its current x; null over the panels.
+const skin_layout::ControlSpec* buttonAt(int x, int y) {
+    for (const skin_layout::ControlSpec& spec : skin_layout::kControls) {
+        if (spec.isButton && spec.rect.contains(x, y)) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+skin_layout::Rect indicatorRect(int x, const skin_layout::IndicatorTrack& track) {
+    return {x, track.y(), skin_layout::kIndicatorWidth, skin_layout::kIndicatorHeight};
+}
+
+skin_layout::Rect clipBounds(cairo_t* cr) {
+    GdkRectangle clip{0, 0, kWindowWidth, kWindowHeight};
+    if (!gdk_cairo_get_clip_rectangle(cr, &clip)) {
+        return {};
+    }
+    return {clip.x, clip.y, clip.width, clip.height};
+}
+
+bool intersects(const skin_layout::Rect& a, const skin_layout::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
 } // namespace
 
 MainWindow::MainWindow(Player& thePlayer, PlayerRelay& playerRelay, UserDialogs& userDialogs,
                        std::function<void()> drainEventsFn, const std::string& ownPath)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), dialogs(userDialogs),
-      drainEvents(std::move(drainEventsFn)), player(thePlayer), relay(playerRelay),
-      playList(
-          player, [this](const std::string& path) { return openTrack(path); },
-          [this](int id) { onCommand(id); }) {
-    setWindowTitle(QString::fromLatin1(kWindowTitle));
-    setFixedSize(kWindowWidth, kWindowHeight);
-    setAcceptDrops(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    : dialogs(userDialogs), drainEvents(std::move(drainEventsFn)), player(thePlayer),
+      relay(playerRelay), playList(
+                              player, [this](const std::string& path) { return openTrack(path); },
+                              [this](int id) { onCommand(id); }) {
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    // The window is ours to destroy: the desktop's close only asks (delete-event).
+    g_object_ref_sink(window);
+    gtk_window_set_title(GTK_WINDOW(window), kWindowTitle);
+    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    canvas = gtk_drawing_area_new();
+    gtk_widget_set_size_request(canvas, kWindowWidth, kWindowHeight);
+    gtk_container_add(GTK_CONTAINER(window), canvas);
+    connectSignals();
+
     initSpectrumBands(bands);
     player.setMessages(&dialogs);
     probe = std::make_unique<TrackSource>();
@@ -67,20 +90,26 @@ MainWindow::MainWindow(Player& thePlayer, PlayerRelay& playerRelay, UserDialogs&
     if (hasTrack) {
         titleChanged(player.title());
     }
-    controls = createControls(
-        this, skin, [this](int id) { onCommand(id); },
-        [this] {
-            return ControlLook{player.state(), loopEnabled};
+    volumeX = ::volumeIndicatorX(player.volume());
+    timerId = g_timeout_add(
+        kTimerMs,
+        +[](gpointer self) -> gboolean {
+            static_cast<MainWindow*>(self)->onTimer();
+            return G_SOURCE_CONTINUE;
         },
-        player.volume());
-    timer.setInterval(kTimerMs);
-    QObject::connect(&timer, &QTimer::timeout, this, [this] { onTimer(); });
-    timer.start();
+        this);
     loopEnabled = false;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - kWindowWidth) / 2,
-             area.y() + (area.height() - kWindowHeight) / 2);
+    // Centred on the primary monitor (where the desktop lets a window place itself).
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (monitor == nullptr && display != nullptr) {
+        monitor = gdk_display_get_monitor(display, 0);
+    }
+    if (monitor != nullptr) {
+        GdkRectangle area{};
+        gdk_monitor_get_geometry(monitor, &area);
+        gtk_window_move(GTK_WINDOW(window), area.x + (area.width - kWindowWidth) / 2,
+                        area.y + (area.height - kWindowHeight) / 2);
     }
     relay.attach(*this);
     if (!ownPath.empty()) {
@@ -89,12 +118,129 @@ MainWindow::MainWindow(Player& thePlayer, PlayerRelay& playerRelay, UserDialogs&
 }
 
 MainWindow::~MainWindow() {
-    timer.stop();
+    g_source_remove(timerId);
+    for (const guint id : postedIds) {
+        g_source_remove(id);
+    }
     // The player outlives the window: it stops here and reports nothing more.
     closing = true;
     relay.detach();
     player.stop();
+    if (menu != nullptr) {
+        gtk_widget_destroy(menu);
+        g_object_unref(menu);
+    }
+    g_signal_handlers_disconnect_by_data(window, this);
+    g_signal_handlers_disconnect_by_data(canvas, this);
+    gtk_widget_destroy(window);
+    g_object_unref(window);
     releaseSkin(skin);
+}
+
+void MainWindow::connectSignals() {
+    gtk_widget_add_events(canvas, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                      GDK_POINTER_MOTION_MASK);
+    g_signal_connect(canvas, "draw",
+                     G_CALLBACK((+[](GtkWidget*, cairo_t* cr, gpointer self) -> gboolean {
+                         static_cast<MainWindow*>(self)->draw(cr);
+                         return TRUE;
+                     })),
+                     this);
+    g_signal_connect(canvas, "button-press-event",
+                     G_CALLBACK((+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
+                         if (event->type == GDK_BUTTON_PRESS) {
+                             static_cast<MainWindow*>(self)->buttonPressed(
+                                 int(event->button), int(event->x), int(event->y),
+                                 reinterpret_cast<GdkEvent*>(event));
+                         }
+                         return TRUE;
+                     })),
+                     this);
+    g_signal_connect(canvas, "motion-notify-event",
+                     G_CALLBACK((+[](GtkWidget*, GdkEventMotion* event, gpointer self) -> gboolean {
+                         static_cast<MainWindow*>(self)->pointerMoved(int(event->x), int(event->y));
+                         return TRUE;
+                     })),
+                     this);
+    g_signal_connect(canvas, "button-release-event",
+                     G_CALLBACK((+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
+                         static_cast<MainWindow*>(self)->buttonReleased(
+                             int(event->button), int(event->x), int(event->y));
+                         return TRUE;
+                     })),
+                     this);
+    gtk_widget_set_has_tooltip(canvas, TRUE);
+    g_signal_connect(canvas, "query-tooltip",
+                     G_CALLBACK((+[](GtkWidget*, gint x, gint y, gboolean, GtkTooltip* tooltip,
+                                     gpointer self) -> gboolean {
+                         const skin_layout::ControlSpec* spec = buttonAt(x, y);
+                         if (spec == nullptr) {
+                             return FALSE;
+                         }
+                         (void)self;
+                         gtk_tooltip_set_text(tooltip, spec->text);
+                         const GdkRectangle area{spec->rect.x, spec->rect.y, spec->rect.width,
+                                                 spec->rect.height};
+                         gtk_tooltip_set_tip_area(tooltip, &area);
+                         return TRUE;
+                     })),
+                     this);
+    // Files dragged from the desktop, as a URI list.
+    static GtkTargetEntry uriList{const_cast<gchar*>("text/uri-list"), 0, 0};
+    gtk_drag_dest_set(canvas, GTK_DEST_DEFAULT_ALL, &uriList, 1, GDK_ACTION_COPY);
+    g_signal_connect(canvas, "drag-data-received",
+                     G_CALLBACK((+[](GtkWidget*, GdkDragContext* context, gint, gint,
+                                     GtkSelectionData* data, guint, guint time, gpointer self) {
+                         std::vector<std::string> uris;
+                         if (gchar** list = gtk_selection_data_get_uris(data)) {
+                             for (gchar** uri = list; *uri != nullptr; ++uri) {
+                                 uris.emplace_back(*uri);
+                             }
+                             g_strfreev(list);
+                         }
+                         gtk_drag_finish(context, !uris.empty(), FALSE, time);
+                         static_cast<MainWindow*>(self)->receiveUris(uris);
+                     })),
+                     this);
+    g_signal_connect(window, "delete-event",
+                     G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                         static_cast<MainWindow*>(self)->close();
+                         return TRUE;
+                     })),
+                     this);
+}
+
+void MainWindow::show() {
+    gtk_widget_show_all(window);
+}
+
+const char* MainWindow::tooltipAt(int x, int y) const {
+    const skin_layout::ControlSpec* spec = buttonAt(x, y);
+    return spec != nullptr ? spec->text : nullptr;
+}
+
+std::string MainWindow::windowTitle() const {
+    const gchar* title = gtk_window_get_title(GTK_WINDOW(window));
+    return title != nullptr ? title : "";
+}
+
+void MainWindow::post(std::function<void()> work) {
+    struct Posted {
+        MainWindow* window;
+        std::function<void()> work;
+        guint id = 0;
+    };
+    auto* posted = new Posted{this, std::move(work)};
+    posted->id = g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            auto* p = static_cast<Posted*>(data);
+            std::erase(p->window->postedIds, p->id);
+            p->work();
+            return G_SOURCE_REMOVE;
+        },
+        posted, +[](gpointer data) { delete static_cast<Posted*>(data); });
+    postedIds.push_back(posted->id);
 }
 
 bool MainWindow::openTrack(const std::string& path) {
@@ -159,8 +305,13 @@ void MainWindow::trackChanged() {
 }
 
 void MainWindow::invalidate() {
-    update();
-    controls.updateAll();
+    gtk_widget_queue_draw(canvas);
+}
+
+void MainWindow::queueDraw(const skin_layout::Rect& rect) {
+    if (!rect.isEmpty()) {
+        gtk_widget_queue_draw_area(canvas, rect.x, rect.y, rect.width, rect.height);
+    }
 }
 
 void MainWindow::drainPendingEvents() {
@@ -175,14 +326,12 @@ void MainWindow::playbackFailed(WaveStatus status) {
     if (status == WaveStatus::DeviceLost) {
         text += " Press Play to try again.";
     }
-    // The box runs a loop of its own: shown from the event loop, not from inside the player.
-    QMetaObject::invokeMethod(
-        this, [this, text] { dialogs.showError(text.c_str(), kWindowTitle); },
-        Qt::QueuedConnection);
+    // The box runs a loop of its own: shown from the main loop, not from inside the player.
+    post([this, text] { dialogs.showError(text.c_str(), kWindowTitle); });
 }
 
 void MainWindow::titleChanged(const char* title) {
-    setWindowTitle(QFile::decodeName(title));
+    gtk_window_set_title(GTK_WINDOW(window), displayText(title).c_str());
 }
 
 bool MainWindow::trackEnded() {
@@ -214,25 +363,21 @@ std::intptr_t MainWindow::onCommand(int id) {
     case command::kNext:
         // Next invalidates only when it has moved on.
         return nextTrack();
-    case command::kOpen: {
-        const QPoint corner = controls.button(command::kOpen) != nullptr
-                                  ? controls.button(command::kOpen)->mapToGlobal(QPoint(0, 0))
-                                  : mapToGlobal(QPoint(0, 0));
-        showPlayListMenu(corner.x(), corner.y());
+    case command::kOpen:
+        showPlayListMenu(skin_layout::controlSpec(command::kOpen)->rect);
         break;
-    }
     case command::kLoop:
         loopEnabled = !loopEnabled;
         break;
     case command::kAbout:
-        dialogs.runAbout(this, player.infoText(), player.linkText());
+        dialogs.runAbout(GTK_WINDOW(window), player.infoText(), player.linkText());
         break;
     case command::kMinimize:
         // Posted, as the window manager's minimise would be: the command returns first.
-        QTimer::singleShot(0, this, [this] { showMinimized(); });
+        post([this] { minimizeWindow(); });
         break;
     case command::kExit:
-        QTimer::singleShot(0, this, [this] { close(); });
+        post([this] { close(); });
         break;
     case command::kOpenFiles:
         openFiles();
@@ -313,7 +458,7 @@ std::intptr_t MainWindow::nextTrack() {
 void MainWindow::openFiles() {
     // Every selected file is added, in the dialog's order; there is no fixed name buffer that
     // a large selection could overflow.
-    for (const std::string& file : dialogs.askOpenFiles(this)) {
+    for (const std::string& file : dialogs.askOpenFiles(GTK_WINDOW(window))) {
         playList.addToPlayList(file);
     }
 }
@@ -323,7 +468,7 @@ void MainWindow::saveOriginalMp3() {
     if (source.empty() || !isWrappedPlayerFile(source.c_str())) {
         return; // unreadable or plain: nothing to extract, nothing to say
     }
-    const std::optional<std::string> destination = dialogs.askSaveFile(this);
+    const std::optional<std::string> destination = dialogs.askSaveFile(GTK_WINDOW(window));
     if (!destination) {
         return;
     }
@@ -342,100 +487,181 @@ void MainWindow::saveOriginalMp3() {
 }
 
 void MainWindow::receiveHandOver(const std::string& path) {
-    if (isMinimized()) {
-        showNormal();
-    }
-    show();
-    raise();
-    activateWindow();
+    gtk_window_deiconify(GTK_WINDOW(window));
+    gtk_widget_show(window);
+    gtk_window_present(GTK_WINDOW(window));
     playList.addToPlayList(path);
+}
+
+void MainWindow::receiveUris(const std::vector<std::string>& uris) {
+    for (const std::string& uri : uris) {
+        gchar* path = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+        if (path != nullptr) {
+            playList.addToPlayList(path);
+            g_free(path);
+        }
+    }
 }
 
 void MainWindow::onTimer() {
     if (tickWork) {
         tickWork();
     }
-    update(toQRect(scrollTitle(skin)));
+    queueDraw(scrollTitle(skin));
     updateBandLevels(bands, player);
     updatePeakLevels(bands);
-    update(
-        toQRegion(paintSpectrumPicture(skin, bands.bandLevel, bands.peakLevel, player.position())));
+    for (const skin_layout::Rect& r :
+         paintSpectrumPicture(skin, bands.bandLevel, bands.peakLevel, player.position())) {
+        queueDraw(r);
+    }
     if (!seekDragging) {
         const TimeAndSeekUpdate moved =
             updateTimeAndSeek(skin, static_cast<std::uint32_t>(std::max(player.position(), 0)),
                               player.durationSeconds());
-        update(toQRect(moved.timeRect));
-        if (moved.seekX && controls.seekIndicator != nullptr) {
-            controls.seekIndicator->moveTo(*moved.seekX, skin_layout::kSeekTrack.y());
+        queueDraw(moved.timeRect);
+        if (moved.seekX) {
+            moveIndicator(seekX, *moved.seekX, skin_layout::kSeekTrack.y());
         }
     }
 }
 
-void MainWindow::showPlayListMenu(int x, int y) {
-    QMenu* menu = playList.playListMenu();
-    popupMenu(menu, QPoint(x, y - menu->sizeHint().height()));
-}
-
-void MainWindow::popupMenu(QMenu* menu, const QPoint& topLeft) {
-    menu->exec(topLeft);
-}
-
-void MainWindow::beginWindowMove() {
-    if (QWindow* window = windowHandle()) {
-        window->startSystemMove();
-    }
-}
-
-void MainWindow::paintEvent(QPaintEvent* event) {
-    if (event->rect().isEmpty()) {
+void MainWindow::moveIndicator(int& x, int to, int y) {
+    // The timer asks every tick; an indicator that stays put needs no repaint.
+    if (x == to) {
         return;
     }
-    QPainter painter(this);
-    paintFromBackBuffer(skin, painter, event->rect());
+    queueDraw({x, y, skin_layout::kIndicatorWidth, skin_layout::kIndicatorHeight});
+    x = to;
+    queueDraw({x, y, skin_layout::kIndicatorWidth, skin_layout::kIndicatorHeight});
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-    QCoreApplication::exit(0);
-    event->accept();
+void MainWindow::showPlayListMenu(const skin_layout::Rect& anchor) {
+    if (menu != nullptr) {
+        gtk_widget_destroy(menu);
+        g_object_unref(menu);
+    }
+    menu = playList.buildMenu();
+    g_object_ref_sink(menu);
+    gtk_menu_attach_to_widget(GTK_MENU(menu), canvas, nullptr);
+    popupMenu(menu, anchor);
 }
 
-void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
-    showPlayListMenu(event->globalPos().x(), event->globalPos().y());
-}
-
-void MainWindow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        pressAt(event->position().toPoint());
+void MainWindow::popupMenu(GtkWidget* popup, const skin_layout::Rect& anchor) {
+    const GdkRectangle rect{anchor.x, anchor.y, 1, 1};
+    GdkEvent* trigger = gtk_get_current_event();
+    gtk_menu_popup_at_rect(GTK_MENU(popup), gtk_widget_get_window(canvas), &rect,
+                           GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_SOUTH_WEST, trigger);
+    if (trigger != nullptr) {
+        gdk_event_free(trigger);
     }
 }
 
-void MainWindow::mouseMoveEvent(QMouseEvent* event) {
-    dragTo(static_cast<int>(event->position().x()));
+void MainWindow::beginWindowMove(const GdkEvent* event) {
+    if (event == nullptr) {
+        return;
+    }
+    const auto* press = reinterpret_cast<const GdkEventButton*>(event);
+    gtk_window_begin_move_drag(GTK_WINDOW(window), int(press->button), int(press->x_root),
+                               int(press->y_root), press->time);
 }
 
-void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        release();
+void MainWindow::minimizeWindow() {
+    gtk_window_iconify(GTK_WINDOW(window));
+}
+
+void MainWindow::close() {
+    gtk_widget_hide(window);
+    if (onClosed) {
+        onClosed();
     }
 }
 
-void MainWindow::pressAt(const QPoint& point) {
-    const auto under = [&point](const QWidget* indicator) {
-        return indicator != nullptr && indicator->geometry().contains(point);
-    };
-    if (under(controls.seekIndicator) || skin_layout::kSeekArea.contains(point.x(), point.y())) {
+void MainWindow::drawControl(cairo_t* cr, const skin_layout::ControlSpec& spec, int x,
+                             bool pressed) {
+    const skin_layout::Rect rect{x, spec.rect.y, spec.rect.width, spec.rect.height};
+    const Surface image =
+        composeControl(skin, rect, sheetXForControl(spec.id, player.state(), loopEnabled), pressed);
+    paintImageAt(cr, image, rect.x, rect.y);
+}
+
+void MainWindow::draw(cairo_t* cr) {
+    const skin_layout::Rect clip = clipBounds(cr);
+    if (clip.isEmpty() || !skin.prepared) {
+        return;
+    }
+    paintPicturePart(cr, skin.windowPicture, clip);
+    for (const skin_layout::ControlSpec& spec : skin_layout::kControls) {
+        int x = spec.rect.x;
+        if (spec.id == skin_layout::kSeekIndicator) {
+            x = seekX;
+        } else if (spec.id == skin_layout::kVolumeIndicator) {
+            x = volumeX;
+        }
+        if (intersects(clip, {x, spec.rect.y, spec.rect.width, spec.rect.height})) {
+            drawControl(cr, spec, x, spec.id == pressedControl && pressedShown);
+        }
+    }
+}
+
+void MainWindow::buttonPressed(int button, int x, int y, const GdkEvent* event) {
+    using skin_layout::kSeekTrack;
+    using skin_layout::kVolumeTrack;
+    if (button == kRightButton) {
+        showPlayListMenu({x, y, 1, 1});
+        return;
+    }
+    if (button != kLeftButton) {
+        return;
+    }
+    if (const skin_layout::ControlSpec* spec = buttonAt(x, y)) {
+        // A button acts on release over it, as a push button does.
+        pressedControl = spec->id;
+        pressedShown = true;
+        queueDraw(spec->rect);
+        return;
+    }
+    if (indicatorRect(seekX, kSeekTrack).contains(x, y) || skin_layout::kSeekArea.contains(x, y)) {
         seekDragging = true;
-    } else if (under(controls.volumeIndicator) ||
-               skin_layout::kVolumeArea.contains(point.x(), point.y())) {
+    } else if (indicatorRect(volumeX, kVolumeTrack).contains(x, y) ||
+               skin_layout::kVolumeArea.contains(x, y)) {
         volumeDragging = true;
     } else {
-        beginWindowMove();
+        beginWindowMove(event);
         return;
     }
     player.dropQueuedAudioOnResume();
-    // The indicator jumps to the cursor at once. Qt keeps sending the mouse to this window until
-    // the button is released, wherever the cursor goes.
-    dragTo(point.x());
+    // The indicator jumps to the cursor at once. GTK keeps sending the pointer to this window
+    // until the button is released (an implicit grab), wherever the cursor goes.
+    dragTo(x);
+}
+
+void MainWindow::pointerMoved(int x, int y) {
+    if (pressedControl != 0) {
+        const bool over = skin_layout::controlSpec(pressedControl)->rect.contains(x, y);
+        if (over != pressedShown) {
+            pressedShown = over;
+            queueDraw(skin_layout::controlSpec(pressedControl)->rect);
+        }
+        return;
+    }
+    dragTo(x);
+}
+
+void MainWindow::buttonReleased(int button, int x, int y) {
+    if (button != kLeftButton) {
+        return;
+    }
+    if (pressedControl != 0) {
+        const skin_layout::ControlSpec& spec = *skin_layout::controlSpec(pressedControl);
+        pressedControl = 0;
+        pressedShown = false;
+        queueDraw(spec.rect);
+        if (spec.rect.contains(x, y)) {
+            onCommand(spec.id);
+        }
+        return;
+    }
+    release();
 }
 
 void MainWindow::dragTo(int x) {
@@ -443,14 +669,10 @@ void MainWindow::dragTo(int x) {
     using skin_layout::kVolumeTrack;
     if (seekDragging) {
         dragX = kSeekTrack.dragX(x);
-        if (controls.seekIndicator != nullptr) {
-            controls.seekIndicator->moveTo(dragX, kSeekTrack.y());
-        }
+        moveIndicator(seekX, dragX, kSeekTrack.y());
     } else if (volumeDragging) {
         dragX = kVolumeTrack.dragX(x);
-        if (controls.volumeIndicator != nullptr) {
-            controls.volumeIndicator->moveTo(dragX, kVolumeTrack.y());
-        }
+        moveIndicator(volumeX, dragX, kVolumeTrack.y());
         player.setVolume(static_cast<std::uint16_t>(
             (dragX - kVolumeTrack.minX()) * skin_layout::kMaxVolume / kVolumeTrack.dragTravel()));
     }
@@ -466,19 +688,4 @@ void MainWindow::release() {
     }
     seekDragging = false;
     volumeDragging = false;
-}
-
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) {
-        event->acceptProposedAction();
-    }
-}
-
-void MainWindow::dropEvent(QDropEvent* event) {
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) {
-            playList.addToPlayList(QFile::encodeName(url.toLocalFile()).toStdString());
-        }
-    }
-    event->acceptProposedAction();
 }

@@ -4,37 +4,46 @@
 #include "playback/PlayerListener.h"
 #include "playback/SpectrumBands.h"
 #include "ui/PlayList.h"
-#include "ui/SkinControls.h"
 #include "ui/UserDialogs.h"
+#include "ui/skin/SkinLayout.h"
 #include "ui/skin/SkinSurfaces.h"
 
-#include <QTimer>
-#include <QWidget>
+#include <gtk/gtk.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class PlayerRelay;
 
-// The player's one window: borderless, 256 x 128, skinned. It drives the player and owns the
-// rendering state and the play list, and drives everything through one command dispatcher
-// (onCommand) that keeps the command ids of command::; the buttons and the menus go through it, and
-// so does the end of a track, which the window answers with Next. UI thread only.
-class MainWindow : public QWidget, public PlayerListener {
+// The player's one window: borderless, 256 x 128, skinned, one drawing area that paints the
+// window picture and the controls from the skin and hit-tests them with the layout table. It
+// drives the player, owns the rendering state and the play list, and drives everything through
+// one command dispatcher (onCommand) that keeps the command ids of command::; the buttons and the
+// menus go through it, and so does the end of a track, which the window answers with Next. UI
+// thread only.
+class MainWindow : public PlayerListener {
   public:
-    // Where the indicators are grabbed and how far they travel: skin_layout::kSeekTrack and
-    // kVolumeTrack.
     static constexpr int kTimerMs = 100;
 
     // The window drives `player`, whose reports reach it through `relay` from now on (the
     // player may already be playing a wrapped file, started before the window). `drainEvents`
-    // dispatches the waiting events except buffer completions (the event-loop binding of the
+    // dispatches the waiting events except buffer completions (the main-loop binding of the
     // wave device); `ownPath` is offered to the play list at once, so that a wrapped player
     // file plays itself.
     MainWindow(Player& player, PlayerRelay& relay, UserDialogs& dialogs,
                std::function<void()> drainEvents, const std::string& ownPath);
-    ~MainWindow() override;
+    virtual ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    GtkWindow* gtkWindow() const { return GTK_WINDOW(window); }
+    GtkWidget* canvasWidget() const { return canvas; }
+    void show();
+    // Called once the window has been closed (Exit, or the desktop's close): the application
+    // ends its main loop there.
+    void setClosedHandler(std::function<void()> handler) { onClosed = std::move(handler); }
 
     // The command dispatcher. Next returns 1 when another track has taken over, else 0.
     std::intptr_t onCommand(int id);
@@ -44,16 +53,19 @@ class MainWindow : public QWidget, public PlayerListener {
     // Whether a track could be opened, tried on a source of its own (the player's keeps
     // playing); reported as openTrack does when it cannot.
     bool checkPlayable(const std::string& path);
-    // A second start's executable path: the window comes to the front and the path is offered
-    // to the play list.
+    // A later start's path: the window comes to the front and the path is offered to the play
+    // list.
     void receiveHandOver(const std::string& path);
+    // Dropped or handed URIs (text/uri-list), in the order given: local files join the play list.
+    void receiveUris(const std::vector<std::string>& uris);
     // The 100 ms work: title scroll, spectrum, time and seek indicator.
     void onTimer();
     // Work run at the start of every tick, before the display is brought up to date (the
     // application delivers the wave device's completions there).
     void setTickWork(std::function<void()> work) { tickWork = std::move(work); }
-    // Pops up the play list with its bottom-left corner at the screen position (x, y).
-    void showPlayListMenu(int x, int y);
+    // Pops up the play list with its bottom-left corner at `anchor`'s top-left corner (window
+    // coordinates).
+    void showPlayListMenu(const skin_layout::Rect& anchor);
 
     // Has the whole window redrawn.
     void invalidate();
@@ -71,28 +83,37 @@ class MainWindow : public QWidget, public PlayerListener {
 
     Player& playerRef() { return player; }
     PlayList& playListRef() { return playList; }
-    const SkinControls& controlsRef() const { return controls; }
     const SkinSurfaces& skinRef() const { return skin; }
+    // The indicators' x (y is their track's).
+    int seekIndicatorX() const { return seekX; }
+    int volumeIndicatorX() const { return volumeX; }
+    // The button held down with the cursor over it (drawn pressed), or 0.
+    int pressedButton() const { return pressedShown ? pressedControl : 0; }
+    // The tooltip of the control at (x, y), if it has one.
+    const char* tooltipAt(int x, int y) const;
+    // The title the desktop shows for the window (UTF-8).
+    std::string windowTitle() const;
+    // The menu popped up last (owned by the window until the next one).
+    GtkWidget* lastMenu() const { return menu; }
 
     bool loopEnabled = false;
     bool seekDragging = false;
     bool volumeDragging = false;
     int dragX = 0; // indicator x set by the last mouse move of a drag
 
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    // Mouse input in window coordinates, as the drawing area receives it.
+    void buttonPressed(int button, int x, int y, const GdkEvent* event);
+    void pointerMoved(int x, int y);
+    void buttonReleased(int button, int x, int y);
 
+  protected:
     // Lets the user move the borderless window with the mouse until the button is released.
-    virtual void beginWindowMove();
-    // Runs a popup menu at `topLeft` (screen) until a command is chosen or it is dismissed.
-    virtual void popupMenu(QMenu* menu, const QPoint& topLeft);
+    virtual void beginWindowMove(const GdkEvent* event);
+    // Shows `popup` with its bottom-left corner at `anchor`'s top-left corner (window
+    // coordinates); commands arrive through the dispatcher once one is chosen.
+    virtual void popupMenu(GtkWidget* popup, const skin_layout::Rect& anchor);
+    // Asks the desktop to minimise the window.
+    virtual void minimizeWindow();
 
   private:
     std::intptr_t previousTrack();
@@ -100,11 +121,18 @@ class MainWindow : public QWidget, public PlayerListener {
     void reportUnplayable(const std::string& path, OpenError error);
     void openFiles();
     void saveOriginalMp3();
-    void pressAt(const QPoint& point);
     void dragTo(int x);
     void release();
+    void close();
     // Runs the tick's work now (after commands that drop the queued audio).
     void refillNow();
+    void draw(cairo_t* cr);
+    void drawControl(cairo_t* cr, const skin_layout::ControlSpec& spec, int x, bool pressed);
+    void queueDraw(const skin_layout::Rect& rect);
+    void moveIndicator(int& x, int to, int y);
+    void connectSignals();
+    // Posts `work` to the main loop: it runs after the current event, as a posted message would.
+    void post(std::function<void()> work);
 
     UserDialogs& dialogs;
     std::function<void()> drainEvents;
@@ -115,8 +143,16 @@ class MainWindow : public QWidget, public PlayerListener {
     PlayList playList;
     // Tries tracks added while another plays; made once, with the window.
     std::unique_ptr<TrackSource> probe;
-    SkinControls controls;
-    QTimer timer;
+    GtkWidget* window = nullptr;
+    GtkWidget* canvas = nullptr;
+    GtkWidget* menu = nullptr;
+    guint timerId = 0;
+    std::vector<guint> postedIds;
     std::function<void()> tickWork;
+    std::function<void()> onClosed;
+    int seekX = skin_layout::kSeekTrack.minX();
+    int volumeX = skin_layout::kVolumeTrack.minX();
+    int pressedControl = 0;    // the button the left button went down on
+    bool pressedShown = false; // and the cursor is still over it
     bool closing = false;
 };

@@ -4,31 +4,20 @@
 #include "source/ContainerTrailer.h"
 #include "ui/CommandId.h"
 
-#include <QAction>
-#include <QFile>
+#include "ui/DisplayText.h"
 
+#include <gtk/gtk.h>
+
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 namespace {
 
-// Entries after the tracks: a separator and "Open File(s)".
-constexpr int kEntriesAfterTracks = 2;
 // The extension the play list takes for plain files, compared on exactly this many characters.
 constexpr char kMp3Extension[] = "mp3";
 constexpr std::size_t kExtensionLength = 3;
-
-QByteArray pathBytes(const std::string& path) {
-    return QByteArray(path.data(), static_cast<qsizetype>(path.size()));
-}
-
-// What the item shows: the path in the user's encoding, "&" kept literal.
-QString itemText(const std::string& path) {
-    QString text = QFile::decodeName(pathBytes(path));
-    text.replace(QLatin1Char('&'), QLatin1String("&&"));
-    return text;
-}
 
 char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -69,57 +58,23 @@ bool isAcceptableTrackFile(const std::string& path) {
 }
 
 PlayList::PlayList(Player& owningPlayer, std::function<bool(const std::string&)> openTrackStep,
-                   std::function<void(int commandId)> onCommand)
-    : player(owningPlayer), openTrack(std::move(openTrackStep)) {
-    const auto addCommand = [&onCommand](QMenu& menu, const char* text, int id) {
-        QAction* action = menu.addAction(QString::fromLatin1(text));
-        QObject::connect(action, &QAction::triggered, &menu, [onCommand, id] { onCommand(id); });
-    };
-    addCommand(trackMenu, "Play This Item", command::kPlayThisItem);
-    trackMenu.addSeparator();
-    addCommand(trackMenu, "Move Up", command::kMoveUp);
-    addCommand(trackMenu, "Move Down", command::kMoveDown);
-    addCommand(trackMenu, "Move To Top", command::kMoveToTop);
-    addCommand(trackMenu, "Move To Bottom", command::kMoveToBottom);
-    addCommand(trackMenu, "Remove From The Play List", command::kRemoveItem);
-    trackMenu.addSeparator();
-    addCommand(trackMenu, "Save to original mp3", command::kSaveOriginalMp3);
-
-    listMenu.addSeparator();
-    addCommand(listMenu, "Open File(s)", command::kOpenFiles);
-
-    QObject::connect(&listMenu, &QMenu::aboutToShow, &listMenu,
-                     [this] { onMenuPopup(&listMenu, 0); });
-    // The shared item menu does not know which track opened it: the track item is highlighted
-    // just before its submenu opens, so the highlight names the position.
-    QObject::connect(&listMenu, &QMenu::hovered, &listMenu, [this](QAction* action) {
-        const int position = static_cast<int>(listMenu.actions().indexOf(action));
-        if (position >= 0 && position < trackCount()) {
-            onMenuPopup(&trackMenu, position);
-        }
-    });
-}
-
-PlayList::~PlayList() {
-    // Track items refer to the shared item menu; they go first.
-    for (int i = trackCount() - 1; i >= 0; --i) {
-        delete trackAction(i);
-    }
-}
-
-QAction* PlayList::trackAction(int i) const {
-    return listMenu.actions().at(i);
-}
-
-int PlayList::trackCount() const {
-    return static_cast<int>(listMenu.actions().size()) - kEntriesAfterTracks;
-}
+                   std::function<void(int commandId)> commandHandler)
+    : player(owningPlayer), openTrack(std::move(openTrackStep)),
+      onCommand(std::move(commandHandler)) {}
 
 std::string PlayList::trackPath(int i) const {
     if (i < 0 || i >= trackCount()) {
         return {};
     }
-    return trackAction(i)->data().toByteArray().toStdString();
+    return tracks[static_cast<std::size_t>(i)].path;
+}
+
+std::string PlayList::trackText(int i) const {
+    if (i < 0 || i >= trackCount()) {
+        return {};
+    }
+    const Track& track = tracks[static_cast<std::size_t>(i)];
+    return displayText(track.path) + (track.unplayable ? " (cannot play)" : "");
 }
 
 std::optional<int> PlayList::indexOfCurrentTrack() const {
@@ -137,8 +92,8 @@ std::string PlayList::selectedTrackPath() const {
 }
 
 bool PlayList::addToPlayList(const std::string& path) {
-    for (int i = 0; i < trackCount(); ++i) {
-        if (trackPath(i) == path) {
+    for (const Track& track : tracks) {
+        if (track.path == path) {
             return false; // exact, case-sensitive comparison
         }
     }
@@ -153,11 +108,7 @@ bool PlayList::addToPlayList(const std::string& path) {
     if (!opensNow && playableCheck && !playableCheck(path)) {
         return false;
     }
-    auto* item = new QAction(itemText(path), &listMenu);
-    item->setData(pathBytes(path));
-    item->setCheckable(true);
-    item->setMenu(&trackMenu);
-    listMenu.insertAction(trackAction(trackCount()), item);
+    tracks.push_back(Track{path});
 
     if (opensNow) {
         // A track that cannot be played has been reported, and dropped or marked, by the
@@ -171,53 +122,42 @@ bool PlayList::addToPlayList(const std::string& path) {
 }
 
 void PlayList::dropOrMarkUnplayable(const std::string& path) {
-    for (int i = 0; i < trackCount(); ++i) {
-        if (trackPath(i) != path) {
+    for (auto it = tracks.begin(); it != tracks.end(); ++it) {
+        if (it->path != path) {
             continue;
         }
         if (isWrappedPlayerFile(path.c_str())) {
-            trackAction(i)->setText(itemText(path) + QStringLiteral(" (cannot play)"));
+            it->unplayable = true;
         } else {
-            delete trackAction(i);
+            tracks.erase(it);
         }
         return;
     }
 }
 
-void PlayList::onMenuPopup(QMenu* menu, int position) {
-    if (menu == &trackMenu) {
-        selected = position;
-        const QList<QAction*> entries = trackMenu.actions();
-        for (QAction* entry : entries) {
-            entry->setEnabled(false);
-        }
-        const int count = trackCount();
-        // The last remaining track cannot be removed.
-        entries[kRemovePosition]->setEnabled(count != 1);
-        if (selected != 0) {
-            entries[kMoveUpPosition]->setEnabled(true);
-            entries[kMoveToTopPosition]->setEnabled(true);
-        }
-        if (selected != count - 1) {
-            entries[kMoveDownPosition]->setEnabled(true);
-            entries[kMoveToBottomPosition]->setEnabled(true);
-        }
-        // A file that has gone can be neither played nor extracted.
-        std::FILE* file = std::fopen(selectedTrackPath().c_str(), "rb");
-        if (file == nullptr) {
-            return;
-        }
-        entries[kPlayThisItemPosition]->setEnabled(true);
-        if (isWrappedPlayerFile(file)) {
-            entries[kSavePosition]->setEnabled(true);
-        }
-        std::fclose(file);
-    } else if (menu == &listMenu) {
-        const std::string current = player.path();
-        for (int i = 0; i < trackCount(); ++i) {
-            trackAction(i)->setChecked(trackPath(i) == current);
-        }
+PlayList::ItemEnabling PlayList::selectForItemMenu(int position) {
+    selected = position;
+    ItemEnabling enabled{};
+    const int count = trackCount();
+    // The last remaining track cannot be removed.
+    enabled[kRemovePosition] = count != 1;
+    if (selected != 0) {
+        enabled[kMoveUpPosition] = true;
+        enabled[kMoveToTopPosition] = true;
     }
+    if (selected != count - 1) {
+        enabled[kMoveDownPosition] = true;
+        enabled[kMoveToBottomPosition] = true;
+    }
+    // A file that has gone can be neither played nor extracted.
+    std::FILE* file = std::fopen(selectedTrackPath().c_str(), "rb");
+    if (file == nullptr) {
+        return enabled;
+    }
+    enabled[kPlayThisItemPosition] = true;
+    enabled[kSavePosition] = isWrappedPlayerFile(file);
+    std::fclose(file);
+    return enabled;
 }
 
 void PlayList::moveSelected(int to) {
@@ -226,9 +166,9 @@ void PlayList::moveSelected(int to) {
     if (selected < 0 || selected >= count || to < 0 || to >= count) {
         return;
     }
-    QAction* item = trackAction(selected);
-    listMenu.removeAction(item);
-    listMenu.insertAction(trackAction(to), item);
+    Track moved = std::move(tracks[static_cast<std::size_t>(selected)]);
+    tracks.erase(tracks.begin() + selected);
+    tracks.insert(tracks.begin() + to, std::move(moved));
 }
 
 void PlayList::onItemCommand(int id) {
@@ -254,9 +194,87 @@ void PlayList::onItemCommand(int id) {
         moveSelected(trackCount() - 1);
         break;
     case command::kRemoveItem:
-        delete trackAction(selected);
+        tracks.erase(tracks.begin() + selected);
         break;
     default:
         break;
     }
+}
+
+namespace {
+
+// The item menu's entries in position order; 0 is a separator.
+constexpr std::array<std::pair<const char*, int>, PlayList::kItemMenuEntries> kItemEntries = {{
+    {"Play This Item", command::kPlayThisItem},
+    {nullptr, 0},
+    {"Move Up", command::kMoveUp},
+    {"Move Down", command::kMoveDown},
+    {"Move To Top", command::kMoveToTop},
+    {"Move To Bottom", command::kMoveToBottom},
+    {"Remove From The Play List", command::kRemoveItem},
+    {nullptr, 0},
+    {"Save to original mp3", command::kSaveOriginalMp3},
+}};
+
+// A menu entry that sends `id`: the entry holds the id, the menu the handler.
+GtkWidget* commandItem(const char* text, int id, std::function<void(int)>* handler) {
+    GtkWidget* item = gtk_menu_item_new_with_label(text);
+    g_object_set_data(G_OBJECT(item), "tunpak-command", GINT_TO_POINTER(id));
+    g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* entry, gpointer data) {
+                         const int command =
+                             GPOINTER_TO_INT(g_object_get_data(G_OBJECT(entry), "tunpak-command"));
+                         (*static_cast<std::function<void(int)>*>(data))(command);
+                     }),
+                     handler);
+    return item;
+}
+
+struct TrackItemContext {
+    PlayList* list;
+    int position;
+};
+
+// Opening a track's item menu selects that track and sets the entries' enabling.
+void onTrackItemSelected(GtkMenuItem* item, gpointer data) {
+    const auto* context = static_cast<TrackItemContext*>(data);
+    const PlayList::ItemEnabling enabled = context->list->selectForItemMenu(context->position);
+    GtkWidget* submenu = gtk_menu_item_get_submenu(item);
+    GList* entries = gtk_container_get_children(GTK_CONTAINER(submenu));
+    int position = 0;
+    for (GList* e = entries; e != nullptr && position < PlayList::kItemMenuEntries;
+         e = e->next, ++position) {
+        gtk_widget_set_sensitive(GTK_WIDGET(e->data), enabled[std::size_t(position)]);
+    }
+    g_list_free(entries);
+}
+
+} // namespace
+
+GtkWidget* PlayList::buildMenu() {
+    GtkWidget* menu = gtk_menu_new();
+    const std::string current = player.path();
+    for (int i = 0; i < trackCount(); ++i) {
+        // The text is shown as it is: no mnemonic underlines.
+        GtkWidget* item = gtk_check_menu_item_new_with_label(trackText(i).c_str());
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), trackPath(i) == current);
+        GtkWidget* itemMenu = gtk_menu_new();
+        for (const auto& [text, id] : kItemEntries) {
+            GtkWidget* entry =
+                text != nullptr ? commandItem(text, id, &onCommand) : gtk_separator_menu_item_new();
+            gtk_widget_set_sensitive(entry, FALSE);
+            gtk_menu_shell_append(GTK_MENU_SHELL(itemMenu), entry);
+        }
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), itemMenu);
+        // The item is highlighted before its submenu opens, by the mouse or the keyboard.
+        g_signal_connect_data(
+            item, "select", G_CALLBACK(onTrackItemSelected), new TrackItemContext{this, i},
+            +[](gpointer data, GClosure*) { delete static_cast<TrackItemContext*>(data); },
+            GConnectFlags{});
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu),
+                          commandItem("Open File(s)", command::kOpenFiles, &onCommand));
+    gtk_widget_show_all(menu);
+    return menu;
 }

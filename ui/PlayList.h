@@ -1,19 +1,19 @@
 #pragma once
 
-#include <QMenu>
-
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class Player;
+typedef struct _GtkWidget GtkWidget;
 
-// The play list: the track paths as the items of a popup menu, each opening the shared item
-// menu, followed by a separator and "Open File(s)". A track's path (the exact bytes) is kept in
-// its item's data; the item's text is the path as the user reads it. UI thread only.
+// The play list: the track paths (the exact bytes), shown as the items of a popup menu, each
+// opening an item menu, followed by a separator and "Open File(s)". UI thread only.
 //
 //   playList.addToPlayList("/m/a.mp3");  // accepted, and played at once if nothing plays
-//   playList.onMenuPopup(playList.itemMenu(), 0);  // item menu opened on track 0
+//   playList.selectForItemMenu(0);       // the item menu opened on track 0
 //   playList.onItemCommand(command::kMoveToBottom);
 class PlayList {
   public:
@@ -26,16 +26,14 @@ class PlayList {
     static constexpr int kRemovePosition = 6;
     static constexpr int kSavePosition = 8;
     static constexpr int kItemMenuEntries = 9;
+    // Which item menu entries can be chosen, by position.
+    using ItemEnabling = std::array<bool, kItemMenuEntries>;
 
     // `openTrack` is the window's track-opening step; `onCommand` receives the menus' commands.
     PlayList(Player& player, std::function<bool(const std::string&)> openTrack,
              std::function<void(int commandId)> onCommand);
-    ~PlayList();
     PlayList(const PlayList&) = delete;
     PlayList& operator=(const PlayList&) = delete;
-
-    QMenu* playListMenu() { return &listMenu; }
-    QMenu* itemMenu() { return &trackMenu; }
 
     // Appends an acceptable path that is not yet listed; when nothing plays, opens and plays it.
     // False when the path is refused, or cannot be played (the check, or the track-opening step,
@@ -49,28 +47,37 @@ class PlayList {
     // A track that cannot be played: a plain file leaves the list; a wrapped player file stays,
     // marked " (cannot play)", since its MP3 region can still be saved.
     void dropOrMarkUnplayable(const std::string& path);
-    int trackCount() const;
+    int trackCount() const { return static_cast<int>(tracks.size()); }
     std::string trackPath(int i) const;
+    // What track i's menu item reads: the path as the user reads it (UTF-8), and the mark.
+    std::string trackText(int i) const;
     // The first track whose path is the player's, or none.
     std::optional<int> indexOfCurrentTrack() const;
     std::string selectedTrackPath() const;
     int selectedItem() const { return selected; }
 
-    // A menu is about to open; `position` is the position of the track item opening the item
-    // menu. Sets the item menu's enabling, or the play list's check marks.
-    void onMenuPopup(QMenu* menu, int position);
+    // The item menu is opening on the track at `position`: it becomes the selected track, and
+    // this says which entries can be chosen (by the position and whether the file is there).
+    ItemEnabling selectForItemMenu(int position);
     // Commands 4081 ... 4086 on the selected track.
     void onItemCommand(int id);
 
+    // The play list menu as it is now: a check mark on exactly the current track; each track's
+    // item menu is enabled as it opens. The caller owns the menu (a floating reference).
+    GtkWidget* buildMenu();
+
   private:
-    QAction* trackAction(int i) const;
+    struct Track {
+        std::string path;
+        bool unplayable = false;
+    };
     void moveSelected(int to);
 
     Player& player;
     std::function<bool(const std::string&)> openTrack;
+    std::function<void(int commandId)> onCommand;
     std::function<bool(const std::string&)> playableCheck;
-    QMenu listMenu;
-    QMenu trackMenu;
+    std::vector<Track> tracks;
     int selected = -1;
 };
 

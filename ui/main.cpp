@@ -1,37 +1,23 @@
 #include "platform/alsa/AlsaWaveOut.h"
-#include "platform/qt/QtCompletionPoster.h"
+#include "platform/mainloop/MainLoopCompletionPoster.h"
 #include "platform/system/OwnExecutable.h"
 #include "platform/system/ThreadPriority.h"
 #include "playback/Player.h"
 #include "source/ContainerTrailer.h"
 #include "ui/AppStartup.h"
+#include "ui/GtkUserDialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/PlayerRelay.h"
-#include "ui/QtUserDialogs.h"
 
-#include <QApplication>
+#include <gtk/gtk.h>
 
-namespace {
-
-void prepareQt() {
-    // Whole device pixels per skin pixel keep the skin crisp on scaled displays.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::Round);
-    // The window repaints a few small rectangles ten times a second. Through X11 shared memory
-    // each repaint waits for a round trip to the server first (it may still be reading the
-    // previous picture); sending the pixels with the request costs less than that wait.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
-        qputenv("QT_XCB_NO_MITSHM", "1");
-    }
-}
-
-} // namespace
+#include <cstdio>
 
 int main(int argc, char** argv) {
     // Completions wait for the window's 100 ms tick: the player keeps seconds of audio queued,
-    // so nothing is late, and the UI thread wakes for the timer only. Until the event loop
-    // runs they simply wait in the poster.
-    QtCompletionPoster poster;
+    // so nothing is late, and the UI thread wakes for the timer only. Until the main loop runs
+    // they simply wait in the poster.
+    MainLoopCompletionPoster poster;
     poster.setWakeOnPost(false);
     AlsaWaveOut device(poster);
     const std::string ownPath = ownExecutablePath();
@@ -53,14 +39,16 @@ int main(int argc, char** argv) {
         player.play();
     }
 
-    prepareQt();
-    // The command line is not read: Qt sees only the program name.
-    int qtArgc = argc > 0 ? 1 : 0;
-    QApplication application(qtArgc, argv);
-    // The window class other programs (and a second instance's desktop) know the player by.
-    QApplication::setApplicationName(QStringLiteral("Tunpak Player"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tunpak-player"));
-    QtUserDialogs dialogs;
+    // The command line is not read: GTK sees only the program name.
+    int gtkArgc = argc > 0 ? 1 : 0;
+    if (!gtk_init_check(&gtkArgc, &argv)) {
+        std::fprintf(stderr, "tunpak-player: cannot open a display\n");
+        return 1;
+    }
+    // The name the desktop knows the player's windows by.
+    g_set_prgname("tunpak-player");
+    g_set_application_name("Tunpak Player");
+    GtkUserDialogs dialogs;
     if (decision == AppStartup::Decision::NoDevice) {
         return AppStartup::reportNoDevice(dialogs);
     }
@@ -68,7 +56,9 @@ int main(int argc, char** argv) {
     MainWindow window(
         player, relay, dialogs, [&poster] { poster.drainPendingEvents(); }, ownPath);
     window.setTickWork([&poster] { poster.deliverPending(); });
-    startup.serve(window);
+    window.setClosedHandler([] { gtk_main_quit(); });
+    startup.serve([&window](const std::string& path) { window.receiveHandOver(path); });
     window.show();
-    return QApplication::exec();
+    gtk_main();
+    return 0;
 }

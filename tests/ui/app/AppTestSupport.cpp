@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "source/WrappedFileWriter.h"
+#include "tests/support/GtkTestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,52 @@
 #include <fstream>
 #include <iterator>
 
-QApplication& testApplication() {
-    static int argc = 1;
-    static char name[] = "tunpak_app_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *application;
+bool testApplication() {
+    return gtkTestDisplay();
+}
+
+void runPending() {
+    gtkRunPending();
+}
+
+void mouse(MainWindow& window, GdkEventType type, int x, int y, guint button) {
+    GtkWidget* canvas = window.canvasWidget();
+    GdkWindow* target = gtk_widget_get_window(canvas);
+    GdkEvent* event = gdk_event_new(type);
+    GdkDevice* pointer =
+        gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gdk_event_set_device(event, pointer);
+    if (type == GDK_MOTION_NOTIFY) {
+        event->motion.window = target != nullptr ? GDK_WINDOW(g_object_ref(target)) : nullptr;
+        event->motion.x = x;
+        event->motion.y = y;
+        event->motion.state = GDK_BUTTON1_MASK;
+    } else {
+        event->button.window = target != nullptr ? GDK_WINDOW(g_object_ref(target)) : nullptr;
+        event->button.x = x;
+        event->button.y = y;
+        event->button.button = button;
+    }
+    gtk_widget_event(canvas, event);
+    gdk_event_free(event);
+}
+
+std::vector<GtkWidget*> menuEntries(GtkWidget* menu) {
+    std::vector<GtkWidget*> entries;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* c = children; c != nullptr; c = c->next) {
+        entries.push_back(GTK_WIDGET(c->data));
+    }
+    g_list_free(children);
+    return entries;
+}
+
+std::string entryText(GtkWidget* entry) {
+    if (GTK_IS_SEPARATOR_MENU_ITEM(entry)) {
+        return {};
+    }
+    const gchar* label = gtk_menu_item_get_label(GTK_MENU_ITEM(entry));
+    return label != nullptr ? label : "";
 }
 
 TempFolder::TempFolder() {

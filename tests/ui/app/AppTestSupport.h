@@ -5,14 +5,16 @@
 #include "ui/PlayerRelay.h"
 #include "ui/UserDialogs.h"
 
-#include <QApplication>
+#include <gtk/gtk.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-// The offscreen application every window test needs (created once).
-QApplication& testApplication();
+// GTK on the test run's X server (started once); false, with a failure, when there is none.
+bool testApplication();
+// Runs the main loop until nothing is pending.
+void runPending();
 
 // Dialogs answered by the test; every box shown is recorded.
 class FakeDialogs : public UserDialogs {
@@ -32,11 +34,11 @@ class FakeDialogs : public UserDialogs {
     std::string aboutInfo;
     std::string aboutLink;
 
-    std::vector<std::string> askOpenFiles(QWidget*) override {
+    std::vector<std::string> askOpenFiles(GtkWindow*) override {
         ++openDialogs;
         return filesToOpen;
     }
-    std::optional<std::string> askSaveFile(QWidget*) override {
+    std::optional<std::string> askSaveFile(GtkWindow*) override {
         ++saveDialogs;
         return saveAs;
     }
@@ -49,15 +51,13 @@ class FakeDialogs : public UserDialogs {
     void showMessage(const char* text, const char* caption) override {
         boxes.push_back({text, caption, "message"});
     }
-    void runAbout(QWidget*, const std::string& info, const std::string& link) override {
+    void runAbout(GtkWindow*, const std::string& info, const std::string& link) override {
         ++abouts;
         aboutInfo = info;
         aboutLink = link;
     }
 };
 
-// The real window with the two things a test cannot do offscreen recorded instead: the
-// window-manager move and the popup menu's own event loop.
 // The player and its relay, made before the window as the application makes them; with
 // `playFirst` the player opens and plays `ownPath` before the window exists, as the application
 // does with a wrapped file.
@@ -72,6 +72,7 @@ struct TestPlayerHolder {
     Player heldPlayer;
 };
 
+// The real window, driven by the test.
 class TestWindow : private TestPlayerHolder, public MainWindow {
   public:
     TestWindow(FakeWaveOut& device, FakeDialogs& dialogs, const std::string& ownPath = {},
@@ -80,15 +81,44 @@ class TestWindow : private TestPlayerHolder, public MainWindow {
           MainWindow(heldPlayer, heldRelay, dialogs, {}, ownPath) {}
 
     int windowMoves = 0;
-    QMenu* poppedMenu = nullptr;
-    QPoint popupTopLeft;
+    int minimizeRequests = 0;
+    GtkWidget* poppedMenu = nullptr;
+    skin_layout::Rect popupAnchor{};
 
   protected:
-    void beginWindowMove() override { ++windowMoves; }
-    void popupMenu(QMenu* menu, const QPoint& topLeft) override {
+    // What needs a window manager or a user is recorded instead: the move, the minimise, and the
+    // popup menu's grab.
+    void beginWindowMove(const GdkEvent*) override { ++windowMoves; }
+    void minimizeWindow() override { ++minimizeRequests; }
+    void popupMenu(GtkWidget* menu, const skin_layout::Rect& anchor) override {
         poppedMenu = menu;
-        popupTopLeft = topLeft;
+        popupAnchor = anchor;
     }
+};
+
+// A mouse event at (x, y) in the window, delivered to its drawing area as GDK delivers one:
+// GDK_BUTTON_PRESS, GDK_MOTION_NOTIFY (with the button held) or GDK_BUTTON_RELEASE.
+void mouse(MainWindow& window, GdkEventType type, int x, int y, guint button = 1);
+// The entries of a menu in order.
+std::vector<GtkWidget*> menuEntries(GtkWidget* menu);
+// An entry's label ("" for a separator).
+std::string entryText(GtkWidget* entry);
+
+// The play list menu as it is built now, owned by the test.
+class BuiltMenu {
+  public:
+    explicit BuiltMenu(PlayList& list) : menu(list.buildMenu()) { g_object_ref_sink(menu); }
+    ~BuiltMenu() {
+        gtk_widget_destroy(menu);
+        g_object_unref(menu);
+    }
+    BuiltMenu(const BuiltMenu&) = delete;
+    BuiltMenu& operator=(const BuiltMenu&) = delete;
+    std::vector<GtkWidget*> entries() const { return menuEntries(menu); }
+    GtkWidget* widget() const { return menu; }
+
+  private:
+    GtkWidget* menu;
 };
 
 // A private folder removed with its contents at the end of the test.
@@ -127,7 +157,7 @@ std::string writeWrapped(const std::string& destination, const std::vector<unsig
 // A test with the real window on a fake device; `window` is made by makeWindow().
 class WindowTest : public ::testing::Test {
   protected:
-    void SetUp() override { testApplication(); }
+    void SetUp() override { ASSERT_TRUE(testApplication()); }
     TestWindow& makeWindow(const std::string& ownPath = {}, bool playFirst = false) {
         window.reset();
         window = std::make_unique<TestWindow>(device, dialogs, ownPath, playFirst);

@@ -2,10 +2,6 @@
 
 #include "ui/CommandId.h"
 
-#include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
-
 namespace {
 
 void addAll(PlayList& list, const std::vector<std::string>& paths) {
@@ -18,12 +14,22 @@ void addAll(PlayList& list, const std::vector<std::string>& paths) {
 
 TEST_F(WindowTest, StartsAsABorderlessCentredWindowWithEmptyList) {
     makeWindow();
-    EXPECT_EQ(window->size(), QSize(256, 128));
-    EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tunpak Player"));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(window->pos(), QPoint(screen.x() + (screen.width() - 256) / 2,
-                                    screen.y() + (screen.height() - 128) / 2));
+    window->show();
+    runPending();
+    GtkAllocation size{};
+    gtk_widget_get_allocation(GTK_WIDGET(window->gtkWindow()), &size);
+    EXPECT_EQ(size.width, 256);
+    EXPECT_EQ(size.height, 128);
+    EXPECT_FALSE(gtk_window_get_decorated(window->gtkWindow()));
+    EXPECT_FALSE(gtk_window_get_resizable(window->gtkWindow()));
+    EXPECT_EQ(window->windowTitle(), "Tunpak Player");
+    GdkRectangle screen{};
+    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &screen);
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(window->gtkWindow(), &x, &y);
+    EXPECT_EQ(x, screen.x + (screen.width - 256) / 2);
+    EXPECT_EQ(y, screen.y + (screen.height - 128) / 2);
     EXPECT_EQ(playList().trackCount(), 0);
     EXPECT_EQ(player().state(), PlayerState::NoTrack);
     EXPECT_FALSE(window->loopEnabled);
@@ -40,7 +46,7 @@ TEST_F(WindowTest, AWrappedExecutablePlaysItselfAndAPlainOneIsRefused) {
         makeWindow(wrapped, playFirst);
         EXPECT_EQ(tracks(), (std::vector<std::string>{wrapped}));
         EXPECT_EQ(player().state(), PlayerState::Playing);
-        EXPECT_EQ(window->windowTitle(), QStringLiteral("song"));
+        EXPECT_EQ(window->windowTitle(), "song");
         EXPECT_EQ(device.opens, opensBefore + 1);
         EXPECT_TRUE(dialogs.boxes.empty());
     }
@@ -55,7 +61,7 @@ TEST_F(WindowTest, ADeviceThatFailsBeforeTheWindowIsReportedOnce) {
     const std::string wrapped = writeWrapped(folder.path("song"), readBytes(playableFixture()));
     device.openResult = WaveStatus::NoDevice;
     makeWindow(wrapped, true);
-    QCoreApplication::processEvents(); // the box is shown from the event loop
+    runPending(); // the box is shown from the main loop
     EXPECT_EQ(tracks(), (std::vector<std::string>{wrapped}));
     EXPECT_EQ(player().state(), PlayerState::Stopped);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -95,19 +101,39 @@ TEST_F(WindowTest, TransportCommandsDriveThePlayer) {
 TEST_F(WindowTest, WindowCommandsMinimiseCloseAndShowTheLists) {
     makeWindow();
     window->show();
+    int closed = 0;
+    window->setClosedHandler([&closed] { ++closed; });
+    // Minimise and Exit are posted: the command returns first.
     EXPECT_EQ(window->onCommand(command::kMinimize), 0);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(window->isMinimized());
+    EXPECT_EQ(window->minimizeRequests, 0);
+    runPending();
+    EXPECT_EQ(window->minimizeRequests, 1);
 
+    // The play list opens above the Open button: its bottom-left corner at the button's top-left.
+    addAll(playList(), plainTracks(2));
     EXPECT_EQ(window->onCommand(command::kOpen), 0);
-    EXPECT_EQ(window->poppedMenu, playList().playListMenu());
-    const QPoint corner = window->controlsRef().button(command::kOpen)->mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(window->popupTopLeft,
-              QPoint(corner.x(), corner.y() - playList().playListMenu()->sizeHint().height()));
+    ASSERT_NE(window->poppedMenu, nullptr);
+    EXPECT_EQ(window->poppedMenu, window->lastMenu());
+    EXPECT_EQ(window->popupAnchor, (skin_layout::Rect{112, 107, 20, 14}));
+    EXPECT_EQ(menuEntries(window->poppedMenu).size(), 4u); // two tracks, separator, Open File(s)
+    // The right button opens it at the cursor.
+    mouse(*window, GDK_BUTTON_PRESS, 150, 40, 3);
+    EXPECT_EQ(window->popupAnchor, (skin_layout::Rect{150, 40, 1, 1}));
 
     EXPECT_EQ(window->onCommand(command::kExit), 0);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(closed, 0);
+    runPending();
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window->gtkWindow())));
+
+    // The desktop's close box ends the player the same way.
+    window->show();
+    GdkEvent* close = gdk_event_new(GDK_DELETE);
+    close->any.window =
+        GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->gtkWindow()))));
+    gtk_main_do_event(close);
+    gdk_event_free(close);
+    EXPECT_EQ(closed, 2);
 }
 
 TEST_F(WindowTest, AboutShowsTheLastWrappedFilesTexts) {
@@ -146,23 +172,19 @@ TEST_F(WindowTest, DroppingFiveFilesOnAStoppedPlayerAppendsThemAndPlaysTheFirst)
     addAll(playList(), earlier);
     window->onCommand(command::kStop);
     std::vector<std::string> dropped;
-    QList<QUrl> urls;
+    std::vector<std::string> uris;
     for (int i = 0; i < 5; ++i) {
+        // Names a URI must escape.
         const std::string path = copyFile(i % 2 ? otherFixture() : playableFixture(),
-                                          folder.path("drop" + std::to_string(i) + ".mp3"));
+                                          folder.path("drop " + std::to_string(i) + "#%.mp3"));
         dropped.push_back(path);
-        urls.append(QUrl::fromLocalFile(QString::fromStdString(path)));
+        gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+        uris.emplace_back(uri);
+        g_free(uri);
     }
-    QMimeData data;
-    data.setUrls(urls);
-    // As a desktop drag arrives: entering, moving over the window, then the drop.
-    QDragEnterEvent enter(QPoint(100, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window.get(), &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDragMoveEvent over(QPoint(100, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window.get(), &over);
-    QDropEvent drop(QPointF(100, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window.get(), &drop);
+    // What is not a local file is passed over.
+    uris.insert(uris.begin() + 2, "https://tunpak.example/remote.mp3");
+    window->receiveUris(uris);
 
     std::vector<std::string> expected = earlier;
     expected.insert(expected.end(), dropped.begin(), dropped.end());
@@ -206,7 +228,7 @@ TEST_F(WindowTest, PreviousAndNextFollowTheListAndTheLoopFlag) {
         makeWindow();
         const std::vector<std::string> paths = plainTracks(3);
         addAll(playList(), paths);
-        playList().onMenuPopup(playList().itemMenu(), c.from);
+        playList().selectForItemMenu(c.from);
         window->onCommand(command::kPlayThisItem);
         if (c.stateBefore == S::Paused) {
             window->onCommand(command::kPause);
@@ -227,7 +249,7 @@ TEST_F(WindowTest, NextAndPreviousDoNothingOnceTheCurrentTrackIsRemoved) {
     makeWindow();
     const std::vector<std::string> paths = plainTracks(3);
     addAll(playList(), paths);
-    playList().onMenuPopup(playList().itemMenu(), 0);
+    playList().selectForItemMenu(0);
     window->onCommand(command::kRemoveItem);
     window->loopEnabled = true;
     EXPECT_EQ(window->onCommand(command::kNext), 0);
@@ -270,7 +292,7 @@ TEST_F(WindowTest, TracksOfOneFormatFollowEachOtherOnTheOpenDevice) {
     // the second track (path, title) without a Next command stopping the player.
     EXPECT_EQ(device.opens, 1);
     EXPECT_STREQ(player().path(), b.c_str());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("b.mp3"));
+    EXPECT_EQ(window->windowTitle(), "b.mp3");
     EXPECT_EQ(player().state(), PlayerState::Stopped);
 }
 
@@ -279,10 +301,9 @@ TEST_F(WindowTest, ASecondInstancesPathIsAppendedWhilePlaying) {
     const std::vector<std::string> paths = plainTracks(2);
     addAll(playList(), {paths[0]});
     window->show();
-    window->showMinimized();
-    QCoreApplication::processEvents();
+    gtk_widget_hide(GTK_WIDGET(window->gtkWindow()));
     window->receiveHandOver(paths[1]);
-    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window->gtkWindow()))); // brought back
     EXPECT_EQ(tracks(), paths);
     EXPECT_STREQ(player().path(), paths[0].c_str());
     EXPECT_EQ(player().state(), PlayerState::Playing);
@@ -294,14 +315,14 @@ TEST_F(WindowTest, CompletionsDeliveredByTheTickShowInThatTick) {
     makeWindow();
     ASSERT_TRUE(playList().addToPlayList(longTrack()));
     window->onTimer();
-    const QPoint before = window->controlsRef().seekIndicator->pos();
+    const int before = window->seekIndicatorX();
     window->setTickWork([this] {
         while (player().position() < 20 && device.playOne()) {
         }
     });
     window->onTimer();
     ASSERT_GE(player().position(), 20);
-    EXPECT_GT(window->controlsRef().seekIndicator->pos().x(), before.x());
+    EXPECT_GT(window->seekIndicatorX(), before);
 }
 
 TEST_F(WindowTest, TheTimerMovesTheSeekIndicatorExceptWhileItIsDragged) {
@@ -311,18 +332,17 @@ TEST_F(WindowTest, TheTimerMovesTheSeekIndicatorExceptWhileItIsDragged) {
     while (player().position() < 20 && device.playOne()) {
     }
     ASSERT_GE(player().position(), 20); // two seconds played
-    const QPoint before = window->controlsRef().seekIndicator->pos();
+    const int before = window->seekIndicatorX();
     window->onTimer();
-    const QPoint moved = window->controlsRef().seekIndicator->pos();
-    EXPECT_GT(moved.x(), before.x());
-    EXPECT_EQ(moved.y(), 90);
+    const int moved = window->seekIndicatorX();
+    EXPECT_GT(moved, before);
 
     window->seekDragging = true;
     while (player().position() < 35 && device.playOne()) {
     }
     window->onTimer();
-    EXPECT_EQ(window->controlsRef().seekIndicator->pos(), moved);
+    EXPECT_EQ(window->seekIndicatorX(), moved);
     window->seekDragging = false;
     window->onTimer();
-    EXPECT_GT(window->controlsRef().seekIndicator->pos().x(), moved.x());
+    EXPECT_GT(window->seekIndicatorX(), moved);
 }

@@ -1,16 +1,11 @@
 #include "AppTestSupport.h"
 
-#include <QMouseEvent>
+#include "ui/CommandId.h"
+#include "ui/skin/SkinLayout.h"
+
+#include <cairo.h>
 
 namespace {
-
-void mouse(QWidget& window, QEvent::Type type, int x, int y) {
-    const QPointF local(x, y);
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, local, window.mapToGlobal(local), Qt::LeftButton, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &event);
-}
 
 class DragTest : public WindowTest {
   protected:
@@ -21,8 +16,8 @@ class DragTest : public WindowTest {
         ASSERT_TRUE(playList().addToPlayList(plainTracks(1)[0]));
         ASSERT_EQ(player().state(), PlayerState::Playing);
     }
-    QPoint seekIndicator() { return window->controlsRef().seekIndicator->pos(); }
-    QPoint volumeIndicator() { return window->controlsRef().volumeIndicator->pos(); }
+    int seekIndicator() { return window->seekIndicatorX(); }
+    int volumeIndicator() { return window->volumeIndicatorX(); }
 };
 
 } // namespace
@@ -53,13 +48,13 @@ TEST_F(DragTest, TheSeekIndicatorIsPinnedAtBothEndsAndSeeksOnRelease) {
         window->onCommand(2002); // pause and resume: no drop is pending
         window->onCommand(2002);
         ASSERT_FALSE(player().dropsQueuedAudioOnResume()) << c.name;
-        mouse(*window, QEvent::MouseButtonPress, 100, 95);
+        mouse(*window, GDK_BUTTON_PRESS, 100, 95);
         EXPECT_TRUE(window->seekDragging) << c.name;
         EXPECT_TRUE(player().dropsQueuedAudioOnResume()) << c.name;
-        EXPECT_EQ(seekIndicator(), QPoint(92, 90)) << c.name; // jumps to the cursor at once
-        mouse(*window, QEvent::MouseMove, c.releaseX, 300);
-        EXPECT_EQ(seekIndicator(), QPoint(c.indicatorX, 90)) << c.name;
-        mouse(*window, QEvent::MouseButtonRelease, c.releaseX, 300);
+        EXPECT_EQ(seekIndicator(), 92) << c.name; // jumps to the cursor at once
+        mouse(*window, GDK_MOTION_NOTIFY, c.releaseX, 300);
+        EXPECT_EQ(seekIndicator(), c.indicatorX) << c.name;
+        mouse(*window, GDK_BUTTON_RELEASE, c.releaseX, 300);
         EXPECT_FALSE(window->seekDragging) << c.name;
         // The frame the player seeks to is its own affair (tests/playback): the window gives
         // the fraction, and the position shows its sample at once.
@@ -84,21 +79,21 @@ TEST_F(DragTest, TheVolumeFollowsTheIndicatorWhileDragging) {
         {8 + 161 + 35, 196, 0x7FFF7FFFu}, // 35 of 70 pixels
         {8 + 161 + 1, 162, 0x03A803A8u},  // 936 per pixel
     };
-    mouse(*window, QEvent::MouseButtonPress, 200, 112);
+    mouse(*window, GDK_BUTTON_PRESS, 200, 112);
     ASSERT_TRUE(window->volumeDragging);
     EXPECT_FALSE(window->seekDragging);
     for (const Case& c : moves) {
-        mouse(*window, QEvent::MouseMove, c.cursorX, 112);
-        EXPECT_EQ(volumeIndicator(), QPoint(c.indicatorX, 108)) << c.cursorX;
+        mouse(*window, GDK_MOTION_NOTIFY, c.cursorX, 112);
+        EXPECT_EQ(volumeIndicator(), c.indicatorX) << c.cursorX;
         EXPECT_EQ(device.volume, c.volume) << c.cursorX;
     }
     const std::int32_t position = player().position();
     const std::size_t queued = device.queued();
-    mouse(*window, QEvent::MouseButtonRelease, 0, 0);
+    mouse(*window, GDK_BUTTON_RELEASE, 0, 0);
     EXPECT_FALSE(window->volumeDragging);
     EXPECT_EQ(player().position(), position); // no seek: nothing dropped, nothing moved
     EXPECT_EQ(device.queued(), queued);
-    mouse(*window, QEvent::MouseMove, 239, 112); // no longer dragging
+    mouse(*window, GDK_MOTION_NOTIFY, 239, 112); // no longer dragging
     EXPECT_EQ(device.volume, 0x03A803A8u);
 }
 
@@ -122,31 +117,108 @@ TEST_F(DragTest, ThePressDecidesWhatIsDragged) {
         const int movesBefore = window->windowMoves;
         window->onCommand(2002); // pause and resume: no drop is pending
         window->onCommand(2002);
-        mouse(*window, QEvent::MouseButtonPress, c.x, c.y);
+        mouse(*window, GDK_BUTTON_PRESS, c.x, c.y);
         EXPECT_EQ(window->seekDragging, c.seek) << c.name;
         EXPECT_EQ(window->volumeDragging, c.volume) << c.name;
         EXPECT_EQ(window->windowMoves - movesBefore, c.windowMove ? 1 : 0) << c.name;
         EXPECT_EQ(player().dropsQueuedAudioOnResume(), !c.windowMove) << c.name;
-        mouse(*window, QEvent::MouseButtonRelease, c.x, c.y);
+        mouse(*window, GDK_BUTTON_RELEASE, c.x, c.y);
     }
 }
 
-TEST_F(DragTest, TheSeekIndicatorCanBeGrabbedWhereItLeavesTheRectangle) {
-    window->controlsRef().seekIndicator->moveTo(194, 90); // the timer's right end
-    mouse(*window, QEvent::MouseButtonPress, 209, 95);
-    EXPECT_TRUE(window->seekDragging);
+TEST_F(DragTest, AnIndicatorCanBeGrabbedWhereItLeavesItsArea) {
+    // Full volume places the indicator at 233, two pixels over the area's right bevel; the
+    // seek indicator goes there by the timer alike.
+    device.volume = 0xFFFFFFFFu;
+    makeWindow();
+    window->show();
+    ASSERT_EQ(volumeIndicator(), 233);
+    mouse(*window, GDK_BUTTON_PRESS, 248, 112);
+    EXPECT_TRUE(window->volumeDragging);
     EXPECT_EQ(window->windowMoves, 0);
-    mouse(*window, QEvent::MouseButtonRelease, 209, 95);
+    mouse(*window, GDK_BUTTON_RELEASE, 248, 112);
 }
 
 TEST_F(DragTest, APausedSeekTakesEffectWhenPlaybackResumes) {
     window->onCommand(2002); // pause
-    mouse(*window, QEvent::MouseButtonPress, 100, 95);
-    mouse(*window, QEvent::MouseButtonRelease, 100, 95);
+    mouse(*window, GDK_BUTTON_PRESS, 100, 95);
+    mouse(*window, GDK_BUTTON_RELEASE, 100, 95);
     EXPECT_EQ(player().state(), PlayerState::Paused);
     EXPECT_GT(device.queued(), 0u); // still queued until the resume
     EXPECT_TRUE(player().dropsQueuedAudioOnResume());
     window->onCommand(2001); // play resumes, dropping the queued audio first
     EXPECT_EQ(player().state(), PlayerState::Playing);
     EXPECT_FALSE(player().dropsQueuedAudioOnResume());
+}
+
+TEST_F(DragTest, ButtonsActOnReleaseOverThemAndCarryTheirTooltips) {
+    using namespace skin_layout;
+    for (const ControlSpec& spec : kControls) {
+        const int x = spec.rect.x + spec.rect.width / 2;
+        const int y = spec.rect.y + spec.rect.height / 2;
+        if (spec.isButton) {
+            ASSERT_NE(window->tooltipAt(x, y), nullptr) << spec.text;
+            EXPECT_STREQ(window->tooltipAt(x, y), spec.text);
+            EXPECT_STREQ(window->tooltipAt(spec.rect.x, spec.rect.y), spec.text);
+        } else {
+            EXPECT_EQ(window->tooltipAt(x, y), nullptr) << spec.text; // the indicators
+        }
+    }
+    EXPECT_EQ(window->tooltipAt(120, 50), nullptr); // the spectrum
+
+    const Rect loop = controlSpec(command::kLoop)->rect;
+    mouse(*window, GDK_BUTTON_PRESS, loop.x + 1, loop.y + 1);
+    EXPECT_EQ(window->pressedButton(), command::kLoop);
+    EXPECT_FALSE(window->loopEnabled) << "acts on release";
+    mouse(*window, GDK_BUTTON_RELEASE, loop.x + 1, loop.y + 1);
+    EXPECT_TRUE(window->loopEnabled);
+    EXPECT_EQ(window->pressedButton(), 0);
+
+    // Pressed, then left: drawn up again, and the release does nothing.
+    mouse(*window, GDK_BUTTON_PRESS, loop.x + 1, loop.y + 1);
+    mouse(*window, GDK_MOTION_NOTIFY, loop.x - 5, loop.y + 1);
+    EXPECT_EQ(window->pressedButton(), 0);
+    mouse(*window, GDK_MOTION_NOTIFY, loop.x + 2, loop.y + 2); // back over it
+    EXPECT_EQ(window->pressedButton(), command::kLoop);
+    mouse(*window, GDK_MOTION_NOTIFY, loop.x - 5, loop.y + 1);
+    mouse(*window, GDK_BUTTON_RELEASE, loop.x - 5, loop.y + 1);
+    EXPECT_TRUE(window->loopEnabled);
+    EXPECT_EQ(window->windowMoves, 0);
+
+    const Rect stop = controlSpec(command::kStop)->rect;
+    mouse(*window, GDK_BUTTON_PRESS, stop.x + 3, stop.y + 3);
+    mouse(*window, GDK_BUTTON_RELEASE, stop.x + 3, stop.y + 3);
+    EXPECT_EQ(player().state(), PlayerState::Stopped);
+}
+
+TEST_F(DragTest, TheWindowPaintsThePictureWithEveryControlAtItsPlace) {
+    using namespace skin_layout;
+    window->onTimer();
+    const Rect play = controlSpec(command::kPlay)->rect;
+    mouse(*window, GDK_BUTTON_PRESS, play.x + 2, play.y + 2); // held down: drawn pressed
+    cairo_surface_t* target =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWindowWidth, kWindowHeight);
+    cairo_t* cr = cairo_create(target);
+    gtk_widget_draw(window->canvasWidget(), cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+
+    const ControlLook look{player().state(), window->loopEnabled};
+    const Surface expected =
+        composeWindow(window->skinRef(), look, seekIndicator(), volumeIndicator());
+    const Surface pressed = composeControl(window->skinRef(), play,
+                                           sheetXForControl(kPlay, look.playerState, false), true);
+    const unsigned char* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    for (int y = 0; y < kWindowHeight; ++y) {
+        for (int x = 0; x < kWindowWidth; ++x) {
+            const Pixel shown =
+                reinterpret_cast<const Pixel*>(data + std::ptrdiff_t(y) * stride)[x] | 0xFF000000u;
+            const Pixel want =
+                play.contains(x, y) ? pressed.pixel(x - play.x, y - play.y) : expected.pixel(x, y);
+            ASSERT_EQ(shown, want) << x << "," << y;
+        }
+    }
+    cairo_surface_destroy(target);
+    mouse(*window, GDK_BUTTON_RELEASE, 0, 0);
 }

@@ -25,7 +25,7 @@ class ExtractionTest : public WindowTest {
         playList().addToPlayList(path);
         EXPECT_EQ(playList().trackPath(playList().trackCount() - 1), path);
         dialogs.boxes.clear();
-        playList().onMenuPopup(playList().itemMenu(), playList().trackCount() - 1);
+        playList().selectForItemMenu(playList().trackCount() - 1);
         return region;
     }
 };
@@ -49,7 +49,7 @@ TEST_F(ExtractionTest, WritesTheRegionByteForByte) {
 
 TEST_F(ExtractionTest, APlainFileAsksNothing) {
     ASSERT_TRUE(playList().addToPlayList(plainTracks(1)[0]));
-    playList().onMenuPopup(playList().itemMenu(), 0);
+    playList().selectForItemMenu(0);
     dialogs.saveAs = folder.path("never.mp3");
     window->onCommand(command::kSaveOriginalMp3);
     EXPECT_EQ(dialogs.saveDialogs, 0);

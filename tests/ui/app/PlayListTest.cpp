@@ -2,8 +2,6 @@
 
 #include "ui/CommandId.h"
 
-#include <QAction>
-
 #include <sys/stat.h>
 
 namespace {
@@ -71,10 +69,11 @@ TEST_F(WindowTest, RefusesDuplicatesExactlyAndOverlongPaths) {
     EXPECT_FALSE(playList().addToPlayList(overlong));
     EXPECT_EQ(tracks(), (std::vector<std::string>{upper, lower}));
     // The list's last two entries stay the separator and "Open File(s)".
-    const QList<QAction*> entries = playList().playListMenu()->actions();
-    ASSERT_EQ(entries.size(), 4);
-    EXPECT_TRUE(entries[2]->isSeparator());
-    EXPECT_EQ(entries[3]->text(), QStringLiteral("Open File(s)"));
+    const BuiltMenu menu(playList());
+    const std::vector<GtkWidget*> entries = menu.entries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(entries[2]));
+    EXPECT_EQ(entryText(entries[3]), "Open File(s)");
 }
 
 TEST_F(WindowTest, AddingStartsATrackOnlyWhenNothingPlays) {
@@ -166,7 +165,9 @@ TEST_F(WindowTest, AnUnplayableFileIsReportedWithItsReasonAndDropped) {
     EXPECT_FALSE(playList().addToPlayList(wrapped));
     EXPECT_FALSE(dialogs.boxes.empty());
     ASSERT_EQ(tracks(), std::vector<std::string>{wrapped});
-    EXPECT_TRUE(playList().playListMenu()->actions()[0]->text().endsWith(" (cannot play)"));
+    EXPECT_EQ(playList().trackText(0), wrapped + " (cannot play)");
+    const BuiltMenu menu(playList());
+    EXPECT_EQ(entryText(menu.entries()[0]), wrapped + " (cannot play)");
 }
 
 namespace {
@@ -177,15 +178,11 @@ struct Enabling {
     bool operator==(const Enabling&) const = default;
 };
 
-Enabling enablingOf(QMenu* menu) {
-    const QList<QAction*> e = menu->actions();
-    return {e[PlayList::kPlayThisItemPosition]->isEnabled(),
-            e[PlayList::kMoveUpPosition]->isEnabled(),
-            e[PlayList::kMoveDownPosition]->isEnabled(),
-            e[PlayList::kMoveToTopPosition]->isEnabled(),
-            e[PlayList::kMoveToBottomPosition]->isEnabled(),
-            e[PlayList::kRemovePosition]->isEnabled(),
-            e[PlayList::kSavePosition]->isEnabled()};
+Enabling enablingOf(const PlayList::ItemEnabling& e) {
+    return {e[PlayList::kPlayThisItemPosition], e[PlayList::kMoveUpPosition],
+            e[PlayList::kMoveDownPosition],     e[PlayList::kMoveToTopPosition],
+            e[PlayList::kMoveToBottomPosition], e[PlayList::kRemovePosition],
+            e[PlayList::kSavePosition]};
 }
 
 std::ostream& operator<<(std::ostream& out, const Enabling& e) {
@@ -203,7 +200,6 @@ TEST_F(WindowTest, ItemMenuEnablingFollowsThePositionAndTheFile) {
         ASSERT_TRUE(playList().addToPlayList(path));
     }
     ASSERT_TRUE(playList().addToPlayList(wrapped));
-    QMenu* itemMenu = playList().itemMenu();
     struct Case {
         const char* name;
         int position;
@@ -215,25 +211,24 @@ TEST_F(WindowTest, ItemMenuEnablingFollowsThePositionAndTheFile) {
         {"last, wrapped", 3, {true, true, false, true, false, true, true}},
     };
     for (const Case& c : cases) {
-        playList().onMenuPopup(itemMenu, c.position);
-        EXPECT_EQ(enablingOf(itemMenu), c.expected) << c.name;
+        const PlayList::ItemEnabling enabled = playList().selectForItemMenu(c.position);
+        EXPECT_EQ(enablingOf(enabled), c.expected) << c.name;
         EXPECT_EQ(playList().selectedItem(), c.position) << c.name;
+        // Separators stay gray as well.
+        EXPECT_FALSE(enabled[1]) << c.name;
+        EXPECT_FALSE(enabled[7]) << c.name;
     }
-    // Separators stay gray as well.
-    EXPECT_FALSE(itemMenu->actions()[1]->isEnabled());
-    EXPECT_FALSE(itemMenu->actions()[7]->isEnabled());
 
     // A file deleted after it was added can only be moved or removed.
     ASSERT_EQ(std::remove(paths[1].c_str()), 0);
-    playList().onMenuPopup(itemMenu, 1);
-    EXPECT_EQ(enablingOf(itemMenu), (Enabling{false, true, true, true, true, true, false}));
+    EXPECT_EQ(enablingOf(playList().selectForItemMenu(1)),
+              (Enabling{false, true, true, true, true, true, false}));
 }
 
 TEST_F(WindowTest, TheOnlyTrackCannotBeRemovedOrMoved) {
     makeWindow();
     ASSERT_TRUE(playList().addToPlayList(plainTracks(1)[0]));
-    playList().onMenuPopup(playList().itemMenu(), 0);
-    EXPECT_EQ(enablingOf(playList().itemMenu()),
+    EXPECT_EQ(enablingOf(playList().selectForItemMenu(0)),
               (Enabling{true, false, false, false, false, false, false}));
 }
 
@@ -244,12 +239,16 @@ TEST_F(WindowTest, ExactlyTheCurrentTrackIsChecked) {
         ASSERT_TRUE(playList().addToPlayList(path));
     }
     ASSERT_EQ(window->onCommand(command::kNext), 1); // the second track plays
-    playList().onMenuPopup(playList().playListMenu(), 0);
-    const QList<QAction*> entries = playList().playListMenu()->actions();
-    EXPECT_FALSE(entries[0]->isChecked());
-    EXPECT_TRUE(entries[1]->isChecked());
-    EXPECT_FALSE(entries[2]->isChecked());
-    EXPECT_FALSE(entries[4]->isChecked()); // "Open File(s)" is untouched
+    const BuiltMenu menu(playList());
+    const std::vector<GtkWidget*> entries = menu.entries();
+    ASSERT_EQ(entries.size(), 5u);
+    const auto checked = [](GtkWidget* entry) {
+        return gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(entry)) != FALSE;
+    };
+    EXPECT_FALSE(checked(entries[0]));
+    EXPECT_TRUE(checked(entries[1]));
+    EXPECT_FALSE(checked(entries[2]));
+    EXPECT_FALSE(GTK_IS_CHECK_MENU_ITEM(entries[4])); // "Open File(s)" has no mark
 }
 
 TEST_F(WindowTest, ItemCommandsMoveAndRemoveTheSelectedTrack) {
@@ -277,7 +276,7 @@ TEST_F(WindowTest, ItemCommandsMoveAndRemoveTheSelectedTrack) {
             ASSERT_TRUE(playList().addToPlayList(path));
         }
         const PlayerState state = player().state();
-        playList().onMenuPopup(playList().itemMenu(), c.selected);
+        playList().selectForItemMenu(c.selected);
         EXPECT_EQ(window->onCommand(c.command), 0) << c.name;
         std::vector<std::string> expected;
         for (int i : c.order) {
@@ -287,9 +286,14 @@ TEST_F(WindowTest, ItemCommandsMoveAndRemoveTheSelectedTrack) {
         // Playback is not touched, and the list still ends with the separator and the entry.
         EXPECT_EQ(player().state(), state) << c.name;
         EXPECT_STREQ(player().path(), paths[0].c_str()) << c.name;
-        const QList<QAction*> entries = playList().playListMenu()->actions();
-        EXPECT_TRUE(entries[entries.size() - 2]->isSeparator()) << c.name;
-        EXPECT_EQ(entries.back()->text(), QStringLiteral("Open File(s)")) << c.name;
+        const BuiltMenu menu(playList());
+        const std::vector<GtkWidget*> entries = menu.entries();
+        ASSERT_EQ(entries.size(), tracks().size() + 2) << c.name;
+        EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(entries[entries.size() - 2])) << c.name;
+        EXPECT_EQ(entryText(entries.back()), "Open File(s)") << c.name;
+        for (std::size_t i = 0; i < tracks().size(); ++i) {
+            EXPECT_EQ(entryText(entries[i]), tracks()[i]) << c.name; // in list order
+        }
     }
 }
 
@@ -300,7 +304,7 @@ TEST_F(WindowTest, PlayThisItemPlaysTheSelectedTrack) {
         ASSERT_TRUE(playList().addToPlayList(path));
     }
     window->onCommand(command::kStop);
-    playList().onMenuPopup(playList().itemMenu(), 2);
+    playList().selectForItemMenu(2);
     window->onCommand(command::kPlayThisItem);
     EXPECT_EQ(player().state(), PlayerState::Playing);
     EXPECT_STREQ(player().path(), paths[2].c_str());
@@ -318,17 +322,23 @@ TEST_F(WindowTest, OpeningTheMenusSetsMarksAndTheSelectedTrack) {
     for (const std::string& path : paths) {
         ASSERT_TRUE(playList().addToPlayList(path));
     }
-    QMenu* list = playList().playListMenu();
-    list->popup(QPoint(0, 0)); // the list's opening sets the check marks
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(list->actions()[0]->isChecked());
+    const BuiltMenu menu(playList());
+    const std::vector<GtkWidget*> entries = menu.entries();
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(entries[0])));
     // Highlighting a track item, as the mouse or the keyboard does before its submenu opens,
-    // selects that track for the shared item menu.
-    list->setActiveAction(list->actions()[2]);
+    // selects that track and enables its item menu for it.
+    gtk_menu_shell_select_item(GTK_MENU_SHELL(menu.widget()), entries[2]);
     EXPECT_EQ(playList().selectedItem(), 2);
-    EXPECT_FALSE(playList().itemMenu()->actions()[PlayList::kMoveDownPosition]->isEnabled());
-    EXPECT_TRUE(playList().itemMenu()->actions()[PlayList::kMoveUpPosition]->isEnabled());
-    list->setActiveAction(list->actions()[4]); // "Open File(s)" selects nothing
+    const std::vector<GtkWidget*> itemMenu =
+        menuEntries(gtk_menu_item_get_submenu(GTK_MENU_ITEM(entries[2])));
+    ASSERT_EQ(itemMenu.size(), std::size_t(PlayList::kItemMenuEntries));
+    EXPECT_EQ(entryText(itemMenu[PlayList::kMoveUpPosition]), "Move Up");
+    EXPECT_FALSE(gtk_widget_get_sensitive(itemMenu[PlayList::kMoveDownPosition]));
+    EXPECT_TRUE(gtk_widget_get_sensitive(itemMenu[PlayList::kMoveUpPosition]));
+    EXPECT_FALSE(gtk_widget_get_sensitive(itemMenu[PlayList::kSavePosition]));
+    gtk_menu_shell_select_item(GTK_MENU_SHELL(menu.widget()), entries[4]); // "Open File(s)"
     EXPECT_EQ(playList().selectedItem(), 2);
-    list->hide();
+    // Choosing an entry sends its command: the selected track moves to the top.
+    gtk_menu_item_activate(GTK_MENU_ITEM(itemMenu[PlayList::kMoveToTopPosition]));
+    EXPECT_EQ(tracks(), (std::vector<std::string>{paths[2], paths[0], paths[1]}));
 }

@@ -5,8 +5,7 @@
 #include "platform/instance/InstanceLock.h"
 #include "ui/AppStartup.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
+#include <chrono>
 
 #include "source/WrappedFileWriter.h"
 
@@ -17,20 +16,20 @@
 namespace {
 
 // A guard against a hung child, not a timing condition.
-constexpr qint64 kChildGiveUpMs = 60000;
+constexpr auto kChildGiveUp = std::chrono::seconds(60);
 
 class StartupTest : public WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
         instanceDir = folder.path("instance");
-        qputenv(kInstanceDirVariable, QByteArray::fromStdString(instanceDir));
+        g_setenv(kInstanceDirVariable, instanceDir.c_str(), TRUE);
         // The child players get a wave device that discards everything.
         home = folder.path("home");
         mkdir(home.c_str(), 0700);
         writeBytes(home + "/.asoundrc", bytesOf("pcm.!default { type null }\n"));
     }
-    void TearDown() override { qunsetenv(kInstanceDirVariable); }
+    void TearDown() override { g_unsetenv(kInstanceDirVariable); }
 
     static std::vector<unsigned char> bytesOf(const std::string& text) {
         return {text.begin(), text.end()};
@@ -38,26 +37,44 @@ class StartupTest : public WindowTest {
 
     // Runs `program` as a later start while this process keeps serving; its exit code.
     int runSecondStart(const std::string& program) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kInstanceDirVariable),
-                           QString::fromStdString(instanceDir));
-        environment.insert(QStringLiteral("HOME"), QString::fromStdString(home));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(environment);
-        process.setProgram(QString::fromStdString(program));
+        gchar** environment = g_get_environ();
+        environment =
+            g_environ_setenv(environment, kInstanceDirVariable, instanceDir.c_str(), TRUE);
+        environment = g_environ_setenv(environment, "HOME", home.c_str(), TRUE);
         // A file name on the command line is ignored.
-        process.setArguments({QString::fromStdString(otherFixture())});
-        process.start();
-        EXPECT_TRUE(process.waitForStarted());
-        QElapsedTimer guard;
-        guard.start();
-        while (process.state() != QProcess::NotRunning && guard.elapsed() < kChildGiveUpMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            process.waitForFinished(20);
+        const std::string argument = otherFixture();
+        gchar* argv[] = {const_cast<gchar*>(program.c_str()), const_cast<gchar*>(argument.c_str()),
+                         nullptr};
+        GPid child = 0;
+        GError* error = nullptr;
+        const gboolean started =
+            g_spawn_async(nullptr, argv, environment, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                          &child, &error);
+        g_strfreev(environment);
+        EXPECT_TRUE(started) << (error != nullptr ? error->message : "");
+        if (!started) {
+            g_clear_error(&error);
+            return -1;
         }
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return process.exitCode();
+        // This process keeps serving while the child runs.
+        int waitStatus = -1;
+        bool exited = false;
+        g_child_watch_add(
+            child,
+            +[](GPid pid, gint status, gpointer data) {
+                auto* result = static_cast<std::pair<int*, bool*>*>(data);
+                *result->first = status;
+                *result->second = true;
+                g_spawn_close_pid(pid);
+            },
+            new std::pair<int*, bool*>(&waitStatus, &exited));
+        const auto giveUp = std::chrono::steady_clock::now() + kChildGiveUp;
+        while (!exited && std::chrono::steady_clock::now() < giveUp) {
+            g_main_context_iteration(nullptr, TRUE);
+        }
+        EXPECT_TRUE(exited);
+        EXPECT_TRUE(WIFEXITED(waitStatus));
+        return WEXITSTATUS(waitStatus);
     }
 
     static std::string playerBinary() {
@@ -84,17 +101,19 @@ TEST_F(StartupTest, WithoutAnAudioDeviceTheErrorComesFirstAndTheExitCodeIsMinusO
     EXPECT_EQ(dialogs.boxes[0].text, "No audio devices in this system");
     EXPECT_EQ(dialogs.boxes[0].caption, "Tunpak Player");
     EXPECT_EQ(dialogs.boxes[0].kind, "error");
-    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+    GList* windows = gtk_window_list_toplevels();
+    EXPECT_EQ(g_list_length(windows), 0u); // the box comes before any window
+    g_list_free(windows);
 }
 
 TEST_F(StartupTest, ASecondStartHandsOverItsOwnPathAndExitsZero) {
     AppStartup startup;
     ASSERT_EQ(startup.decide(device, ""), AppStartup::Decision::Run);
     makeWindow();
-    ASSERT_TRUE(startup.serve(*window));
+    ASSERT_TRUE(startup.serve([this](const std::string& path) { window->receiveHandOver(path); }));
     window->show();
-    window->showMinimized();
-    QCoreApplication::processEvents();
+    gtk_widget_hide(GTK_WIDGET(window->gtkWindow()));
+    runPending();
 
     // A wrapped player file made from the real player: started, it finds this player running.
     std::vector<unsigned char> image = readBytes(playerBinary());
@@ -114,7 +133,7 @@ TEST_F(StartupTest, ASecondStartHandsOverItsOwnPathAndExitsZero) {
     EXPECT_EQ(tracks(), (std::vector<std::string>{wrapped}));
     EXPECT_EQ(player().state(), PlayerState::Playing); // it was stopped: the new track plays
     EXPECT_STREQ(player().path(), wrapped.c_str());
-    EXPECT_FALSE(window->isMinimized()); // brought back
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window->gtkWindow()))); // brought back
 
     // The plain player's own path is refused: nothing changes.
     EXPECT_EQ(runSecondStart(playerBinary()), 0);
@@ -125,7 +144,7 @@ TEST_F(StartupTest, TheRunningPlayerSurvivesABrokenMessage) {
     AppStartup startup;
     ASSERT_EQ(startup.decide(device, ""), AppStartup::Decision::Run);
     makeWindow();
-    ASSERT_TRUE(startup.serve(*window));
+    ASSERT_TRUE(startup.serve([this](const std::string& path) { window->receiveHandOver(path); }));
     const std::string socketPath = instanceSocketPath(instanceDir);
     const std::string track = plainTracks(1)[0];
 
@@ -133,7 +152,7 @@ TEST_F(StartupTest, TheRunningPlayerSurvivesABrokenMessage) {
         auto reply =
             std::async(std::launch::async, [&] { return sendHandOverBytes(socketPath, message); });
         while (reply.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            g_main_context_iteration(nullptr, FALSE);
         }
         return reply.get();
     };
