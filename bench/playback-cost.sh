@@ -23,7 +23,7 @@ chmod +x "$SESSION_DIR/bench-player"
 
 start_display
 start_null_audio
-export QT_QPA_PLATFORM=xcb
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1
 ticks=$(getconf CLK_TCK)
 
 # $1 label, then the command. Samples CPU from 5 s to 55 s after the start.

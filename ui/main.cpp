@@ -45,9 +45,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tunpak-player: cannot open a display\n");
         return 1;
     }
-    // The name the desktop knows the player's windows by.
+    // The names the desktop knows the player's windows by (X11 window class "Tunpak Player").
     g_set_prgname("tunpak-player");
     g_set_application_name("Tunpak Player");
+    gdk_set_program_class("Tunpak Player");
     GtkUserDialogs dialogs;
     if (decision == AppStartup::Decision::NoDevice) {
         return AppStartup::reportNoDevice(dialogs);

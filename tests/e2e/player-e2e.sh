@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# End to end: the wrapped demo player in a real X server (Xvfb, Qt's xcb platform) playing through
+# End to end: the wrapped demo player in a real X server (Xvfb, GTK on X11) playing through
 # ALSA into a real-time sink that records every byte the player writes.
 # usage: player-e2e.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -70,7 +70,7 @@ second=176400
 start_display
 rec=$SESSION_DIR/recorded.raw
 start_recording_audio "$rec"
-export QT_QPA_PLATFORM=xcb
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1
 
 pack=$build/tools/tunpak-pack
 decode=$build/tools/tunpak-decode

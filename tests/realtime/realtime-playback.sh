@@ -49,7 +49,7 @@ now() { date +%s.%N; }
 rate_bytes=176400 # 44.1 kHz, 16-bit stereo
 
 start_display
-export QT_QPA_PLATFORM=xcb
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1
 sweep=$SESSION_DIR/sweep.mp3
 python3 "$here/make-sweep.py" "$SESSION_DIR/sweep.wav" "$sweep_seconds"
 lame --quiet --noreplaygain -b 128 -m j "$SESSION_DIR/sweep.wav" "$sweep"
