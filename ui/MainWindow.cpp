@@ -5,6 +5,7 @@
 #include "source/Mp3Extraction.h"
 #include "ui/CommandId.h"
 #include "ui/DisplayText.h"
+#include "ui/FolderTracks.h"
 #include "ui/PlayerRelay.h"
 #include "ui/SkinCairo.h"
 
@@ -200,6 +201,26 @@ void MainWindow::connectSignals() {
                          }
                          gtk_drag_finish(context, !uris.empty(), FALSE, time);
                          static_cast<MainWindow*>(self)->receiveUris(uris);
+                     })),
+                     this);
+    gtk_widget_add_events(canvas, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+    g_signal_connect(canvas, "scroll-event",
+                     G_CALLBACK((+[](GtkWidget*, GdkEventScroll* event, gpointer self) -> gboolean {
+                         int steps = 0;
+                         if (event->direction == GDK_SCROLL_UP) {
+                             steps = 1;
+                         } else if (event->direction == GDK_SCROLL_DOWN) {
+                             steps = -1;
+                         } else if (event->direction == GDK_SCROLL_SMOOTH) {
+                             steps = event->delta_y < 0 ? 1 : (event->delta_y > 0 ? -1 : 0);
+                         }
+                         return static_cast<MainWindow*>(self)->wheelTurned(int(event->x),
+                                                                            int(event->y), steps);
+                     })),
+                     this);
+    g_signal_connect(window, "key-press-event",
+                     G_CALLBACK((+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
+                         return static_cast<MainWindow*>(self)->keyPressed(event->keyval);
                      })),
                      this);
     g_signal_connect(window, "delete-event",
@@ -490,15 +511,25 @@ void MainWindow::receiveHandOver(const std::string& path) {
     gtk_window_deiconify(GTK_WINDOW(window));
     gtk_widget_show(window);
     gtk_window_present(GTK_WINDOW(window));
-    playList.addToPlayList(path);
+    addPaths({path});
 }
 
 void MainWindow::receiveUris(const std::vector<std::string>& uris) {
+    std::vector<std::string> paths;
     for (const std::string& uri : uris) {
         gchar* path = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
         if (path != nullptr) {
-            playList.addToPlayList(path);
+            paths.emplace_back(path);
             g_free(path);
+        }
+    }
+    addPaths(paths);
+}
+
+void MainWindow::addPaths(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        for (const std::string& track : tracksAt(path)) {
+            playList.addToPlayList(track);
         }
     }
 }
@@ -662,6 +693,61 @@ void MainWindow::buttonReleased(int button, int x, int y) {
         return;
     }
     release();
+}
+
+bool MainWindow::wheelTurned(int x, int y, int steps) {
+    using skin_layout::kVolumeTrack;
+    if (!skin_layout::kVolumeArea.contains(x, y) &&
+        !indicatorRect(volumeX, kVolumeTrack).contains(x, y)) {
+        return false;
+    }
+    const std::uint32_t both = player.volume();
+    const int level = int(((both & 0xFFFF) + (both >> 16)) / 2);
+    setVolumeLevel(level + steps * kVolumeStep);
+    return true;
+}
+
+bool MainWindow::keyPressed(guint keyval) {
+    switch (keyval) {
+    case GDK_KEY_space:
+        onCommand(player.state() == PlayerState::Playing ? command::kPause : command::kPlay);
+        return true;
+    case GDK_KEY_Left:
+        seekBy(-kKeySeekSeconds);
+        return true;
+    case GDK_KEY_Right:
+        seekBy(kKeySeekSeconds);
+        return true;
+    case GDK_KEY_Up:
+        return wheelTurned(skin_layout::kVolumeArea.x, skin_layout::kVolumeArea.y, 1);
+    case GDK_KEY_Down:
+        return wheelTurned(skin_layout::kVolumeArea.x, skin_layout::kVolumeArea.y, -1);
+    default:
+        return false;
+    }
+}
+
+void MainWindow::seekBy(double seconds) {
+    const double duration = player.durationSeconds();
+    if (player.state() == PlayerState::NoTrack || !(duration > 0)) {
+        return;
+    }
+    const double target = player.position() / 10.0 + seconds;
+    player.seekTo(std::clamp(target / duration, 0.0, 1.0));
+    if (player.state() == PlayerState::Playing) {
+        refillNow(); // the dropped buffers refill from the new place at once
+    }
+    onTimer();
+}
+
+void MainWindow::setVolumeLevel(int level) {
+    using skin_layout::kVolumeTrack;
+    const int clamped = std::clamp(level, 0, skin_layout::kMaxVolume);
+    player.setVolume(static_cast<std::uint16_t>(clamped));
+    moveIndicator(volumeX,
+                  kVolumeTrack.minX() +
+                      clamped * kVolumeTrack.dragTravel() / skin_layout::kMaxVolume,
+                  kVolumeTrack.y());
 }
 
 void MainWindow::dragTo(int x) {

@@ -58,6 +58,8 @@ class MainWindow : public PlayerListener {
     void receiveHandOver(const std::string& path);
     // Dropped or handed URIs (text/uri-list), in the order given: local files join the play list.
     void receiveUris(const std::vector<std::string>& uris);
+    // Paths join the play list in the order given; a folder adds its MP3 files in name order.
+    void addPaths(const std::vector<std::string>& paths);
     // The 100 ms work: title scroll, spectrum, time and seek indicator.
     void onTimer();
     // Work run at the start of every tick, before the display is brought up to date (the
@@ -105,6 +107,20 @@ class MainWindow : public PlayerListener {
     void buttonPressed(int button, int x, int y, const GdkEvent* event);
     void pointerMoved(int x, int y);
     void buttonReleased(int button, int x, int y);
+    // The wheel at (x, y): over the volume indicator's area, `steps` volume steps up (negative:
+    // down). False when the wheel was not over it.
+    bool wheelTurned(int x, int y, int steps);
+    // Keys: Space plays or pauses, Left and Right seek kKeySeekSeconds back and forward, Up and
+    // Down change the volume by one step. False for any other key.
+    bool keyPressed(guint keyval);
+    // Seeks `seconds` from the playing position, within the track.
+    void seekBy(double seconds);
+    // Sets both channels' volume (0..65535) and places the indicator for it.
+    void setVolumeLevel(int level);
+
+    static constexpr double kKeySeekSeconds = 5;
+    // A key or wheel step of the volume: 1/16 of the range.
+    static constexpr int kVolumeStep = skin_layout::kMaxVolume / 16;
 
   protected:
     // Lets the user move the borderless window with the mouse until the button is released.

@@ -2,6 +2,8 @@
 
 #include "ui/CommandId.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 void addAll(PlayList& list, const std::vector<std::string>& paths) {
@@ -191,6 +193,32 @@ TEST_F(WindowTest, DroppingFiveFilesOnAStoppedPlayerAppendsThemAndPlaysTheFirst)
     EXPECT_EQ(tracks(), expected);
     EXPECT_EQ(player().state(), PlayerState::Playing);
     EXPECT_STREQ(player().path(), dropped[0].c_str());
+}
+
+TEST_F(WindowTest, AFolderAddsItsMp3FilesInNameOrder) {
+    makeWindow();
+    const std::string album = folder.path("album");
+    ASSERT_EQ(mkdir(album.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((album + "/d.mp3").c_str(), 0700), 0); // a folder, whatever its name
+    for (const char* name : {"b.mp3", "a.MP3", "C.mp3", "notes.txt", "mp3"}) {
+        copyFile(playableFixture(), album + "/" + name);
+    }
+    copyFile(playableFixture(), album + "/d.mp3/inner.mp3"); // subfolders are not looked into
+    gchar* uri = g_filename_to_uri(album.c_str(), nullptr, nullptr);
+    window->receiveUris({uri});
+    g_free(uri);
+    // Byte order: capitals first.
+    EXPECT_EQ(tracks(),
+              (std::vector<std::string>{album + "/C.mp3", album + "/a.MP3", album + "/b.mp3"}));
+    EXPECT_STREQ(player().path(), (album + "/C.mp3").c_str());
+    // Handed over by a later start, the same; what is listed already stays where it is.
+    const std::string more = folder.path("more");
+    ASSERT_EQ(mkdir(more.c_str(), 0700), 0);
+    copyFile(playableFixture(), more + "/z.mp3");
+    window->receiveHandOver(more);
+    EXPECT_EQ(tracks().back(), more + "/z.mp3");
+    window->addPaths({folder.path("missing"), album});
+    EXPECT_EQ(tracks().size(), 4u);
 }
 
 namespace {

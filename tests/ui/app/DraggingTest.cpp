@@ -222,3 +222,77 @@ TEST_F(DragTest, TheWindowPaintsThePictureWithEveryControlAtItsPlace) {
     cairo_surface_destroy(target);
     mouse(*window, GDK_BUTTON_RELEASE, 0, 0);
 }
+
+TEST_F(DragTest, KeysPlayPauseSeekAndSetTheVolume) {
+    // Ten copies of the short stream: one track of about twelve seconds.
+    std::vector<unsigned char> longer;
+    for (int i = 0; i < 10; ++i) {
+        const std::vector<unsigned char> part = readBytes(playableFixture());
+        longer.insert(longer.end(), part.begin(), part.end());
+    }
+    const std::string track = folder.path("twelve.mp3");
+    writeBytes(track, longer);
+    device.volume = 0xFFFFFFFFu;
+    makeWindow();
+    window->show();
+    ASSERT_TRUE(playList().addToPlayList(track));
+    ASSERT_GT(player().durationSeconds(), 10);
+
+    EXPECT_TRUE(window->keyPressed(GDK_KEY_space));
+    EXPECT_EQ(player().state(), PlayerState::Paused);
+    EXPECT_TRUE(window->keyPressed(GDK_KEY_space));
+    EXPECT_EQ(player().state(), PlayerState::Playing);
+
+    EXPECT_TRUE(window->keyPressed(GDK_KEY_Right)); // 0 s -> 5 s
+    EXPECT_GE(player().position(), 49);
+    EXPECT_LE(player().position(), 50);
+    EXPECT_GT(seekIndicator(), 7);                  // shown at once
+    EXPECT_TRUE(window->keyPressed(GDK_KEY_Right)); // -> 10 s
+    EXPECT_GE(player().position(), 99);
+    EXPECT_TRUE(window->keyPressed(GDK_KEY_Right)); // past the end: the end
+    EXPECT_GE(player().position(), int(player().durationSeconds() * 10) - 1);
+    EXPECT_TRUE(window->keyPressed(GDK_KEY_Left));
+    EXPECT_TRUE(window->keyPressed(GDK_KEY_Left));
+    EXPECT_TRUE(window->keyPressed(GDK_KEY_Left)); // before the start: the start
+    EXPECT_EQ(player().position(), 0);
+    EXPECT_EQ(player().state(), PlayerState::Playing);
+
+    struct VolumeCase {
+        const char* name;
+        guint key;
+        std::uint32_t volume;
+        int indicatorX;
+    };
+    const VolumeCase volumeCases[] = {
+        {"up at the top stays", GDK_KEY_Up, 0xFFFFFFFFu, 231},
+        {"down one step", GDK_KEY_Down, 0xF000F000u, 226},
+        {"down again", GDK_KEY_Down, 0xE001E001u, 222},
+        {"up again", GDK_KEY_Up, 0xF000F000u, 226},
+    };
+    for (const VolumeCase& c : volumeCases) {
+        EXPECT_TRUE(window->keyPressed(c.key)) << c.name;
+        EXPECT_EQ(device.volume, c.volume) << c.name;
+        EXPECT_EQ(volumeIndicator(), c.indicatorX) << c.name;
+    }
+    EXPECT_FALSE(window->keyPressed(GDK_KEY_a));
+}
+
+TEST_F(DragTest, TheWheelOverTheVolumeIndicatorSetsTheVolume) {
+    device.volume = 0x80008000u;
+    EXPECT_FALSE(window->wheelTurned(120, 50, 1)); // over the spectrum: nothing
+    EXPECT_EQ(device.volume, 0x80008000u);
+    // Through the drawing area's scroll event, as a mouse wheel sends it.
+    GdkEvent* event = gdk_event_new(GDK_SCROLL);
+    event->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window->canvasWidget())));
+    event->scroll.x = 200;
+    event->scroll.y = 112;
+    event->scroll.direction = GDK_SCROLL_DOWN;
+    gdk_event_set_device(
+        event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(window->canvasWidget(), event);
+    gdk_event_free(event);
+    EXPECT_EQ(device.volume, 0x70017001u);
+    EXPECT_TRUE(window->wheelTurned(volumeIndicator() + 3, 110, 20)); // clamped at the top
+    EXPECT_EQ(device.volume, 0xFFFFFFFFu);
+    EXPECT_EQ(volumeIndicator(), 231);
+}
