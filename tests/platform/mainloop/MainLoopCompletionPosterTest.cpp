@@ -125,8 +125,8 @@ TEST_F(MainLoopCompletionPosterTest, PostFromAnotherThreadWakesTheSleepingLoop) 
     std::thread writer([&] {
         for (std::size_t round = 0; round < kRounds; ++round) {
             {
-                // Each round waits for the last one to be delivered: the loop has gone back to
-                // sleep with nothing else to do.
+                // Each round waits for the last one to be delivered, so that the loop has
+                // nothing left to do and goes back to its poll before the next post.
                 std::unique_lock<std::mutex> lock(mutex);
                 delivered.wait(lock,
                                [&] { return stopWriter || deliveredCount == round * kPerRound; });
