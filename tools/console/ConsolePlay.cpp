@@ -1,11 +1,10 @@
 #include "tools/console/ConsolePlay.h"
 
 #include "platform/alsa/AlsaWaveOut.h"
-#include "platform/qt/QtCompletionPoster.h"
+#include "platform/mainloop/MainLoopCompletionPoster.h"
 #include "playback/Player.h"
 
-#include <QCoreApplication>
-#include <QTimer>
+#include <glib.h>
 
 #include <cstdio>
 #include <memory>
@@ -13,12 +12,13 @@
 namespace {
 
 // How often the position is printed.
-constexpr int kPrintIntervalMs = 1000;
+constexpr guint kPrintIntervalMs = 1000;
 
 // Stands where the window stands: there is never a next track.
 class ConsoleListener final : public PlayerListener {
   public:
-    explicit ConsoleListener(QtCompletionPoster& completionPoster) : poster(completionPoster) {}
+    ConsoleListener(MainLoopCompletionPoster& completionPoster, GMainLoop* mainLoop)
+        : poster(completionPoster), loop(mainLoop) {}
 
     bool ended = false;
     bool failed = false;
@@ -40,11 +40,13 @@ class ConsoleListener final : public PlayerListener {
   private:
     void end() {
         ended = true;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                  Qt::QueuedConnection);
+        // The loop leaves once the source that called us returns; before it runs, `ended`
+        // keeps it from starting.
+        g_main_loop_quit(loop);
     }
 
-    QtCompletionPoster& poster;
+    MainLoopCompletionPoster& poster;
+    GMainLoop* loop;
 };
 
 void printTime(const char* label, double seconds) {
@@ -52,20 +54,28 @@ void printTime(const char* label, double seconds) {
     std::printf("%s%ld:%02ld.%ld", label, tenths / 600, (tenths / 10) % 60, tenths % 10);
 }
 
+gboolean printPosition(gpointer data) {
+    const Player& player = *static_cast<const Player*>(data);
+    printTime("position=", player.position() / 10.0);
+    if (player.durationSeconds() > 0) {
+        printTime(" / ", player.durationSeconds());
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    return G_SOURCE_CONTINUE;
+}
+
+struct MainLoopUnref {
+    void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
+};
+
 } // namespace
 
 int runConsolePlay(const char* path) {
-    std::unique_ptr<QCoreApplication> ownApplication;
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "tunpak-decode";
-        static char* argv[] = {name, nullptr};
-        ownApplication = std::make_unique<QCoreApplication>(argc, argv);
-    }
-
-    QtCompletionPoster poster;
+    const std::unique_ptr<GMainLoop, MainLoopUnref> loop(g_main_loop_new(nullptr, FALSE));
+    MainLoopCompletionPoster poster;
     AlsaWaveOut device(poster);
-    ConsoleListener listener(poster);
+    ConsoleListener listener(poster, loop.get());
     auto player = std::make_unique<Player>(device, listener);
     if (!player->open(path)) {
         std::fprintf(stderr, "tunpak-decode: %s: %s\n", path, openErrorText(player->openError()));
@@ -86,17 +96,9 @@ int runConsolePlay(const char* path) {
         return 1;
     }
     if (!listener.ended) {
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            printTime("position=", player->position() / 10.0);
-            if (player->durationSeconds() > 0) {
-                printTime(" / ", player->durationSeconds());
-            }
-            std::printf("\n");
-            std::fflush(stdout);
-        });
-        ticker.start(kPrintIntervalMs);
-        QCoreApplication::exec();
+        const guint ticker = g_timeout_add(kPrintIntervalMs, printPosition, player.get());
+        g_main_loop_run(loop.get());
+        g_source_remove(ticker);
     }
     player->stop();
     if (listener.failed) {
