@@ -1,41 +1,57 @@
 #pragma once
 
-#include <QDialog>
-
 #include <functional>
 #include <string>
 
-class QLabel;
-class QPushButton;
+typedef struct _GMainLoop GMainLoop;
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkWindow GtkWindow;
 
 // The About dialog: the information text and the link of the last wrapped player file, a fixed
-// credit and OK. Only OK (or Enter) ends it; Escape and the close box leave it open.
-class AboutDialog : public QDialog {
+// credit and OK. Only OK (or Enter) ends it; Escape and the close box leave it open. Its window
+// destroyed from outside (xkill, a window manager) also ends it. UI thread only.
+class AboutDialog {
   public:
-    // Control ids of the dialog layout.
-    static constexpr int kOkId = 1;
-    static constexpr int kLinkId = 1000;
-    static constexpr int kInfoId = 1001;
-
-    // `openLink` receives the link when its button is pressed (the desktop's URL handler by
+    // `infoText` and `linkText` are bytes as stored in the file. `openLink` receives the link
+    // when its button is pressed and the link is safe to open (the desktop's URI handler by
     // default).
-    AboutDialog(QWidget* owner, const std::string& infoText, const std::string& linkText,
-                std::function<void(const QString&)> openLink = {});
+    AboutDialog(GtkWindow* owner, const std::string& infoText, const std::string& linkText,
+                std::function<void(const std::string&)> openLink = {});
+    ~AboutDialog();
+    AboutDialog(const AboutDialog&) = delete;
+    AboutDialog& operator=(const AboutDialog&) = delete;
 
-    QPushButton* okButton() const { return ok; }
-    QPushButton* linkButton() const { return link; }
-    QLabel* infoLabel() const { return info; }
+    // Shows the dialog modally over its owner and returns when it has ended; the main context
+    // keeps running meanwhile, so playback and the window's timer go on.
+    void run();
+    // Shows it without waiting (tests drive it from here).
+    void show();
+    // Shown and not ended.
+    bool isOpen() const;
 
-    // Escape and the close box end in here; the dialog stays open.
-    void reject() override {}
+    // None once the window has been destroyed.
+    GtkWindow* window() const;
+    GtkWidget* okButton() const { return ok; }
+    GtkWidget* linkButton() const { return link; }
+    GtkWidget* infoLabel() const { return info; }
 
   private:
-    QPushButton* ok = nullptr;
-    QPushButton* link = nullptr;
-    QLabel* info = nullptr;
+    void end();
+    void forgetWidgets();
+
+    GtkWidget* dialog = nullptr;
+    GtkWidget* ok = nullptr;
+    GtkWidget* link = nullptr;
+    GtkWidget* info = nullptr;
+    GMainLoop* loop = nullptr;
+    std::string linkShown;
+    std::function<void(const std::string&)> openLink;
 };
 
 // What the link button may hand to the desktop: web and mail links only ("www." names are taken
-// as web addresses); none for anything else, so that a file's text cannot make the desktop open
-// or run a local program.
-QString safeLinkTarget(const QString& link);
+// as web addresses); empty for anything else, so that a file's text cannot make the desktop open
+// or run a local program. `link` is UTF-8.
+//
+//   safeLinkTarget("www.tunpak.example") == "http://www.tunpak.example"
+//   safeLinkTarget("file:///usr/bin/xterm") == ""
+std::string safeLinkTarget(const std::string& link);
