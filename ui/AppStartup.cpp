@@ -3,7 +3,6 @@
 #include "platform/instance/InstanceClient.h"
 #include "platform/instance/InstanceDirectory.h"
 #include "playback/WaveOut.h"
-#include "ui/MainWindow.h"
 #include "ui/UserDialogs.h"
 
 #include <chrono>
@@ -17,6 +16,16 @@ int AppStartup::reportNoDevice(UserDialogs& dialogs) {
 AppStartup::Decision AppStartup::decide(WaveOut& device, const std::string& ownPath) {
     if (device.deviceCount() < 1) {
         return Decision::NoDevice;
+    }
+    switch (bus.registerOnBus()) {
+    case SessionBusInstance::Role::Primary:
+        return Decision::Run;
+    case SessionBusInstance::Role::Remote:
+        bus.handOver(ownPath); // a path that cannot be carried is simply not sent
+        return Decision::HandedOver;
+    case SessionBusInstance::Role::NoSessionBus:
+    case SessionBusInstance::Role::Unregistered:
+        break;
     }
     directory = instanceDirectory();
     if (directory.empty()) {
@@ -36,12 +45,15 @@ AppStartup::Decision AppStartup::decide(WaveOut& device, const std::string& ownP
     return Decision::HandedOver;
 }
 
-bool AppStartup::serve(MainWindow& window) {
+bool AppStartup::serve(std::function<void(const std::string&)> onPath) {
+    if (bus.role() == SessionBusInstance::Role::Primary) {
+        bus.onPath(std::move(onPath));
+        return true;
+    }
     // Only the holder of the lock may replace the socket.
     if (!lockHeld) {
         return false;
     }
-    server = std::make_unique<InstanceServer>(
-        [&window](const std::string& path) { window.receiveHandOver(path); });
+    server = std::make_unique<InstanceServer>(std::move(onPath));
     return server->listen(instanceSocketPath(directory));
 }
