@@ -9,7 +9,8 @@ build_pkgs=(cmake ninja-build g++ binutils pkg-config qt6-base-dev libgtk-3-dev 
             libasound2-dev libgtest-dev fonts-dejavu-core libgl-dev)
 run_pkgs=(lame alsa-utils libasound2-plugins xvfb xdotool x11-utils pulseaudio imagemagick)
 test_pkgs=(lame mpg123 twolame alsa-utils libasound2-plugins xvfb xdotool x11-utils
-           clang clang-format libclang-rt-14-dev pulseaudio pulseaudio-utils imagemagick python3)
+           clang clang-format libclang-rt-14-dev pulseaudio pulseaudio-utils imagemagick python3
+           dbus)
 
 case "$kind" in
 build) want=("${build_pkgs[@]}") ;;

@@ -17,6 +17,16 @@ AppStartup::Decision AppStartup::decide(WaveOut& device, const std::string& ownP
     if (device.deviceCount() < 1) {
         return Decision::NoDevice;
     }
+    switch (bus.registerOnBus()) {
+    case SessionBusInstance::Role::Primary:
+        return Decision::Run;
+    case SessionBusInstance::Role::Remote:
+        bus.handOver(ownPath); // a path that cannot be carried is simply not sent
+        return Decision::HandedOver;
+    case SessionBusInstance::Role::NoSessionBus:
+    case SessionBusInstance::Role::Unregistered:
+        break;
+    }
     directory = instanceDirectory();
     if (directory.empty()) {
         return Decision::Run; // no safe place for the marker: run alone
@@ -36,6 +46,10 @@ AppStartup::Decision AppStartup::decide(WaveOut& device, const std::string& ownP
 }
 
 bool AppStartup::serve(std::function<void(const std::string&)> onPath) {
+    if (bus.role() == SessionBusInstance::Role::Primary) {
+        bus.onPath(std::move(onPath));
+        return true;
+    }
     // Only the holder of the lock may replace the socket.
     if (!lockHeld) {
         return false;

@@ -2,6 +2,7 @@
 
 #include "platform/instance/InstanceLock.h"
 #include "platform/instance/InstanceServer.h"
+#include "platform/instance/SessionBusInstance.h"
 
 #include <functional>
 #include <memory>
@@ -17,31 +18,33 @@ class WaveOut;
 //   const AppStartup::Decision decision = startup.decide(device, ownPath); // no toolkit yet
 //   if (decision == AppStartup::Decision::NoDevice) return AppStartup::reportNoDevice(dialogs);
 //   MainWindow window(...);
-//   startup.serve(window);
+//   startup.serve([&window](const std::string& path) { window.receiveHandOver(path); });
 class AppStartup {
   public:
     enum class Decision {
-        Run,        // the first instance (holding the lock when there is one to hold)
+        Run,        // the first instance (owning the bus name, or holding the lock)
         NoDevice,   // no audio device: report it and exit with kNoDeviceExitCode
         HandedOver, // a player was running and has been given `ownPath`: exit 0
     };
 
-    // The pause before the one retry of an unanswered hand-over.
+    // The pause before the one retry of an unanswered hand-over through the socket.
     static constexpr int kHandOverRetryMs = 1000;
     static constexpr int kNoDeviceExitCode = -1;
     static constexpr const char* kNoDeviceText = "No audio devices in this system";
 
     // Whether this process goes on: without an audio device it must not; a second start hands
-    // `ownPath` to the running player (retrying once after kHandOverRetryMs) and ends; the first
-    // instance then holds the instance lock. Shows nothing, so it runs before any toolkit.
+    // `ownPath` to the running player and ends. The session bus decides who is first; without
+    // one, the per-user lock does, and the path goes through the local socket (retried once
+    // after kHandOverRetryMs). Shows nothing, so it runs before any toolkit.
     Decision decide(WaveOut& device, const std::string& ownPath);
     // The error box for a system without an audio device; the exit code to end with.
     static int reportNoDevice(UserDialogs& dialogs);
-    // Starts taking paths from later starts; they go to `onPath`. False when the socket cannot
-    // be set up (the player then runs alone).
+    // Starts taking paths from later starts; they go to `onPath` on the main loop. False when
+    // they cannot be taken (the player then runs alone).
     bool serve(std::function<void(const std::string&)> onPath);
 
   private:
+    SessionBusInstance bus;
     std::string directory; // empty: no usable instance directory
     InstanceLock lock;
     bool lockHeld = false;
