@@ -5,8 +5,8 @@ set -euo pipefail
 kind=${1:-test}
 
 # binutils: tunpak-pack runs objcopy to leave the player's debug sections out.
-build_pkgs=(cmake ninja-build g++ binutils pkg-config qt6-base-dev libgtk-3-dev libpango1.0-dev libcairo2-dev
-            libasound2-dev libgtest-dev fonts-dejavu-core libgl-dev)
+build_pkgs=(cmake ninja-build g++ binutils pkg-config libgtk-3-dev libpango1.0-dev libcairo2-dev
+            libasound2-dev libgtest-dev fonts-dejavu-core)
 run_pkgs=(lame alsa-utils libasound2-plugins xvfb xdotool x11-utils pulseaudio imagemagick)
 test_pkgs=(lame mpg123 twolame alsa-utils libasound2-plugins xvfb xdotool x11-utils
            clang clang-format libclang-rt-14-dev pulseaudio pulseaudio-utils imagemagick python3
