@@ -27,9 +27,9 @@ struct ScaledTarget {
     }
     Pixel pixel(int x, int y) {
         cairo_surface_flush(surface);
-        const unsigned char* row = cairo_image_surface_get_data(surface) +
-                                   static_cast<std::ptrdiff_t>(y) *
-                                       cairo_image_surface_get_stride(surface);
+        const unsigned char* row =
+            cairo_image_surface_get_data(surface) +
+            static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface);
         return reinterpret_cast<const Pixel*>(row)[x] | 0xFF000000u;
     }
     cairo_surface_t* surface;
