@@ -367,4 +367,52 @@ TEST_F(Tools, BadArgumentsShowUsage) {
     EXPECT_EQ(r.exitCode, 2);
 }
 
+TEST_F(Tools, HelpShowsUsageAndSucceeds) {
+    const struct {
+        const char* tool;
+        const char* args;
+    } cases[] = {
+        {TUNPAK_DECODE_TOOL, "--help"},
+        {TUNPAK_DECODE_TOOL, "-h"},
+        {TUNPAK_DECODE_TOOL, "--info missing.mp3 --help"},
+        {TUNPAK_PACK_TOOL, "--help"},
+        {TUNPAK_PACK_TOOL, "-h"},
+        {TUNPAK_PACK_TOOL, "--mp3 missing.mp3 -h"},
+    };
+    for (const auto& c : cases) {
+        const std::string command = quoted(c.tool) + " " + c.args;
+        // Help asked for goes to stdout, and is no error.
+        std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            out.append(buffer, n);
+        }
+        const int status = ::pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        EXPECT_EQ(out.rfind("usage: ", 0), 0u) << command << "\n" << out;
+    }
+}
+
+TEST_F(Tools, PackWrapsThePlayerBesideItFirst) {
+    // An installed tunpak-pack sits in bin/ beside tunpak-player; it must wrap that one even when
+    // the build tree's player exists too. The stand-in player beside it shows which was taken.
+    const fs::path bin = temp("beside-bin");
+    fs::create_directories(bin);
+    fs::copy_file(TUNPAK_PACK_TOOL, bin / "tunpak-pack", fs::copy_options::overwrite_existing);
+    fs::copy_file(TUNPAK_PACK_TEST_PLAYER, bin / "tunpak-player",
+                  fs::copy_options::overwrite_existing);
+    const std::string wrapped = temp("beside.wrapped");
+    const CommandResult packed =
+        run(quoted((bin / "tunpak-pack").string()) + " --mp3 " +
+            quoted(fixture("l3-m1-44100-js-128-cbr.mp3")) + " -o " + quoted(wrapped));
+    ASSERT_EQ(packed.exitCode, 0) << packed.output;
+    const CommandResult ran = run(quoted(wrapped));
+    EXPECT_EQ(ran.exitCode, 0);
+    EXPECT_EQ(ran.output, "the packed player runs\n");
+    fs::remove_all(bin);
+    fs::remove(wrapped);
+}
+
 } // namespace

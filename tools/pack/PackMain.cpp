@@ -58,13 +58,9 @@ bool readText(const std::string& path, std::string& out) {
     return true;
 }
 
-// The player this build made, else one lying next to this tool.
+// The player beside this tool (installed, both in bin/; or in the build tree), else the one the
+// build made. Beside comes first: an installed tool must not wrap a build tree's player.
 std::string defaultPlayer() {
-#ifdef TUNPAK_PLAYER_PATH
-    if (fs::exists(TUNPAK_PLAYER_PATH)) {
-        return TUNPAK_PLAYER_PATH;
-    }
-#endif
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (!error) {
@@ -75,6 +71,11 @@ std::string defaultPlayer() {
             }
         }
     }
+#ifdef TUNPAK_PLAYER_PATH
+    if (fs::exists(TUNPAK_PLAYER_PATH, error)) {
+        return TUNPAK_PLAYER_PATH;
+    }
+#endif
     return {};
 }
 

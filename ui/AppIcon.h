@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+typedef struct _GList GList;
+
+// The player's icon (resources/icons), built into the executable so that a wrapped player file
+// shows it on a desktop where nothing is installed.
+struct AppIconImage {
+    int size; // width and height in pixels
+    std::span<const std::uint8_t> png;
+};
+
+// Every size, smallest first.
+std::span<const AppIconImage> appIconImages();
+
+// The icon as a list of GdkPixbuf, one a size, for gtk_window_set_icon_list(); free it with
+// g_list_free_full(list, g_object_unref). Sizes that do not decode are left out.
+GList* appIconPixbufs();

@@ -1,0 +1,4 @@
+#pragma once
+
+// What `tunpak-player --help` prints.
+const char* playerUsageText();
