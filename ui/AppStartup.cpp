@@ -13,7 +13,7 @@ int AppStartup::reportNoDevice(UserDialogs& dialogs) {
     return kNoDeviceExitCode;
 }
 
-AppStartup::Decision AppStartup::decide(WaveOut& device, const std::string& ownPath) {
+AppStartup::Decision AppStartup::decide(WaveOut& device, const std::vector<std::string>& paths) {
     if (device.deviceCount() < 1) {
         return Decision::NoDevice;
     }
@@ -21,7 +21,7 @@ AppStartup::Decision AppStartup::decide(WaveOut& device, const std::string& ownP
     case SessionBusInstance::Role::Primary:
         return Decision::Run;
     case SessionBusInstance::Role::Remote:
-        bus.handOver(ownPath); // a path that cannot be carried is simply not sent
+        bus.handOver(paths); // a path that cannot be carried is simply not sent
         return Decision::HandedOver;
     case SessionBusInstance::Role::NoSessionBus:
     case SessionBusInstance::Role::Unregistered:
@@ -37,10 +37,14 @@ AppStartup::Decision AppStartup::decide(WaveOut& device, const std::string& ownP
         return Decision::Run; // first instance, or no lock to be had: run
     }
     const std::string socketPath = instanceSocketPath(directory);
-    if (sendToRunningInstance(socketPath, ownPath) == 0) {
-        // The running player may still be starting; it gets one more chance.
-        std::this_thread::sleep_for(std::chrono::milliseconds(kHandOverRetryMs));
-        sendToRunningInstance(socketPath, ownPath);
+    bool retried = false;
+    for (const std::string& path : paths) {
+        if (sendToRunningInstance(socketPath, path) == 0 && !retried) {
+            // The running player may still be starting; it gets one more chance.
+            retried = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kHandOverRetryMs));
+            sendToRunningInstance(socketPath, path);
+        }
     }
     return Decision::HandedOver;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class UserDialogs;
 class WaveOut;
@@ -15,7 +16,7 @@ class WaveOut;
 // and afterwards the listening end of the hand-over.
 //
 //   AppStartup startup;
-//   const AppStartup::Decision decision = startup.decide(device, ownPath); // no toolkit yet
+//   const AppStartup::Decision decision = startup.decide(device, {ownPath}); // no toolkit yet
 //   if (decision == AppStartup::Decision::NoDevice) return AppStartup::reportNoDevice(dialogs);
 //   MainWindow window(...);
 //   startup.serve([&window](const std::string& path) { window.receiveHandOver(path); });
@@ -24,7 +25,7 @@ class AppStartup {
     enum class Decision {
         Run,        // the first instance (owning the bus name, or holding the lock)
         NoDevice,   // no audio device: report it and exit with kNoDeviceExitCode
-        HandedOver, // a player was running and has been given `ownPath`: exit 0
+        HandedOver, // a player was running and has been given the paths: exit 0
     };
 
     // The pause before the one retry of an unanswered hand-over through the socket.
@@ -33,10 +34,11 @@ class AppStartup {
     static constexpr const char* kNoDeviceText = "No audio devices in this system";
 
     // Whether this process goes on: without an audio device it must not; a second start hands
-    // `ownPath` to the running player and ends. The session bus decides who is first; without
-    // one, the per-user lock does, and the path goes through the local socket (retried once
-    // after kHandOverRetryMs). Shows nothing, so it runs before any toolkit.
-    Decision decide(WaveOut& device, const std::string& ownPath);
+    // `paths` (its own path, then the files it was given) to the running player and ends. The
+    // session bus decides who is first; without one, the per-user lock does, and the path goes
+    // through the local socket (retried once after kHandOverRetryMs). Shows nothing, so it runs
+    // before any toolkit.
+    Decision decide(WaveOut& device, const std::vector<std::string>& paths);
     // The error box for a system without an audio device; the exit code to end with.
     static int reportNoDevice(UserDialogs& dialogs);
     // Starts taking paths from later starts; they go to `onPath` on the main loop. False when

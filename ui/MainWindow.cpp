@@ -3,6 +3,7 @@
 #include "playback/TrackTitle.h"
 #include "source/ContainerTrailer.h"
 #include "source/Mp3Extraction.h"
+#include "ui/AppIcon.h"
 #include "ui/CommandId.h"
 #include "ui/DisplayText.h"
 #include "ui/FolderTracks.h"
@@ -75,6 +76,10 @@ MainWindow::MainWindow(Player& thePlayer, PlayerRelay& playerRelay, UserDialogs&
     gtk_window_set_title(GTK_WINDOW(window), kWindowTitle);
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    if (GList* icons = appIconPixbufs()) {
+        gtk_window_set_icon_list(GTK_WINDOW(window), icons);
+        g_list_free_full(icons, g_object_unref);
+    }
     canvas = gtk_drawing_area_new();
     gtk_widget_set_size_request(canvas, kWindowWidth, kWindowHeight);
     gtk_container_add(GTK_CONTAINER(window), canvas);
@@ -323,6 +328,7 @@ void MainWindow::trackChanged() {
     releaseSkin(skin);
     prepareSkin(skin, trackInfo(player));
     invalidate();
+    notifyChanged();
 }
 
 void MainWindow::invalidate() {
@@ -353,6 +359,7 @@ void MainWindow::playbackFailed(WaveStatus status) {
 
 void MainWindow::titleChanged(const char* title) {
     gtk_window_set_title(GTK_WINDOW(window), displayText(title).c_str());
+    notifyChanged();
 }
 
 bool MainWindow::trackEnded() {
@@ -362,6 +369,7 @@ bool MainWindow::trackEnded() {
 
 void MainWindow::stateChanged(PlayerState) {
     invalidate();
+    notifyChanged();
 }
 
 std::intptr_t MainWindow::onCommand(int id) {
@@ -418,6 +426,7 @@ std::intptr_t MainWindow::onCommand(int id) {
         break;
     }
     invalidate();
+    notifyChanged();
     return result;
 }
 
@@ -507,11 +516,27 @@ void MainWindow::saveOriginalMp3() {
     }
 }
 
-void MainWindow::receiveHandOver(const std::string& path) {
+void MainWindow::present() {
     gtk_window_deiconify(GTK_WINDOW(window));
     gtk_widget_show(window);
     gtk_window_present(GTK_WINDOW(window));
+}
+
+void MainWindow::receiveHandOver(const std::string& path) {
+    present();
     addPaths({path});
+}
+
+void MainWindow::notifyChanged() {
+    if (onChanged && !closing) {
+        onChanged();
+    }
+}
+
+void MainWindow::notifySeeked() {
+    if (onSeeked && !closing) {
+        onSeeked(player.position() / 10.0);
+    }
 }
 
 void MainWindow::receiveUris(const std::vector<std::string>& uris) {
@@ -532,6 +557,7 @@ void MainWindow::addPaths(const std::vector<std::string>& paths) {
             playList.addToPlayList(track);
         }
     }
+    notifyChanged(); // what follows the current track may have changed
 }
 
 void MainWindow::onTimer() {
@@ -728,22 +754,27 @@ bool MainWindow::keyPressed(guint keyval) {
 }
 
 void MainWindow::seekBy(double seconds) {
+    seekToSeconds(player.position() / 10.0 + seconds);
+}
+
+void MainWindow::seekToSeconds(double seconds) {
     const double duration = player.durationSeconds();
     if (player.state() == PlayerState::NoTrack || !(duration > 0)) {
         return;
     }
-    const double target = player.position() / 10.0 + seconds;
-    player.seekTo(std::clamp(target / duration, 0.0, 1.0));
+    player.seekTo(std::clamp(seconds / duration, 0.0, 1.0));
     if (player.state() == PlayerState::Playing) {
         refillNow(); // the dropped buffers refill from the new place at once
     }
     onTimer();
+    notifySeeked();
 }
 
 void MainWindow::setVolumeLevel(int level) {
     using skin_layout::kVolumeTrack;
     const int clamped = std::clamp(level, 0, skin_layout::kMaxVolume);
     player.setVolume(static_cast<std::uint16_t>(clamped));
+    notifyChanged();
     moveIndicator(volumeX,
                   kVolumeTrack.minX() +
                       clamped * kVolumeTrack.dragTravel() / skin_layout::kMaxVolume,
@@ -758,6 +789,7 @@ void MainWindow::dragTo(int x) {
         moveIndicator(seekX, dragX, kSeekTrack.y());
     } else if (volumeDragging) {
         dragX = kVolumeTrack.dragX(x);
+        notifyChanged();
         moveIndicator(volumeX, dragX, kVolumeTrack.y());
         player.setVolume(static_cast<std::uint16_t>(
             (dragX - kVolumeTrack.minX()) * skin_layout::kMaxVolume / kVolumeTrack.dragTravel()));
@@ -771,6 +803,9 @@ void MainWindow::release() {
         if (player.state() == PlayerState::Playing) {
             refillNow(); // the dropped buffers refill from the new place at once
         }
+        notifySeeked();
+    } else if (volumeDragging) {
+        notifyChanged();
     }
     seekDragging = false;
     volumeDragging = false;

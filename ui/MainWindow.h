@@ -44,6 +44,14 @@ class MainWindow : public PlayerListener {
     // Called once the window has been closed (Exit, or the desktop's close): the application
     // ends its main loop there.
     void setClosedHandler(std::function<void()> handler) { onClosed = std::move(handler); }
+    // Told after what the desktop may show changed (state, track, title, volume, loop), and
+    // after the position jumped (a seek), with the new position in seconds.
+    void setChangeHandlers(std::function<void()> changed, std::function<void(double)> seeked) {
+        onChanged = std::move(changed);
+        onSeeked = std::move(seeked);
+    }
+    // Brings the window to the front (out of the task bar when minimised).
+    void present();
 
     // The command dispatcher. Next returns 1 when another track has taken over, else 0.
     std::intptr_t onCommand(int id);
@@ -115,6 +123,8 @@ class MainWindow : public PlayerListener {
     bool keyPressed(guint keyval);
     // Seeks `seconds` from the playing position, within the track.
     void seekBy(double seconds);
+    // Seeks to `seconds` from the start, within the track.
+    void seekToSeconds(double seconds);
     // Sets both channels' volume (0..65535) and places the indicator for it.
     void setVolumeLevel(int level);
 
@@ -140,6 +150,8 @@ class MainWindow : public PlayerListener {
     void dragTo(int x);
     void release();
     void close();
+    void notifyChanged();
+    void notifySeeked();
     // Runs the tick's work now (after commands that drop the queued audio).
     void refillNow();
     void draw(cairo_t* cr);
@@ -166,6 +178,8 @@ class MainWindow : public PlayerListener {
     std::vector<guint> postedIds;
     std::function<void()> tickWork;
     std::function<void()> onClosed;
+    std::function<void()> onChanged;
+    std::function<void(double)> onSeeked;
     int seekX = skin_layout::kSeekTrack.minX();
     int volumeX = skin_layout::kVolumeTrack.minX();
     int pressedControl = 0;    // the button the left button went down on

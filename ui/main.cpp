@@ -7,13 +7,60 @@
 #include "ui/AppStartup.h"
 #include "ui/GtkUserDialogs.h"
 #include "ui/MainWindow.h"
+#include "ui/MprisBridge.h"
 #include "ui/PlayerRelay.h"
+#include "ui/PlayerUsage.h"
 
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The files named on the command line, made absolute (a running player has another working
+// folder); none when the command line asks for help or is not understood.
+std::optional<std::vector<std::string>> filesFromCommandLine(int argc, char** argv, int& exitCode) {
+    std::vector<std::string> files;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (!optionsEnd && std::strcmp(argument, "--") == 0) {
+            optionsEnd = true;
+            continue;
+        }
+        if (!optionsEnd &&
+            (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0)) {
+            std::fputs(playerUsageText(), stdout);
+            exitCode = 0;
+            return std::nullopt;
+        }
+        if (!optionsEnd && argument[0] == '-' && argument[1] != '\0') {
+            std::fprintf(stderr, "tunpak-player: unknown option %s\n%s", argument,
+                         playerUsageText());
+            exitCode = 2;
+            return std::nullopt;
+        }
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(argument, error);
+        files.push_back(error ? std::string(argument) : absolute.string());
+    }
+    return files;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    int exitCode = 0;
+    const std::optional<std::vector<std::string>> files =
+        filesFromCommandLine(argc, argv, exitCode);
+    if (!files) {
+        return exitCode;
+    }
     // Completions wait for the window's 100 ms tick: the player keeps seconds of audio queued,
     // so nothing is late, and the UI thread wakes for the timer only. Until the main loop runs
     // they simply wait in the poster.
@@ -22,8 +69,15 @@ int main(int argc, char** argv) {
     AlsaWaveOut device(poster);
     const std::string ownPath = ownExecutablePath();
 
+    // A later start hands over its own path (a wrapped player file plays there) and the files
+    // it was given.
+    std::vector<std::string> offered;
+    if (!ownPath.empty()) {
+        offered.push_back(ownPath);
+    }
+    offered.insert(offered.end(), files->begin(), files->end());
     AppStartup startup;
-    const AppStartup::Decision decision = startup.decide(device, ownPath);
+    const AppStartup::Decision decision = startup.decide(device, offered);
     if (decision == AppStartup::Decision::HandedOver) {
         return 0;
     }
@@ -39,7 +93,7 @@ int main(int argc, char** argv) {
         player.play();
     }
 
-    // The command line is not read: GTK sees only the program name.
+    // The command line has been read: GTK sees only the program name.
     int gtkArgc = argc > 0 ? 1 : 0;
     if (!gtk_init_check(&gtkArgc, &argv)) {
         std::fprintf(stderr, "tunpak-player: cannot open a display\n");
@@ -58,6 +112,10 @@ int main(int argc, char** argv) {
         player, relay, dialogs, [&poster] { poster.drainPendingEvents(); }, ownPath);
     window.setTickWork([&poster] { poster.deliverPending(); });
     window.setClosedHandler([] { gtk_main_quit(); });
+    // Files from the command line join the play list after the player's own file; the first
+    // plays when nothing else does.
+    window.addPaths(*files);
+    MprisBridge mpris(window);
     startup.serve([&window](const std::string& path) { window.receiveHandOver(path); });
     window.show();
     gtk_main();

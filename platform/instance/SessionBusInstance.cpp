@@ -1,6 +1,7 @@
 #include "platform/instance/SessionBusInstance.h"
 
 #include "platform/instance/HandOverReader.h"
+#include "platform/instance/InstanceClient.h"
 
 #include <gio/gio.h>
 
@@ -84,15 +85,48 @@ SessionBusInstance::Role SessionBusInstance::registerOnBus() {
 }
 
 bool SessionBusInstance::handOver(const std::string& path) {
-    if (current != Role::Remote || !carriable(path)) {
+    return handOver(std::vector<std::string>{path});
+}
+
+bool SessionBusInstance::handOver(const std::vector<std::string>& paths) {
+    if (current != Role::Remote) {
         return false;
     }
-    GFile* file = g_file_new_for_path(path.c_str());
-    g_application_open(application, &file, 1, "");
-    g_object_unref(file);
-    // The call is sent without awaiting a reply: make sure it has left before the process ends.
-    return g_dbus_connection_flush_sync(g_application_get_dbus_connection(application), nullptr,
-                                        nullptr) != FALSE;
+    GVariantBuilder uris;
+    g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+    bool any = false;
+    for (const std::string& path : paths) {
+        if (!carriable(path)) {
+            continue; // a path that cannot be carried is not sent
+        }
+        GFile* file = g_file_new_for_path(path.c_str());
+        char* uri = g_file_get_uri(file);
+        g_variant_builder_add(&uris, "s", uri);
+        g_free(uri);
+        g_object_unref(file);
+        any = true;
+    }
+    if (!any) {
+        g_variant_builder_clear(&uris);
+        return false;
+    }
+    // GApplication's own Open method, called and answered: the running player replies once it
+    // has taken the paths, so this start ends only after that (g_application_open would not
+    // wait).
+    GVariantBuilder platformData;
+    g_variant_builder_init(&platformData, G_VARIANT_TYPE("a{sv}"));
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        g_application_get_dbus_connection(application), kApplicationId,
+        g_application_get_dbus_object_path(application), "org.gtk.Application", "Open",
+        g_variant_new("(assa{sv})", &uris, "", &platformData), nullptr, G_DBUS_CALL_FLAGS_NONE,
+        kHandOverReplyTimeoutMs, nullptr, &error);
+    if (reply == nullptr) {
+        g_error_free(error);
+        return false;
+    }
+    g_variant_unref(reply);
+    return true;
 }
 
 void SessionBusInstance::onPath(PathHandler pathHandler) {

@@ -35,9 +35,11 @@ class SessionBusInstance {
     Role registerOnBus();
     Role role() const { return current; }
 
-    // Remote: sends `path` (local bytes, need not be UTF-8) to the running player and returns
-    // once the message has left this process. False for another role, a path that cannot be
-    // carried (empty, too long), or a failed send.
+    // Remote: sends the paths (local bytes, need not be UTF-8) to the running player in one
+    // message and returns once it has answered (it has taken them), or the reply timed out
+    // (kHandOverReplyTimeoutMs). Paths that cannot be carried (empty, too long) are left out.
+    // False for another role, when nothing could be carried, or when the call failed.
+    bool handOver(const std::vector<std::string>& paths);
     bool handOver(const std::string& path);
 
     // Primary: later paths go to `handler` from the main loop, in the order they came. Paths

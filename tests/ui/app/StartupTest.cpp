@@ -41,15 +41,16 @@ class StartupTest : public WindowTest {
         environment =
             g_environ_setenv(environment, kInstanceDirVariable, instanceDir.c_str(), TRUE);
         environment = g_environ_setenv(environment, "HOME", home.c_str(), TRUE);
-        // A file name on the command line is ignored.
-        const std::string argument = otherFixture();
+        // A file named on the command line is handed over after the program's own path;
+        // relative, it is taken from the folder the program started in.
+        const std::string argument = "l3-m1-44100-js-128-cbr.mp3";
         gchar* argv[] = {const_cast<gchar*>(program.c_str()), const_cast<gchar*>(argument.c_str()),
                          nullptr};
         GPid child = 0;
         GError* error = nullptr;
         const gboolean started =
-            g_spawn_async(nullptr, argv, environment, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                          &child, &error);
+            g_spawn_async(TUNPAK_FIXTURES_DIR, argv, environment, G_SPAWN_DO_NOT_REAP_CHILD,
+                          nullptr, nullptr, &child, &error);
         g_strfreev(environment);
         EXPECT_TRUE(started) << (error != nullptr ? error->message : "");
         if (!started) {
@@ -95,7 +96,7 @@ TEST_F(StartupTest, WithoutAnAudioDeviceTheErrorComesFirstAndTheExitCodeIsMinusO
     ASSERT_EQ(other.acquire(instanceLockPath(instanceDir)), InstanceLock::Result::Acquired);
 
     AppStartup startup;
-    EXPECT_EQ(startup.decide(device, "/p/tunpak-player"), AppStartup::Decision::NoDevice);
+    EXPECT_EQ(startup.decide(device, {"/p/tunpak-player"}), AppStartup::Decision::NoDevice);
     EXPECT_EQ(AppStartup::reportNoDevice(dialogs), -1);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "No audio devices in this system");
@@ -106,9 +107,9 @@ TEST_F(StartupTest, WithoutAnAudioDeviceTheErrorComesFirstAndTheExitCodeIsMinusO
     g_list_free(windows);
 }
 
-TEST_F(StartupTest, ASecondStartHandsOverItsOwnPathAndExitsZero) {
+TEST_F(StartupTest, ASecondStartHandsOverItsOwnPathAndItsFilesAndExitsZero) {
     AppStartup startup;
-    ASSERT_EQ(startup.decide(device, ""), AppStartup::Decision::Run);
+    ASSERT_EQ(startup.decide(device, {}), AppStartup::Decision::Run);
     makeWindow();
     ASSERT_TRUE(startup.serve([this](const std::string& path) { window->receiveHandOver(path); }));
     window->show();
@@ -130,19 +131,20 @@ TEST_F(StartupTest, ASecondStartHandsOverItsOwnPathAndExitsZero) {
     }
     ASSERT_EQ(player().state(), PlayerState::NoTrack);
     EXPECT_EQ(runSecondStart(wrapped), 0);
-    EXPECT_EQ(tracks(), (std::vector<std::string>{wrapped}));
+    const std::string given = std::string(TUNPAK_FIXTURES_DIR) + "/l3-m1-44100-js-128-cbr.mp3";
+    EXPECT_EQ(tracks(), (std::vector<std::string>{wrapped, given}));
     EXPECT_EQ(player().state(), PlayerState::Playing); // it was stopped: the new track plays
     EXPECT_STREQ(player().path(), wrapped.c_str());
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window->gtkWindow()))); // brought back
 
-    // The plain player's own path is refused: nothing changes.
+    // The plain player's own path is refused and the file is listed already: nothing changes.
     EXPECT_EQ(runSecondStart(playerBinary()), 0);
-    EXPECT_EQ(tracks(), (std::vector<std::string>{wrapped}));
+    EXPECT_EQ(tracks(), (std::vector<std::string>{wrapped, given}));
 }
 
 TEST_F(StartupTest, TheRunningPlayerSurvivesABrokenMessage) {
     AppStartup startup;
-    ASSERT_EQ(startup.decide(device, ""), AppStartup::Decision::Run);
+    ASSERT_EQ(startup.decide(device, {}), AppStartup::Decision::Run);
     makeWindow();
     ASSERT_TRUE(startup.serve([this](const std::string& path) { window->receiveHandOver(path); }));
     const std::string socketPath = instanceSocketPath(instanceDir);

@@ -105,14 +105,14 @@ class AppStartupTest : public ::testing::Test {
 TEST_F(AppStartupTest, WithoutAnAudioDeviceNothingElseIsTried) {
     device.devices = 0;
     AppStartup startup;
-    EXPECT_EQ(startup.decide(device, "/p/tunpak-player"), AppStartup::Decision::NoDevice);
+    EXPECT_EQ(startup.decide(device, {"/p/tunpak-player"}), AppStartup::Decision::NoDevice);
     EXPECT_FALSE(nameOwned());
     EXPECT_FALSE(lockFileExists());
 }
 
 TEST_F(AppStartupTest, OnTheSessionBusALaterStartHandsOverItsOwnPath) {
     AppStartup first;
-    ASSERT_EQ(first.decide(device, "/p/first"), AppStartup::Decision::Run);
+    ASSERT_EQ(first.decide(device, {"/p/first"}), AppStartup::Decision::Run);
     std::vector<std::string> received;
     ASSERT_TRUE(first.serve([&](const std::string& path) { received.push_back(path); }));
     EXPECT_FALSE(lockFileExists()); // the bus decided; the fallback was left alone
@@ -133,7 +133,7 @@ TEST_F(AppStartupTest, WithoutAUsableBusTheLockAndTheSocketTakeOver) {
         const ScopedVariable noAddress("DBUS_SESSION_BUS_ADDRESS", "");
         const ScopedVariable noRuntime("XDG_RUNTIME_DIR", "");
         AppStartup first;
-        ASSERT_EQ(first.decide(device, "/p/first"), AppStartup::Decision::Run);
+        ASSERT_EQ(first.decide(device, {"/p/first"}), AppStartup::Decision::Run);
         ASSERT_TRUE(first.serve([&](const std::string& path) { received.push_back(path); }));
         EXPECT_TRUE(lockFileExists());
         EXPECT_FALSE(nameOwned());

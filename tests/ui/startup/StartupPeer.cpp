@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
     FakeWaveOut device;
     AppStartup startup;
-    switch (startup.decide(device, argc > 1 ? argv[1] : "")) {
+    switch (startup.decide(device, std::vector<std::string>{argc > 1 ? argv[1] : ""})) {
     case AppStartup::Decision::HandedOver:
         return kPeerHandedOver;
     case AppStartup::Decision::Run:

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/mpris/MprisService.h"
+#include "ui/mpris/MprisTarget.h"
+
+class MainWindow;
+
+// The window as an MPRIS media player: answers the service from the window's player and play
+// list, drives them through the window's commands, and tells the service what changed.
+class MprisBridge final : public MprisTarget {
+  public:
+    explicit MprisBridge(MainWindow& window);
+    ~MprisBridge() override;
+    MprisBridge(const MprisBridge&) = delete;
+    MprisBridge& operator=(const MprisBridge&) = delete;
+
+    const MprisService& service() const { return mpris; }
+
+    MprisPlayback playbackStatus() const override;
+    bool hasTrack() const override;
+    std::string title() const override;
+    std::string path() const override;
+    std::int64_t lengthMicroseconds() const override;
+    std::int64_t positionMicroseconds() const override;
+    double volume() const override;
+    bool canGoNext() const override;
+    bool canGoPrevious() const override;
+
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void next() override;
+    void previous() override;
+    void seekTo(std::int64_t positionMicroseconds) override;
+    void openFile(const std::string& path) override;
+    void raise() override;
+    void quit() override;
+    void setVolume(double volume) override;
+
+  private:
+    MainWindow& window;
+    MprisService mpris;
+};
