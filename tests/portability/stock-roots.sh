@@ -4,14 +4,18 @@
 # library, one font) and checks that it starts, finds every library, shows its window and plays
 # its own track byte for byte; then checks the file's glibc floor and size.
 #
+# With --deb, installs a Debian package of the player in each root instead (dpkg -i, so every
+# dependency must already be there) and runs `tunpak-player TRACK` from it with the same checks.
+#
 # usage (as root): tests/portability/stock-roots.sh [--host | --suite NAME...] [--build DIR]
-#                                                    [WRAPPED_FILE]
+#                                                    [--deb PACKAGE] [WRAPPED_FILE]
 #   WRAPPED_FILE   default: the demo, packed from the build directory as ./run packs it
 #   --suite NAME   only this root (bookworm or trixie); may be given more than once
 #   --host         run the same checks on this machine instead of in the roots (proves the
 #                  checks themselves with a player that does run here)
 #   --build DIR    build directory with tools/tunpak-pack, tools/tunpak-decode, ui/tunpak-player
 #                  (default: build)
+#   --deb PACKAGE  the package (cpack -G DEB) to install, then play the demo track with it
 # Environment: TUNPAK_ROOTS_DIR (default /var/tmp/tunpak-roots) caches the roots, one folder per
 # suite, reused when present; delete a folder to build it again.
 # Exit status 0 only when every check passes for every root.
@@ -34,6 +38,7 @@ window_deadline=20
 track_deadline=40
 
 host=0
+deb=
 picked=()
 build=$src/build
 wrapped=
@@ -42,13 +47,15 @@ while [ $# -gt 0 ]; do
     --host) host=1 ;;
     --build) build=$(cd "$2" && pwd); shift ;;
     --suite) picked+=("$2"); shift ;;
-    -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
+    --deb) deb=$(realpath "$2"); shift ;;
+    -h | --help) sed -n '2,21p' "$0"; exit 0 ;;
     -*) echo "unknown option: $1" >&2; exit 2 ;;
     *) wrapped=$(realpath "$1") ;;
     esac
     shift
 done
 [ ${#picked[@]} -eq 0 ] || suites=("${picked[@]}")
+[ -z "$deb" ] || [ "$host" = 0 ] || { echo "--deb installs into the roots only" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "run as root (debootstrap, chroot and mounts need it)" >&2; exit 2; }
 
 work=$(mktemp -d /tmp/tunpak-roots.XXXXXX)
@@ -214,8 +221,15 @@ run_in_root() {
     rm -rf "$run"
     mkdir -p "$run/home" "$run/runtime"
     chmod 700 "$run/runtime"
-    cp "$wrapped" "$run/player"
-    chmod 755 "$run/player"
+    local program=("$inside/player")
+    if [ -n "$deb" ]; then
+        cp "$deb" "$run/package.deb"
+        cp "$track" "$run/track.mp3"
+        program=(/usr/bin/tunpak-player "$inside/track.mp3")
+    else
+        cp "$wrapped" "$run/player"
+        chmod 755 "$run/player"
+    fi
     rec=$run/recorded.raw
     log=$run/player.log
     # ALSA's default PCM takes everything at once into a file, as scripts/session-env.sh's
@@ -239,10 +253,20 @@ CONF
     fi
     echo "$label:"
 
+    if [ -n "$deb" ]; then
+        # dpkg alone: it refuses a package whose dependencies the root lacks.
+        if "${runner[@]}" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+            dpkg -i "$inside/package.deb" >"$run/dpkg.log" 2>&1; then
+            report PASS install "$(basename "$deb") installed with dpkg -i"
+        else
+            report FAIL install "dpkg -i: $(grep -m 1 -i 'depend\|error' "$run/dpkg.log" || tail -n 1 "$run/dpkg.log")"
+        fi
+    fi
+
     # A desktop user's plain environment, without a session bus.
     "${runner[@]}" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
         HOME="$inside/home" XDG_RUNTIME_DIR="$inside/runtime" DISPLAY="$DISPLAY" \
-        ALSA_CONFIG_PATH="$inside/asound.conf" "$inside/player" >"$log" 2>&1 &
+        ALSA_CONFIG_PATH="$inside/asound.conf" "${program[@]}" >"$log" 2>&1 &
     player_pid=$!
 
     # Starts: it shows a window, or it ends; the loader's complaint is what a user would see.
@@ -256,7 +280,7 @@ CONF
     fi
 
     # Every needed library resolves inside the root.
-    missing=$("${runner[@]}" /usr/bin/env -i PATH=/usr/bin:/bin ldd "$inside/player" 2>&1 |
+    missing=$("${runner[@]}" /usr/bin/env -i PATH=/usr/bin:/bin ldd "${program[0]}" 2>&1 |
         grep 'not found' | awk '{print $1}' | tr '\n' ' ' || true)
     if [ -z "$missing" ]; then
         report PASS ldd "every library found"
@@ -305,8 +329,12 @@ CONF
         wait "$player_pid" 2>/dev/null || true
         player_pid=
     fi
+    if [ -n "$deb" ]; then
+        "${runner[@]}" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+            dpkg --purge tunpak-player >>"$run/dpkg.log" 2>&1 || true
+    fi
     unmount_all
-    file_checks
+    [ -n "$deb" ] || file_checks
     rm -rf "$run"
     run=
 }
@@ -339,12 +367,19 @@ os_name() { sed -n 's/^PRETTY_NAME="*\([^"]*\)"*$/\1/p' "${1%/}/etc/os-release";
 
 for suite in "${suites[@]}"; do root_packages "$suite" >/dev/null || exit 2; done
 ensure_host_tools
-[ -n "$wrapped" ] || pack_demo
-echo "wrapped file: $wrapped"
+if [ -n "$deb" ]; then
+    track=$src/resources/demo/demo.mp3
+    echo "package: $deb, playing $track"
+    played=$track
+else
+    [ -n "$wrapped" ] || pack_demo
+    echo "wrapped file: $wrapped"
+    played=$wrapped
+fi
 # The reference: the track decoded on the host exactly as the player decodes it (a wrapped file
 # is accepted), raw PCM.
 reference=$work/reference.raw
-"$build/tools/tunpak-decode" "$wrapped" -o - >"$reference" 2>"$work/decode.log" ||
+"$build/tools/tunpak-decode" "$played" -o - >"$reference" 2>"$work/decode.log" ||
     { echo "tunpak-decode failed: $(cat "$work/decode.log")" >&2; exit 1; }
 ref_bytes=$(size_of "$reference")
 
