@@ -365,6 +365,11 @@ TEST_F(Tools, BadArgumentsShowUsage) {
     }
     const CommandResult r = run(quoted(TUNPAK_PACK_TOOL) + " --mp3 x.mp3");
     EXPECT_EQ(r.exitCode, 2);
+    // The player takes files; an option it does not know is refused before anything starts.
+    const CommandResult player = run(quoted(TUNPAK_PLAYER_PROGRAM) + " a.mp3 --bogus");
+    EXPECT_EQ(player.exitCode, 2);
+    EXPECT_NE(player.output.find("unknown option --bogus"), std::string::npos) << player.output;
+    EXPECT_NE(player.output.find("usage: tunpak-player"), std::string::npos) << player.output;
 }
 
 TEST_F(Tools, HelpShowsUsageAndSucceeds) {
@@ -378,6 +383,8 @@ TEST_F(Tools, HelpShowsUsageAndSucceeds) {
         {TUNPAK_PACK_TOOL, "--help"},
         {TUNPAK_PACK_TOOL, "-h"},
         {TUNPAK_PACK_TOOL, "--mp3 missing.mp3 -h"},
+        {TUNPAK_PLAYER_PROGRAM, "--help"},
+        {TUNPAK_PLAYER_PROGRAM, "a.mp3 -h"},
     };
     for (const auto& c : cases) {
         const std::string command = quoted(c.tool) + " " + c.args;
