@@ -1,6 +1,6 @@
 #include "ui/AboutDialog.h"
 
-#include "ui/DisplayText.h"
+#include "ui/skin/WrappedText.h"
 
 #include <gtk/gtk.h>
 
@@ -68,23 +68,6 @@ GtkWidget* staticText(const char* text) {
     return label;
 }
 
-// Files written on Windows end their lines with "\r\n" and may start with a byte-order mark.
-std::string shownText(const std::string& bytes) {
-    std::string text = displayText(bytes);
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (std::string_view(text).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        text.erase(0, kByteOrderMark.size());
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-            text[kept++] = text[i];
-        }
-    }
-    text.resize(kept);
-    return text;
-}
-
 bool hasSpaceOrControl(std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -134,7 +117,7 @@ std::string safeLinkTarget(const std::string& link) {
 
 AboutDialog::AboutDialog(GtkWindow* owner, const std::string& infoText, const std::string& linkText,
                          std::function<void(const std::string&)> opener)
-    : linkShown(shownText(linkText)), openLink(std::move(opener)) {
+    : linkShown(decodeWrappedText(linkText)), openLink(std::move(opener)) {
     dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(dialog);
     gtk_window_set_title(window, "About");
@@ -161,7 +144,7 @@ AboutDialog::AboutDialog(GtkWindow* owner, const std::string& infoText, const st
     place(fixed, ok, du, 7, 111, 50, 14);
     gtk_widget_set_can_default(ok, TRUE);
     place(fixed, staticText("Information:"), du, 7, 7, 42, 8);
-    info = staticText(shownText(infoText).c_str());
+    info = staticText(decodeWrappedText(infoText).c_str());
     gtk_label_set_line_wrap(GTK_LABEL(info), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(info), PANGO_WRAP_WORD_CHAR);
     // A long text is cut at the box's edge instead of growing over the controls below.

@@ -1,7 +1,7 @@
 #include "ui/GtkUserDialogs.h"
 
 #include "ui/AboutDialog.h"
-#include "ui/DisplayText.h"
+#include "ui/skin/WrappedText.h"
 
 #include <gtk/gtk.h>
 

@@ -5,10 +5,10 @@
 #include "source/Mp3Extraction.h"
 #include "ui/AppIcon.h"
 #include "ui/CommandId.h"
-#include "ui/DisplayText.h"
 #include "ui/FolderTracks.h"
 #include "ui/PlayerRelay.h"
 #include "ui/SkinCairo.h"
+#include "ui/skin/WrappedText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "ui/MprisBridge.h"
 
 #include "ui/CommandId.h"
-#include "ui/DisplayText.h"
 #include "ui/MainWindow.h"
+#include "ui/skin/WrappedText.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "source/ContainerTrailer.h"
 #include "ui/CommandId.h"
 
-#include "ui/DisplayText.h"
+#include "ui/skin/WrappedText.h"
 
 #include <gtk/gtk.h>
 

@@ -73,6 +73,10 @@ std::string decodeWindows1252(std::string_view bytes) {
 
 } // namespace
 
+std::string displayText(std::string_view bytes) {
+    return isValidUtf8(bytes) ? std::string(bytes) : decodeWindows1252(bytes);
+}
+
 std::string decodeWrappedText(std::string_view bytes) {
     std::string text;
     if (isValidUtf8(bytes)) {

@@ -1,4 +1,4 @@
-#include "ui/DisplayText.h"
+#include "ui/skin/WrappedText.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@ TEST(DisplayText, Utf8AsItIsElseWindows1252) {
         std::string bytes;
         std::string shown; // UTF-8
     };
-    const std::string replacement = "\xEF\xBF\xBD";
     const Case cases[] = {
         {"empty", "", ""},
         {"ASCII", "Track 01 - Intro.mp3", "Track 01 - Intro.mp3"},
@@ -27,8 +26,8 @@ TEST(DisplayText, Utf8AsItIsElseWindows1252) {
         {"no-break space and y-diaeresis", "\xA0\xFF", "\xC2\xA0\xC3\xBF"},
         {"euro and quotes", "\x80 \x93q\x94", "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D"},
         {"last of the range", "\x9F", "\xC5\xB8"},
-        {"unassigned bytes", "\x81\x8D\x8F\x90\x9D",
-         replacement + replacement + replacement + replacement + replacement},
+        // As Windows reads them: their C1 code points.
+        {"unassigned bytes", "\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
         // One bad byte anywhere sends the whole text through Windows-1252.
         {"valid UTF-8 beside a bad byte", "\xC3\xA9\xE9", "\xC3\x83\xC2\xA9\xC3\xA9"},
         {"truncated two-byte", "ab\xC3", "ab\xC3\x83"},
@@ -40,8 +39,7 @@ TEST(DisplayText, Utf8AsItIsElseWindows1252) {
         {"overlong four-byte", "\xF0\x80\x80\xAF", "\xC3\xB0\xE2\x82\xAC\xE2\x82\xAC\xC2\xAF"},
         {"high surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
         {"low surrogate", "\xED\xBF\xBF", "\xC3\xAD\xC2\xBF\xC2\xBF"},
-        {"above U+10FFFF", "\xF4\x90\x80\x80",
-         "\xC3\xB4" + replacement + "\xE2\x82\xAC\xE2\x82\xAC"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},
         {"five-byte lead", "\xF8\x88\x80\x80\x80",
          "\xC3\xB8\xCB\x86\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"},
     };
@@ -51,13 +49,14 @@ TEST(DisplayText, Utf8AsItIsElseWindows1252) {
 }
 
 // Every byte from 0x80 up, alone, against the C library's Windows-1252 converter; bytes it
-// leaves unassigned are shown as U+FFFD.
+// leaves unassigned keep their C1 code points.
 TEST(DisplayText, HighBytesMatchTheSystemsWindows1252) {
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
         const std::string one(1, static_cast<char>(byte));
         gchar* converted =
             g_convert(one.data(), 1, "UTF-8", "WINDOWS-1252", nullptr, nullptr, nullptr);
-        const std::string expected = converted != nullptr ? converted : "\xEF\xBF\xBD";
+        const std::string expected =
+            converted != nullptr ? converted : std::string{'\xC2', static_cast<char>(byte)};
         g_free(converted);
         EXPECT_EQ(displayText(one), expected) << "byte 0x" << std::hex << byte;
     }
