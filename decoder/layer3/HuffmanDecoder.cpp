@@ -48,9 +48,27 @@ constexpr Count1Values kCount1Values;
 
 } // namespace
 
-void decodeBigValues(Layer3BitReader& r, std::int32_t* out, int lines, int tableIndex) {
+namespace {
+
+// The loops below work on a local copy of the reader and store it back when done: through the
+// caller's reference every store to `out` could alias the reader's fields, which would force
+// them to memory after each value.
+struct ReaderCopy {
+    Layer3BitReader& home;
+    Layer3BitReader r;
+    explicit ReaderCopy(Layer3BitReader& reader) : home(reader), r(reader) {}
+    ~ReaderCopy() { home = r; }
+    ReaderCopy(const ReaderCopy&) = delete;
+    ReaderCopy& operator=(const ReaderCopy&) = delete;
+};
+
+} // namespace
+
+void decodeBigValues(Layer3BitReader& reader, std::int32_t* out, int lines, int tableIndex) {
     if (lines <= 0)
         return;
+    ReaderCopy local(reader);
+    Layer3BitReader& r = local.r;
     const HuffmanTableDescriptor& table = kHuffmanTables[tableIndex & 31];
     const int pairs = lines / 2;
     if (table.form == kHuffmanNoCode) {
@@ -89,8 +107,10 @@ void decodeBigValues(Layer3BitReader& r, std::int32_t* out, int lines, int table
     }
 }
 
-int decodeCount1(Layer3BitReader& r, std::int32_t* out, int lines, int bitBudget, int tableB,
+int decodeCount1(Layer3BitReader& reader, std::int32_t* out, int lines, int bitBudget, int tableB,
                  int linesBefore) {
+    ReaderCopy local(reader);
+    Layer3BitReader& r = local.r;
     const int quads = lines / 4;
     int budget = bitBudget;
     int decoded = 0;
