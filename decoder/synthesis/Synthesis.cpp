@@ -93,7 +93,7 @@ void synthesizeGranuleStereo(DecoderState& state, const float* granule, std::int
     int position = s.ringPosition[c];
     for (int t = 0; t < granuleSlots; ++t) {
         storeTransform(s, ring, position, granule + slotWidth * t, 1);
-        windowSlot(ring, position, pcm + 2 * slotWidth * t + c, 2);
+        windowSlotChannel(ring, position, pcm + 2 * slotWidth * t, c);
         position = stepBack(position);
     }
     s.ringPosition[c] = position;
