@@ -45,6 +45,14 @@ int decodeCount1(Layer3BitReader& r, std::int32_t* out, int lines, int bitBudget
 void dequantize(Layer3State& l3, const std::int32_t* in, float* out, std::int32_t& nonzeroLines,
                 const ScaleFactors& sf, const GranuleInfo& gi, BandInfo& bandInfo,
                 int mixedLongBands);
+// The conversion of one long band: `count` consecutive integers with the band factor f (see
+// dequantize); true when any of them was non-zero. All variants give identical floats.
+using ConvertRunKernel = bool (*)(const float* powTable, const double* large,
+                                  const std::int32_t* in, float* out, int count, float f);
+bool convertRunPortable(const float* powTable, const double* large, const std::int32_t* in,
+                        float* out, int count, float f);
+// The AVX2 variant, or nullptr when this machine or build has none.
+ConvertRunKernel convertRunKernelAvx2();
 void midSide(float* left, float* right, int count);
 void intensityMpeg1(const Layer3State& l3, float* left, float* right,
                     const ScaleFactors& rightScaleFactors, const BandInfo bandInfo[2], int count,

@@ -4,33 +4,118 @@
 #include "decoder/synthesis/CpuPath.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if TUNPAK_AVX2_VARIANTS
+#include <immintrin.h>
+#endif
 
 namespace {
 
+// One integer with the band factor f. Magnitudes below 32 use the single-precision table,
+// larger ones the double-precision power.
+inline float convertValue(const float* powTable, const double* large, std::int32_t v, float f) {
+    if (static_cast<std::uint32_t>(v + 32) < 64u) {
+        return f * powTable[v + 32]; // powTable[32] is 0: zero stays 0
+    }
+    const std::int32_t magnitude = std::min(v < 0 ? -v : v, kMaxQuantized);
+    const double p = large[magnitude];
+    return static_cast<float>(static_cast<double>(f) * (v < 0 ? -p : p));
+}
+
 // Converts `count` integers with the band factor f, writing every `stride`-th float; returns
-// whether any was non-zero. Magnitudes below 32 use the single-precision table, larger ones the
-// double-precision power.
+// whether any was non-zero.
 inline bool convertRun(const float* powTable, const double* large, const std::int32_t* in,
                        float* out, int count, float f, int stride) {
     std::int32_t any = 0;
     for (int j = 0; j < count; ++j) {
         const std::int32_t v = in[j];
         any |= v;
-        float value;
-        if (static_cast<std::uint32_t>(v + 32) < 64u) {
-            value = f * powTable[v + 32]; // powTable[32] is 0: zero stays 0
-        } else {
-            const std::int32_t magnitude = std::min(v < 0 ? -v : v, kMaxQuantized);
-            const double p = large[magnitude];
-            value = static_cast<float>(static_cast<double>(f) * (v < 0 ? -p : p));
-        }
-        out[j * stride] = value;
+        out[j * stride] = convertValue(powTable, large, v, f);
     }
     return any != 0;
 }
 
+#if TUNPAK_AVX2_VARIANTS
+
+// Eight lines at a time. A magnitude below 32 takes its entry from the table's upper half, held
+// in four registers (powTable[32 + a] for a = 0..31), with the integer's sign: the table is
+// odd-symmetric (powTable[32 - a] = -powTable[32 + a] exactly), so the result is bit for bit the
+// scalar code's. Lines with larger magnitudes are then redone by the scalar code.
+__attribute__((target("avx2"))) inline __m256 lookUpSmall(const __m256 (&table)[4], __m256i v) {
+    const __m256i a = _mm256_abs_epi32(v);
+    const __m256 bit3 = _mm256_castsi256_ps(_mm256_slli_epi32(a, 28));
+    const __m256 bit4 = _mm256_castsi256_ps(_mm256_slli_epi32(a, 27));
+    const __m256 low = _mm256_blendv_ps(_mm256_permutevar8x32_ps(table[0], a),
+                                        _mm256_permutevar8x32_ps(table[1], a), bit3);
+    const __m256 high = _mm256_blendv_ps(_mm256_permutevar8x32_ps(table[2], a),
+                                         _mm256_permutevar8x32_ps(table[3], a), bit3);
+    const __m256 magnitude = _mm256_blendv_ps(low, high, bit4);
+    const __m256i sign = _mm256_and_si256(v, _mm256_set1_epi32(INT32_MIN));
+    return _mm256_xor_ps(magnitude, _mm256_castsi256_ps(sign));
+}
+
+// Redoes the lanes of `v` (the first n) whose magnitude is 32 or more with the scalar code.
+__attribute__((target("avx2"))) inline void fixLarge(const float* powTable, const double* large,
+                                                     const std::int32_t* in, float* out, float f,
+                                                     __m256i v, int n) {
+    const __m256i isLarge = _mm256_cmpgt_epi32(_mm256_abs_epi32(v), _mm256_set1_epi32(31));
+    unsigned lanes =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(isLarge))) & ((1u << n) - 1u);
+    while (lanes != 0) {
+        const int i = __builtin_ctz(lanes);
+        out[i] = convertValue(powTable, large, in[i], f);
+        lanes &= lanes - 1;
+    }
+}
+
+__attribute__((target("avx2"))) bool convertRunAvx2(const float* powTable, const double* large,
+                                                    const std::int32_t* in, float* out, int count,
+                                                    float f) {
+    const __m256 table[4] = {_mm256_loadu_ps(powTable + 32), _mm256_loadu_ps(powTable + 40),
+                             _mm256_loadu_ps(powTable + 48), _mm256_loadu_ps(powTable + 56)};
+    const __m256 factor = _mm256_set1_ps(f);
+    __m256i any = _mm256_setzero_si256();
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + j));
+        any = _mm256_or_si256(any, v);
+        _mm256_storeu_ps(out + j, _mm256_mul_ps(factor, lookUpSmall(table, v)));
+        fixLarge(powTable, large, in + j, out + j, f, v, 8);
+    }
+    const int n = count - j;
+    if (n > 0) {
+        // Masked loads never touch the lines past the band; a masked store is slow on some
+        // processors, so the results go through a buffer.
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i v = _mm256_maskload_epi32(in + j, mask);
+        any = _mm256_or_si256(any, v);
+        alignas(32) float values[8];
+        _mm256_store_ps(values, _mm256_mul_ps(factor, lookUpSmall(table, v)));
+        std::memcpy(out + j, values, sizeof(float) * static_cast<std::size_t>(n));
+        fixLarge(powTable, large, in + j, out + j, f, v, n);
+    }
+    return !_mm256_testz_si256(any, any);
+}
+
+#endif
+
+// Every variant converts exactly as convertRun with stride 1.
+constexpr ConvertRunKernel convertRunByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&convertRunPortable, &convertRunAvx2);
+
 } // namespace
+
+bool convertRunPortable(const float* powTable, const double* large, const std::int32_t* in,
+                        float* out, int count, float f) {
+    return convertRun(powTable, large, in, out, count, f, 1);
+}
+
+ConvertRunKernel convertRunKernelAvx2() {
+    return detectCpuLevel() == CpuLevel::Avx2 ? convertRunByLevel[int(CpuLevel::Avx2)] : nullptr;
+}
 
 void dequantize(Layer3State& l3, const std::int32_t* in, float* out, std::int32_t& nonzeroLines,
                 const ScaleFactors& sf, const GranuleInfo& gi, BandInfo& bandInfo,
@@ -54,12 +139,13 @@ void dequantize(Layer3State& l3, const std::int32_t* in, float* out, std::int32_
     const float* powTable = l3.powTable;
     const double* large = largePowerTable();
     const std::int8_t* pretab = kPretab[gi.preflag ? 1 : 0];
+    const ConvertRunKernel convertLong = convertRunByLevel[int(cpuLevelAtStart)];
     int pos = 0;
     for (int b = 0; b < longBands; ++b) {
         const float f = static_cast<float>(static_cast<double>(g) *
                                            l3.scaleTable[scale][pretab[b]][sf.longBands[b] & 31]);
         const int width = l3.longBandWidth[b];
-        if (convertRun(powTable, large, in + pos, out + pos, width, f, 1))
+        if (convertLong(powTable, large, in + pos, out + pos, width, f))
             bandInfo.maxBand = b;
         pos += width;
         if (pos >= n)
