@@ -70,5 +70,9 @@ int hybridFilter(const Layer3State& l3, float* input, const float* previous, flo
                  int blockType, int longLines, int lines, int previousLines,
                  int normalWindowSubbands = 0);
 void invertOddSubbands(float* out, int lines);
+// hybridFilter followed by invertOddSubbands on its result, in one pass.
+int hybridFilterInverted(const Layer3State& l3, float* input, const float* previous, float* out,
+                         int blockType, int longLines, int lines, int previousLines,
+                         int normalWindowSubbands = 0);
 void outputGranuleMono(DecoderState& state, std::int16_t* pcm, int slot);
 void outputGranuleStereo(DecoderState& state, std::int16_t* pcm, int slot);
