@@ -35,6 +35,9 @@ void readScaleFactorsMpeg1(Layer3State& l3, ScaleFactors& sf, const GranuleInfo&
                            std::int32_t scfsi, int granule, const ScaleFactors& granule0);
 void readScaleFactorsLsf(Layer3State& l3, ScaleFactors& sf, GranuleInfo& gi, int intensityRight,
                          LsfIntensityInfo& info);
+// Builds the pair decoder's lookup tables (once per process); decodeBigValues does it on its
+// first call otherwise.
+void prepareHuffmanDecoding();
 void decodeBigValues(Layer3BitReader& r, std::int32_t* out, int lines, int tableIndex);
 // `linesBefore`: lines of the granule before `out` (the big-value region).
 int decodeCount1(Layer3BitReader& r, std::int32_t* out, int lines, int bitBudget, int tableB,
