@@ -64,6 +64,10 @@ void intensityLsf(const Layer3State& l3, float* left, float* right,
                   const ScaleFactors& rightScaleFactors, const BandInfo bandInfo[2],
                   const LsfIntensityInfo& info, int count, int msStereo);
 void antialias(const Layer3State& l3, float* lines, int boundaries);
+using AntialiasKernel = void (*)(const Layer3State& l3, float* lines, int boundaries);
+void antialiasPortable(const Layer3State& l3, float* lines, int boundaries);
+// The AVX2 variant, or nullptr when this machine or build has none. Identical results.
+AntialiasKernel antialiasKernelAvx2();
 
 // IMDCT and hybrid filterbank.
 void imdct18(const Layer3State& l3, float* values);

@@ -322,9 +322,7 @@ void intensityLsf(const Layer3State& l3, float* left, float* right,
 
 namespace {
 
-// Inlined into one function per CPU level, each compiled for its level.
-[[gnu::always_inline]] inline void antialiasBody(const Layer3State& l3, float* lines,
-                                                 int boundaries) {
+inline void antialiasBody(const Layer3State& l3, float* lines, int boundaries) {
     for (int k = 0; k < boundaries; ++k) {
         float* edge = lines + 18 * k + 17;
         for (int i = 0; i < 8; ++i) {
@@ -338,23 +336,52 @@ namespace {
     }
 }
 
-using AntialiasKernel = void (*)(const Layer3State&, float*, int);
-
-void antialiasBaseline(const Layer3State& l3, float* lines, int boundaries) {
-    antialiasBody(l3, lines, boundaries);
+#if TUNPAK_AVX2_VARIANTS
+// Four butterflies per vector: the lines below a boundary are taken in reverse order, so that
+// lane i holds line 17 - i against line 18 + i. Products and sums are formed in double precision
+// exactly as in the scalar body (the products of two single-precision values are exact; only
+// the sum and the final narrowing round).
+__attribute__((target("avx2"))) inline __m128 reversed4(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
-#if TUNPAK_AVX2_VARIANTS
 __attribute__((target("avx2"))) void antialiasAvx2(const Layer3State& l3, float* lines,
                                                    int boundaries) {
-    antialiasBody(l3, lines, boundaries);
+    __m256d cs[2];
+    __m256d ca[2];
+    for (int h = 0; h < 2; ++h) {
+        const float(*c)[2] = l3.aliasCoefficients + 4 * h;
+        cs[h] = _mm256_setr_pd(c[0][0], c[1][0], c[2][0], c[3][0]);
+        ca[h] = _mm256_setr_pd(c[0][1], c[1][1], c[2][1], c[3][1]);
+    }
+    for (int k = 0; k < boundaries; ++k) {
+        float* edge = lines + 18 * k + 17;
+        for (int h = 0; h < 2; ++h) {
+            float* below = edge - 4 * h - 3; // lines 17 - 4h - 3 .. 17 - 4h, reversed
+            float* above = edge + 4 * h + 1; // lines 18 + 4h .. 21 + 4h
+            const __m256d a = _mm256_cvtps_pd(reversed4(_mm_loadu_ps(below)));
+            const __m256d b = _mm256_cvtps_pd(_mm_loadu_ps(above));
+            const __m256d newA = _mm256_sub_pd(_mm256_mul_pd(a, cs[h]), _mm256_mul_pd(b, ca[h]));
+            const __m256d newB = _mm256_add_pd(_mm256_mul_pd(b, cs[h]), _mm256_mul_pd(a, ca[h]));
+            _mm_storeu_ps(below, reversed4(_mm256_cvtpd_ps(newA)));
+            _mm_storeu_ps(above, _mm256_cvtpd_ps(newB));
+        }
+    }
 }
 #endif
 
 constexpr AntialiasKernel antialiasByLevel[cpuLevelCount] =
-    TUNPAK_BY_CPU_LEVEL(&antialiasBaseline, &antialiasAvx2);
+    TUNPAK_BY_CPU_LEVEL(&antialiasPortable, &antialiasAvx2);
 
 } // namespace
+
+void antialiasPortable(const Layer3State& l3, float* lines, int boundaries) {
+    antialiasBody(l3, lines, boundaries);
+}
+
+AntialiasKernel antialiasKernelAvx2() {
+    return detectCpuLevel() == CpuLevel::Avx2 ? antialiasByLevel[int(CpuLevel::Avx2)] : nullptr;
+}
 
 void antialias(const Layer3State& l3, float* lines, int boundaries) {
     antialiasByLevel[int(cpuLevelAtStart)](l3, lines, boundaries);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -325,6 +326,33 @@ TEST(AntialiasTest, ButterfliesMatchTheFormulaInDoublePrecision) {
         }
     }
     EXPECT_EQ(lines[18 * 2 + 17], original[18 * 2 + 17]) << "third boundary untouched";
+}
+
+// The vector butterflies give the scalar ones' floats bit for bit, for any number of boundaries,
+// and leave the lines beyond the last boundary's reach alone.
+TEST(AntialiasTest, VariantsAgreeBitForBit) {
+    const AntialiasKernel avx2 = antialiasKernelAvx2();
+    if (avx2 == nullptr) {
+        GTEST_SKIP() << "no AVX2 variant on this machine";
+    }
+    auto state = configured(1, 1, 0, 1);
+    const Layer3State& l3 = state->layer3;
+    std::mt19937 rng(88);
+    std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int boundaries : {1, 2, 7, 30, 31}) {
+        for (int trial = 0; trial < 20; ++trial) {
+            float expected[576];
+            for (float& v : expected)
+                v = std::ldexp(mantissa(rng), exponent(rng));
+            float actual[576];
+            std::copy(expected, expected + 576, actual);
+            antialiasPortable(l3, expected, boundaries);
+            avx2(l3, actual, boundaries);
+            ASSERT_EQ(std::memcmp(actual, expected, sizeof actual), 0)
+                << boundaries << " boundaries, trial " << trial;
+        }
+    }
 }
 
 } // namespace
