@@ -42,7 +42,7 @@ inline bool convertRun(const float* powTable, const double* large, const std::in
 // Eight lines at a time. A magnitude below 32 takes its entry from the table's upper half, held
 // in four registers (powTable[32 + a] for a = 0..31), with the integer's sign: the table is
 // odd-symmetric (powTable[32 - a] = -powTable[32 + a] exactly), so the result is bit for bit the
-// scalar code's. Lines with larger magnitudes are then redone by the scalar code.
+// scalar code's.
 __attribute__((target("avx2"))) inline __m256 lookUpSmall(const __m256 (&table)[4], __m256i v) {
     const __m256i a = _mm256_abs_epi32(v);
     const __m256 bit3 = _mm256_castsi256_ps(_mm256_slli_epi32(a, 28));
@@ -56,13 +56,44 @@ __attribute__((target("avx2"))) inline __m256 lookUpSmall(const __m256 (&table)[
     return _mm256_xor_ps(magnitude, _mm256_castsi256_ps(sign));
 }
 
-// Redoes the lanes of `v` (the first n) whose magnitude is 32 or more with the scalar code.
-__attribute__((target("avx2"))) inline void fixLarge(const float* powTable, const double* large,
-                                                     const std::int32_t* in, float* out, float f,
-                                                     __m256i v, int n) {
-    const __m256i isLarge = _mm256_cmpgt_epi32(_mm256_abs_epi32(v), _mm256_set1_epi32(31));
+// All eight lanes converted: the small magnitudes through lookUpSmall, the others (when there
+// are any) as v x |v|^(1/3) from the double-precision table times the widened factor, narrowed
+// once, as the scalar code does. -32 is the one value of 32 or more the scalar code takes from
+// the single-precision table; fixMinus32 redoes it.
+__attribute__((target("avx2"))) inline __m256 convert8(const __m256 (&table)[4],
+                                                       const double* large, __m256i v,
+                                                       __m256 factor, __m256d wideFactor) {
+    const __m256 small = _mm256_mul_ps(factor, lookUpSmall(table, v));
+    const __m256i a = _mm256_abs_epi32(v);
+    const __m256i isLarge = _mm256_cmpgt_epi32(a, _mm256_set1_epi32(31));
+    if (_mm256_testz_si256(isLarge, isLarge))
+        return small;
+    const __m256i index = _mm256_min_epi32(a, _mm256_set1_epi32(kMaxQuantized));
+    const __m256i signBit = _mm256_set1_epi64x(INT64_MIN);
+    const __m256i signLow =
+        _mm256_and_si256(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(v)), signBit);
+    const __m256i signHigh =
+        _mm256_and_si256(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1)), signBit);
+    // Every lane's index is in the table; the masked form only spares the unset source.
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d low =
+        _mm256_xor_pd(_mm256_mask_i32gather_pd(zero, large, _mm256_castsi256_si128(index), all, 8),
+                      _mm256_castsi256_pd(signLow));
+    const __m256d high = _mm256_xor_pd(
+        _mm256_mask_i32gather_pd(zero, large, _mm256_extracti128_si256(index, 1), all, 8),
+        _mm256_castsi256_pd(signHigh));
+    const __m256 wide = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(wideFactor, high)),
+                                        _mm256_cvtpd_ps(_mm256_mul_pd(wideFactor, low)));
+    return _mm256_blendv_ps(small, wide, _mm256_castsi256_ps(isLarge));
+}
+
+__attribute__((target("avx2"))) inline void fixMinus32(const float* powTable, const double* large,
+                                                       const std::int32_t* in, float* out, float f,
+                                                       __m256i v, int n) {
+    const __m256i minus32 = _mm256_cmpeq_epi32(v, _mm256_set1_epi32(-32));
     unsigned lanes =
-        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(isLarge))) & ((1u << n) - 1u);
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(minus32))) & ((1u << n) - 1u);
     while (lanes != 0) {
         const int i = __builtin_ctz(lanes);
         out[i] = convertValue(powTable, large, in[i], f);
@@ -76,13 +107,14 @@ __attribute__((target("avx2"))) bool convertRunAvx2(const float* powTable, const
     const __m256 table[4] = {_mm256_loadu_ps(powTable + 32), _mm256_loadu_ps(powTable + 40),
                              _mm256_loadu_ps(powTable + 48), _mm256_loadu_ps(powTable + 56)};
     const __m256 factor = _mm256_set1_ps(f);
+    const __m256d wideFactor = _mm256_set1_pd(static_cast<double>(f));
     __m256i any = _mm256_setzero_si256();
     int j = 0;
     for (; j + 8 <= count; j += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + j));
         any = _mm256_or_si256(any, v);
-        _mm256_storeu_ps(out + j, _mm256_mul_ps(factor, lookUpSmall(table, v)));
-        fixLarge(powTable, large, in + j, out + j, f, v, 8);
+        _mm256_storeu_ps(out + j, convert8(table, large, v, factor, wideFactor));
+        fixMinus32(powTable, large, in + j, out + j, f, v, 8);
     }
     const int n = count - j;
     if (n > 0) {
@@ -93,9 +125,9 @@ __attribute__((target("avx2"))) bool convertRunAvx2(const float* powTable, const
         const __m256i v = _mm256_maskload_epi32(in + j, mask);
         any = _mm256_or_si256(any, v);
         alignas(32) float values[8];
-        _mm256_store_ps(values, _mm256_mul_ps(factor, lookUpSmall(table, v)));
+        _mm256_store_ps(values, convert8(table, large, v, factor, wideFactor));
         std::memcpy(out + j, values, sizeof(float) * static_cast<std::size_t>(n));
-        fixLarge(powTable, large, in + j, out + j, f, v, n);
+        fixMinus32(powTable, large, in + j, out + j, f, v, n);
     }
     return !_mm256_testz_si256(any, any);
 }
