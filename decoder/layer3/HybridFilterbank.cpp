@@ -54,7 +54,14 @@ void imdct6x3(const Layer3State& l3, float* values) {
 
 namespace {
 
-// The bodies are inlined into one function per CPU level, each compiled for its level.
+// Odd time slots of odd subbands change sign when `invert` is set (see invertOddSubbands).
+template <bool invert> inline float slotValue(float v, int s, int t) {
+    return invert && (s & 1) != 0 && (t & 1) != 0 ? -v : v;
+}
+
+// The bodies are inlined into one function per CPU level, each compiled for its level. With
+// `invert`, the result is that of invertOddSubbands after the plain filter.
+template <bool invert>
 [[gnu::always_inline]] inline int hybridFilterBody(const Layer3State& l3, float* input,
                                                    const float* previous, float* out, int blockType,
                                                    int longLines, int lines, int previousLines,
@@ -84,7 +91,7 @@ namespace {
         float result[40];
         std::memcpy(result, acc, sizeof result);
         for (int t = 0; t < 18; ++t) {
-            out[32 * t + s] = result[t] + prev[t];
+            out[32 * t + s] = slotValue<invert>(result[t] + prev[t], s, t);
         }
         std::memcpy(v, result + 18, 18 * sizeof(float));
     }
@@ -95,12 +102,14 @@ namespace {
         const float* prev = previous + 18 * s;
         imdct6x3Kernel(l3.imdct12Matrix, v);
         for (int i = 0; i < 3; ++i) {
-            out[32 * i + s] = prev[i];
-            out[32 * (3 + i) + s] = prev[3 + i];
-            out[32 * (6 + i) + s] = ws[i] * v[3 + i] + prev[6 + i];
-            out[32 * (9 + i) + s] = v[5 - i] * ws[3 + i] + prev[9 + i];
-            out[32 * (12 + i) + s] = v[9 + i] * ws[i] + v[2 - i] * ws[6 + i] + prev[12 + i];
-            out[32 * (15 + i) + s] = v[i] * ws[9 + i] + v[11 - i] * ws[3 + i] + prev[15 + i];
+            out[32 * i + s] = slotValue<invert>(prev[i], s, i);
+            out[32 * (3 + i) + s] = slotValue<invert>(prev[3 + i], s, 3 + i);
+            out[32 * (6 + i) + s] = slotValue<invert>(ws[i] * v[3 + i] + prev[6 + i], s, 6 + i);
+            out[32 * (9 + i) + s] = slotValue<invert>(v[5 - i] * ws[3 + i] + prev[9 + i], s, 9 + i);
+            out[32 * (12 + i) + s] = slotValue<invert>(
+                v[9 + i] * ws[i] + v[2 - i] * ws[6 + i] + prev[12 + i], s, 12 + i);
+            out[32 * (15 + i) + s] = slotValue<invert>(
+                v[i] * ws[9 + i] + v[11 - i] * ws[3 + i] + prev[15 + i], s, 15 + i);
         }
         float overlap[18] = {};
         for (int i = 0; i < 3; ++i) {
@@ -116,12 +125,17 @@ namespace {
     for (int s = done; s < previousSubbands; ++s) {
         const float* prev = previous + 18 * s;
         for (int t = 0; t < 18; ++t)
-            out[32 * t + s] = prev[t];
+            out[32 * t + s] = slotValue<invert>(prev[t], s, t);
     }
     const int active = std::max(done, previousSubbands);
     for (int s = active; s < l3.bandLimitSubbands; ++s) {
         for (int t = 0; t < 18; ++t)
             out[32 * t + s] = 0.0f;
+    }
+    if (invert && (active & 1) != 0 && active < 32) {
+        // The inversion covers whole pairs of subbands: an odd count also takes the next one.
+        for (int t = 1; t < 18; t += 2)
+            out[32 * t + active] = -out[32 * t + active];
     }
     return 18 * active;
 }
@@ -143,8 +157,15 @@ using InvertKernel = void (*)(float*, int);
 int hybridFilterBaseline(const Layer3State& l3, float* input, const float* previous, float* out,
                          int blockType, int longLines, int lines, int previousLines,
                          int normalWindowSubbands) {
-    return hybridFilterBody(l3, input, previous, out, blockType, longLines, lines, previousLines,
-                            normalWindowSubbands);
+    return hybridFilterBody<false>(l3, input, previous, out, blockType, longLines, lines,
+                                   previousLines, normalWindowSubbands);
+}
+
+int hybridFilterInvertedBaseline(const Layer3State& l3, float* input, const float* previous,
+                                 float* out, int blockType, int longLines, int lines,
+                                 int previousLines, int normalWindowSubbands) {
+    return hybridFilterBody<true>(l3, input, previous, out, blockType, longLines, lines,
+                                  previousLines, normalWindowSubbands);
 }
 
 void invertOddSubbandsBaseline(float* out, int lines) {
@@ -156,8 +177,17 @@ __attribute__((target("avx2"))) int hybridFilterAvx2(const Layer3State& l3, floa
                                                      const float* previous, float* out,
                                                      int blockType, int longLines, int lines,
                                                      int previousLines, int normalWindowSubbands) {
-    return hybridFilterBody(l3, input, previous, out, blockType, longLines, lines, previousLines,
-                            normalWindowSubbands);
+    return hybridFilterBody<false>(l3, input, previous, out, blockType, longLines, lines,
+                                   previousLines, normalWindowSubbands);
+}
+
+__attribute__((target("avx2"))) int hybridFilterInvertedAvx2(const Layer3State& l3, float* input,
+                                                             const float* previous, float* out,
+                                                             int blockType, int longLines,
+                                                             int lines, int previousLines,
+                                                             int normalWindowSubbands) {
+    return hybridFilterBody<true>(l3, input, previous, out, blockType, longLines, lines,
+                                  previousLines, normalWindowSubbands);
 }
 
 __attribute__((target("avx2"))) void invertOddSubbandsAvx2(float* out, int lines) {
@@ -167,6 +197,8 @@ __attribute__((target("avx2"))) void invertOddSubbandsAvx2(float* out, int lines
 
 constexpr HybridFilterKernel hybridFilterByLevel[cpuLevelCount] =
     TUNPAK_BY_CPU_LEVEL(&hybridFilterBaseline, &hybridFilterAvx2);
+constexpr HybridFilterKernel hybridFilterInvertedByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&hybridFilterInvertedBaseline, &hybridFilterInvertedAvx2);
 constexpr InvertKernel invertByLevel[cpuLevelCount] =
     TUNPAK_BY_CPU_LEVEL(&invertOddSubbandsBaseline, &invertOddSubbandsAvx2);
 
@@ -181,6 +213,13 @@ int hybridFilter(const Layer3State& l3, float* input, const float* previous, flo
 
 void invertOddSubbands(float* out, int lines) {
     invertByLevel[int(cpuLevelAtStart)](out, lines);
+}
+
+int hybridFilterInverted(const Layer3State& l3, float* input, const float* previous, float* out,
+                         int blockType, int longLines, int lines, int previousLines,
+                         int normalWindowSubbands) {
+    return hybridFilterInvertedByLevel[int(cpuLevelAtStart)](
+        l3, input, previous, out, blockType, longLines, lines, previousLines, normalWindowSubbands);
 }
 
 namespace {
@@ -199,11 +238,9 @@ void outputChannel(DecoderState& state, std::int16_t* pcm, int g, int ch) {
     // under the normal window, as the reference decoder does.
     const int normalWindowSubbands =
         gi.mixed_block_flag ? (l3.longBandEnd[l3.mixedLongBands - 1] + 17) / 18 : 0;
-    const int r =
-        hybridFilter(l3, l3.spectrum[ch][g], l3.spectrum[ch][g ^ 1], l3.hybridOut, gi.block_type,
-                     longLines, n, l3.nonzeroLines[g ^ 1][ch], normalWindowSubbands);
-    l3.nonzeroLines[g][ch] = r;
-    invertOddSubbands(l3.hybridOut, r);
+    l3.nonzeroLines[g][ch] = hybridFilterInverted(l3, l3.spectrum[ch][g], l3.spectrum[ch][g ^ 1],
+                                                  l3.hybridOut, gi.block_type, longLines, n,
+                                                  l3.nonzeroLines[g ^ 1][ch], normalWindowSubbands);
     l3.synthesisEntry(state, l3.hybridOut, pcm, ch);
 }
 

@@ -232,6 +232,7 @@ DecoderStatus configureLayer3(DecoderState& state, const FrameHeader& header,
     }
     initRequantTables(l3);
     largePowerTable();
+    prepareHuffmanDecoding();
     resetSynthesis(state);
     std::memset(l3.hybridOut, 0, sizeof l3.hybridOut);
     std::memset(l3.spectrum, 0, sizeof l3.spectrum);

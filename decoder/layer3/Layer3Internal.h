@@ -35,6 +35,9 @@ void readScaleFactorsMpeg1(Layer3State& l3, ScaleFactors& sf, const GranuleInfo&
                            std::int32_t scfsi, int granule, const ScaleFactors& granule0);
 void readScaleFactorsLsf(Layer3State& l3, ScaleFactors& sf, GranuleInfo& gi, int intensityRight,
                          LsfIntensityInfo& info);
+// Builds the pair decoder's lookup tables (once per process); decodeBigValues does it on its
+// first call otherwise.
+void prepareHuffmanDecoding();
 void decodeBigValues(Layer3BitReader& r, std::int32_t* out, int lines, int tableIndex);
 // `linesBefore`: lines of the granule before `out` (the big-value region).
 int decodeCount1(Layer3BitReader& r, std::int32_t* out, int lines, int bitBudget, int tableB,
@@ -45,6 +48,14 @@ int decodeCount1(Layer3BitReader& r, std::int32_t* out, int lines, int bitBudget
 void dequantize(Layer3State& l3, const std::int32_t* in, float* out, std::int32_t& nonzeroLines,
                 const ScaleFactors& sf, const GranuleInfo& gi, BandInfo& bandInfo,
                 int mixedLongBands);
+// The conversion of one long band: `count` consecutive integers with the band factor f (see
+// dequantize); true when any of them was non-zero. All variants give identical floats.
+using ConvertRunKernel = bool (*)(const float* powTable, const double* large,
+                                  const std::int32_t* in, float* out, int count, float f);
+bool convertRunPortable(const float* powTable, const double* large, const std::int32_t* in,
+                        float* out, int count, float f);
+// The AVX2 variant, or nullptr when this machine or build has none.
+ConvertRunKernel convertRunKernelAvx2();
 void midSide(float* left, float* right, int count);
 void intensityMpeg1(const Layer3State& l3, float* left, float* right,
                     const ScaleFactors& rightScaleFactors, const BandInfo bandInfo[2], int count,
@@ -53,6 +64,10 @@ void intensityLsf(const Layer3State& l3, float* left, float* right,
                   const ScaleFactors& rightScaleFactors, const BandInfo bandInfo[2],
                   const LsfIntensityInfo& info, int count, int msStereo);
 void antialias(const Layer3State& l3, float* lines, int boundaries);
+using AntialiasKernel = void (*)(const Layer3State& l3, float* lines, int boundaries);
+void antialiasPortable(const Layer3State& l3, float* lines, int boundaries);
+// The AVX2 variant, or nullptr when this machine or build has none. Identical results.
+AntialiasKernel antialiasKernelAvx2();
 
 // IMDCT and hybrid filterbank.
 void imdct18(const Layer3State& l3, float* values);
@@ -62,5 +77,9 @@ int hybridFilter(const Layer3State& l3, float* input, const float* previous, flo
                  int blockType, int longLines, int lines, int previousLines,
                  int normalWindowSubbands = 0);
 void invertOddSubbands(float* out, int lines);
+// hybridFilter followed by invertOddSubbands on its result, in one pass.
+int hybridFilterInverted(const Layer3State& l3, float* input, const float* previous, float* out,
+                         int blockType, int longLines, int lines, int previousLines,
+                         int normalWindowSubbands = 0);
 void outputGranuleMono(DecoderState& state, std::int16_t* pcm, int slot);
 void outputGranuleStereo(DecoderState& state, std::int16_t* pcm, int slot);

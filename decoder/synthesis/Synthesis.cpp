@@ -73,16 +73,37 @@ void synthesizeStereo(DecoderState& state, const float* slots, std::int16_t* pcm
     s.ringPosition[0] = position;
 }
 
+namespace {
+
+// The 18 slots of a Layer III granule, transformed two at a time. The second transform of a pair
+// lands where the window of the first still reads the oldest history, so it waits in `later`
+// until that window is done. `window(t, position)` writes slot t's samples.
+template <typename Window>
+inline void granuleSlotPairs(SynthesisState& s, float* ring, int& position, const float* granule,
+                             Window window) {
+    for (int t = 0; t < granuleSlots; t += 2) {
+        alignas(32) float later[slotWidth];
+        transform32Two(s.cosineTable, granule + slotWidth * t, granule + slotWidth * (t + 1),
+                       ring + position, later);
+        keepMirror(ring, position);
+        window(t, position);
+        position = stepBack(position);
+        std::copy_n(later, slotWidth, ring + position);
+        keepMirror(ring, position);
+        window(t + 1, position);
+        position = stepBack(position);
+    }
+}
+
+} // namespace
+
 void synthesizeGranuleMono(DecoderState& state, const float* granule, std::int16_t* pcm,
                            int /*channel*/) {
     SynthesisState& s = state.synthesis;
-    int position = s.ringPosition[0];
-    for (int t = 0; t < granuleSlots; ++t) {
-        storeTransform(s, s.ring[0], position, granule + slotWidth * t, 1);
-        windowSlot(s.ring[0], position, pcm + slotWidth * t, 1);
-        position = stepBack(position);
-    }
-    s.ringPosition[0] = position;
+    float* ring = s.ring[0];
+    granuleSlotPairs(s, ring, s.ringPosition[0], granule, [&](int t, int position) {
+        windowSlot(ring, position, pcm + slotWidth * t, 1);
+    });
 }
 
 void synthesizeGranuleStereo(DecoderState& state, const float* granule, std::int16_t* pcm,
@@ -90,11 +111,7 @@ void synthesizeGranuleStereo(DecoderState& state, const float* granule, std::int
     SynthesisState& s = state.synthesis;
     const int c = channel != 0 ? 1 : 0;
     float* ring = s.ring[c];
-    int position = s.ringPosition[c];
-    for (int t = 0; t < granuleSlots; ++t) {
-        storeTransform(s, ring, position, granule + slotWidth * t, 1);
-        windowSlot(ring, position, pcm + 2 * slotWidth * t + c, 2);
-        position = stepBack(position);
-    }
-    s.ringPosition[c] = position;
+    granuleSlotPairs(s, ring, s.ringPosition[c], granule, [&](int t, int position) {
+        windowSlotChannel(ring, position, pcm + 2 * slotWidth * t, c);
+    });
 }

@@ -260,17 +260,12 @@ TUNPAK_AVX2 inline void backWidePair(int k, const float* x, float* f) {
     }
 }
 
-TUNPAK_AVX2 void transform32PairAvx2(const float (&cosineTable)[synthesisCosineCount],
-                                     const float* x, float* left, float* right) {
-    const float* cosines = cosineTable;
-    alignas(32) float in[64];
+// Two transforms at once on `in`, in the paired layout above; the results go to `left` (the
+// low halves) and `right` (the high halves).
+TUNPAK_AVX2 inline void transformPairedAvx2(const float* cosines, const float* in, float* left,
+                                            float* right) {
     alignas(32) float a[64];
     alignas(32) float b[64];
-    // L0 R0 L1 R1 L2 R2 L3 R3 -> L0 L1 L2 L3 R0 R1 R2 R3
-    const __m256i deinterleave = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    for (int i = 0; i < 32; i += 4) {
-        store8(in, i, _mm256_permutevar8x32_ps(_mm256_loadu_ps(x + 2 * i), deinterleave));
-    }
     for (int p = 0; p < 16; p += 4) {
         const __m256 lo = load8(in, p);
         const __m256 hi = reversed8(load8(in, 28 - p));
@@ -317,6 +312,27 @@ TUNPAK_AVX2 void transform32PairAvx2(const float (&cosineTable)[synthesisCosineC
     }
 }
 
+TUNPAK_AVX2 void transform32PairAvx2(const float (&cosineTable)[synthesisCosineCount],
+                                     const float* x, float* left, float* right) {
+    alignas(32) float in[64];
+    // L0 R0 L1 R1 L2 R2 L3 R3 -> L0 L1 L2 L3 R0 R1 R2 R3
+    const __m256i deinterleave = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    for (int i = 0; i < 32; i += 4) {
+        store8(in, i, _mm256_permutevar8x32_ps(_mm256_loadu_ps(x + 2 * i), deinterleave));
+    }
+    transformPairedAvx2(cosineTable, in, left, right);
+}
+
+TUNPAK_AVX2 void transform32TwoAvx2(const float (&cosineTable)[synthesisCosineCount],
+                                    const float* first, const float* second, float* firstOut,
+                                    float* secondOut) {
+    alignas(32) float in[64];
+    for (int i = 0; i < 32; i += 4) {
+        store8(in, i, _mm256_set_m128(_mm_loadu_ps(second + i), _mm_loadu_ps(first + i)));
+    }
+    transformPairedAvx2(cosineTable, in, firstOut, secondOut);
+}
+
 #undef TUNPAK_AVX2
 
 struct Gathered {
@@ -356,12 +372,20 @@ void transform32PairPortable(const float (&cosineTable)[synthesisCosineCount], c
     transform32Portable(cosineTable, x + 1, 2, right);
 }
 
+void transform32TwoPortable(const float (&cosineTable)[synthesisCosineCount], const float* first,
+                            const float* second, float* firstOut, float* secondOut) {
+    transform32Portable(cosineTable, first, 1, firstOut);
+    transform32Portable(cosineTable, second, 1, secondOut);
+}
+
 namespace {
 
 constexpr TransformKernel transformByLevel[cpuLevelCount] =
     TUNPAK_BY_CPU_LEVEL(&transform32Portable, &transform32Avx2);
 constexpr TransformPairKernel pairByLevel[cpuLevelCount] =
     TUNPAK_BY_CPU_LEVEL(&transform32PairPortable, &transform32PairAvx2);
+constexpr TransformTwoKernel twoByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&transform32TwoPortable, &transform32TwoAvx2);
 
 } // namespace
 
@@ -373,6 +397,10 @@ TransformPairKernel transformPairKernelAvx2() {
     return detectCpuLevel() == CpuLevel::Avx2 ? pairByLevel[int(CpuLevel::Avx2)] : nullptr;
 }
 
+TransformTwoKernel transformTwoKernelAvx2() {
+    return detectCpuLevel() == CpuLevel::Avx2 ? twoByLevel[int(CpuLevel::Avx2)] : nullptr;
+}
+
 void transform32(const float (&cosineTable)[synthesisCosineCount], const float* x, int stride,
                  float* out) {
     transformByLevel[int(cpuLevelAtStart)](cosineTable, x, stride, out);
@@ -381,4 +409,9 @@ void transform32(const float (&cosineTable)[synthesisCosineCount], const float* 
 void transform32Pair(const float (&cosineTable)[synthesisCosineCount], const float* x, float* left,
                      float* right) {
     pairByLevel[int(cpuLevelAtStart)](cosineTable, x, left, right);
+}
+
+void transform32Two(const float (&cosineTable)[synthesisCosineCount], const float* first,
+                    const float* second, float* firstOut, float* secondOut) {
+    twoByLevel[int(cpuLevelAtStart)](cosineTable, first, second, firstOut, secondOut);
 }

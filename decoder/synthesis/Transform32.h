@@ -35,3 +35,16 @@ void transform32PairPortable(const float (&cosineTable)[synthesisCosineCount], c
                              float* left, float* right);
 // The AVX2 variant, or nullptr when this machine or build has none.
 TransformPairKernel transformPairKernelAvx2();
+
+// Two independent slots of 32 values at once (consecutive Layer III slots): the same results as
+// transform32 with stride 1 on `first` and on `second`.
+void transform32Two(const float (&cosineTable)[synthesisCosineCount], const float* first,
+                    const float* second, float* firstOut, float* secondOut);
+
+using TransformTwoKernel = void (*)(const float (&cosineTable)[synthesisCosineCount],
+                                    const float* first, const float* second, float* firstOut,
+                                    float* secondOut);
+void transform32TwoPortable(const float (&cosineTable)[synthesisCosineCount], const float* first,
+                            const float* second, float* firstOut, float* secondOut);
+// The AVX2 variant, or nullptr when this machine or build has none.
+TransformTwoKernel transformTwoKernelAvx2();

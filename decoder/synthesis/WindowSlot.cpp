@@ -39,9 +39,10 @@ __attribute__((target("avx2,fma"))) inline __m256d loadForward(const float* p) {
 
 // Each lane is one output's sum, accumulated in the same order as the portable variant. The
 // products of two floats are exact in double precision, so the fused multiply-add rounds exactly
-// where the separate addition would.
-__attribute__((target("avx2,fma"))) void windowKernelAvx2Impl(const float* ring, int position,
-                                                              std::int16_t* out) {
+// where the separate addition would. Yields the 32 sums clamped to the 16-bit range as 32-bit
+// integers, packed to 16 bits with saturation (which the clamp makes exact).
+__attribute__((target("avx2,fma"))) inline void windowSamplesAvx2(const float* ring, int position,
+                                                                  __m128i (&samples)[4]) {
     const SynthesisWindowKernel& w = synthesisWindowKernel;
     __m256d acc[8];
     for (auto& a : acc) {
@@ -67,7 +68,42 @@ __attribute__((target("avx2,fma"))) void windowKernelAvx2Impl(const float* ring,
     for (int g = 0; g < 8; g += 2) {
         const __m128i a = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(acc[g], lo), hi));
         const __m128i b = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(acc[g + 1], lo), hi));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * g), _mm_packs_epi32(a, b));
+        samples[g / 2] = _mm_packs_epi32(a, b);
+    }
+}
+
+__attribute__((target("avx2,fma"))) void windowKernelAvx2Impl(const float* ring, int position,
+                                                              std::int16_t* out) {
+    __m128i samples[4];
+    windowSamplesAvx2(ring, position, samples);
+    for (int i = 0; i < 4; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * i), samples[i]);
+    }
+}
+
+// Writes the samples at every other place of a 64-sample stereo slot, keeping the other
+// channel's: each sample is doubled and blended into the block read back.
+template <int channel>
+__attribute__((target("avx2,fma"))) void windowInterleavedAvx2Impl(const float* ring, int position,
+                                                                   std::int16_t* pcm) {
+    constexpr int mask = channel == 0 ? 0x55 : 0xAA;
+    __m128i samples[4];
+    windowSamplesAvx2(ring, position, samples);
+    for (int i = 0; i < 4; ++i) {
+        __m128i* at = reinterpret_cast<__m128i*>(pcm + 16 * i);
+        const __m128i low = _mm_unpacklo_epi16(samples[i], samples[i]);
+        const __m128i high = _mm_unpackhi_epi16(samples[i], samples[i]);
+        _mm_storeu_si128(at, _mm_blend_epi16(_mm_loadu_si128(at), low, mask));
+        _mm_storeu_si128(at + 1, _mm_blend_epi16(_mm_loadu_si128(at + 1), high, mask));
+    }
+}
+
+__attribute__((target("avx2,fma"))) void windowInterleavedAvx2(const float* ring, int position,
+                                                               std::int16_t* pcm, int channel) {
+    if (channel == 0) {
+        windowInterleavedAvx2Impl<0>(ring, position, pcm);
+    } else {
+        windowInterleavedAvx2Impl<1>(ring, position, pcm);
     }
 }
 
@@ -90,10 +126,20 @@ void windowKernelPortable(const float* ring, int position, std::int16_t* out) {
     }
 }
 
+void windowInterleavedPortable(const float* ring, int position, std::int16_t* pcm, int channel) {
+    std::int16_t samples[32];
+    windowKernelPortable(ring, position, samples);
+    for (int j = 0; j < 32; ++j) {
+        pcm[2 * j + channel] = samples[j];
+    }
+}
+
 namespace {
 
 constexpr WindowKernel windowByLevel[cpuLevelCount] =
     TUNPAK_BY_CPU_LEVEL(&windowKernelPortable, &windowKernelAvx2Impl);
+constexpr WindowInterleavedKernel interleavedByLevel[cpuLevelCount] =
+    TUNPAK_BY_CPU_LEVEL(&windowInterleavedPortable, &windowInterleavedAvx2);
 
 inline WindowKernel kernel() {
     return windowByLevel[int(cpuLevelAtStart)];
@@ -109,6 +155,10 @@ WindowKernel activeWindowKernel() {
     return kernel();
 }
 
+WindowInterleavedKernel windowInterleavedKernelAvx2() {
+    return detectCpuLevel() == CpuLevel::Avx2 ? interleavedByLevel[int(CpuLevel::Avx2)] : nullptr;
+}
+
 void windowSlot(const float* ring, int position, std::int16_t* pcm, int stride) {
     if (stride == 1) {
         kernel()(ring, position, pcm);
@@ -121,14 +171,12 @@ void windowSlot(const float* ring, int position, std::int16_t* pcm, int stride) 
     }
 }
 
+void windowSlotChannel(const float* ring, int position, std::int16_t* pcm, int channel) {
+    interleavedByLevel[int(cpuLevelAtStart)](ring, position, pcm, channel);
+}
+
 void windowSlotStereo(const float* left, const float* right, int position, std::int16_t* pcm) {
-    std::int16_t l[32];
-    std::int16_t r[32];
-    const WindowKernel k = kernel();
-    k(left, position, l);
-    k(right, position, r);
-    for (int j = 0; j < 32; ++j) {
-        pcm[2 * j] = l[j];
-        pcm[2 * j + 1] = r[j];
-    }
+    const WindowInterleavedKernel k = interleavedByLevel[int(cpuLevelAtStart)];
+    k(left, position, pcm, 0);
+    k(right, position, pcm, 1);
 }

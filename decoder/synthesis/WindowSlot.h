@@ -9,6 +9,11 @@
 // samples are `stride` (1, or 2 for interleaved stereo) apart in `pcm`.
 void windowSlot(const float* ring, int position, std::int16_t* pcm, int stride);
 
+// One channel of an interleaved stereo slot: the samples of channel c (0 or 1) land at
+// pcm[2j + c]; the other channel's samples are kept. The same as windowSlot with stride 2 on
+// pcm + c.
+void windowSlotChannel(const float* ring, int position, std::int16_t* pcm, int channel);
+
 // Both channels of a Layer II stereo slot at one shared position, interleaved (left first):
 // the same as windowSlot with stride 2 on each ring.
 void windowSlotStereo(const float* left, const float* right, int position, std::int16_t* pcm);
@@ -20,5 +25,12 @@ using WindowKernel = void (*)(const float* ring, int position, std::int16_t* out
 void windowKernelPortable(const float* ring, int position, std::int16_t* out);
 // The AVX2/FMA variant, or nullptr when this machine or build has none.
 WindowKernel windowKernelAvx2();
+// Writes one channel of an interleaved stereo slot, as windowSlotChannel.
+using WindowInterleavedKernel = void (*)(const float* ring, int position, std::int16_t* pcm,
+                                         int channel);
+void windowInterleavedPortable(const float* ring, int position, std::int16_t* pcm, int channel);
+// The AVX2/FMA variant, or nullptr when this machine or build has none.
+WindowInterleavedKernel windowInterleavedKernelAvx2();
+
 // The variant windowSlot uses: AVX2/FMA where the processor has it, else the portable one.
 WindowKernel activeWindowKernel();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +98,57 @@ TEST(HuffmanTest, EveryBigValueCodewordDecodesToItsPair) {
         }
     }
     EXPECT_GT(checked, 2000);
+}
+
+// Long runs of pairs, as a granule holds them: random codewords of each table with random signs
+// and escape values, decoded in one call. Short codes with their signs, codes that need the tree,
+// and escapes follow each other in every order, and every value and the bits taken must come out
+// exactly.
+TEST(HuffmanTest, RunsOfRandomPairsDecodeExactly) {
+    if (!sharedDataPresent())
+        GTEST_SKIP() << sharedAbsentMessage();
+    const std::vector<Code> codes = readCodes();
+    ASSERT_FALSE(codes.empty()) << "no code list at " << TUNPAK_TABLES_DIR;
+    std::mt19937 rng(1215);
+    for (int t = 1; t < 32; ++t) {
+        if (t == 4 || t == 14)
+            continue;
+        const std::string name = std::to_string(t < 16 ? t : (t < 24 ? 16 : 24));
+        std::vector<const Code*> table;
+        for (const Code& c : codes) {
+            if (c.table == name)
+                table.push_back(&c);
+        }
+        ASSERT_FALSE(table.empty()) << "table " << t;
+        const int linbits = kLinbits[t];
+        constexpr int kPairs = 288;
+        BitWriter w;
+        std::vector<std::int32_t> expected;
+        for (int i = 0; i < kPairs; ++i) {
+            const Code& c = *table[rng() % table.size()];
+            w.putCode(c.bits.c_str());
+            for (int v : {c.x, c.y}) {
+                if (linbits > 0 && v == 15) {
+                    const std::uint32_t extra = rng() & ((1u << linbits) - 1u);
+                    w.put(extra, linbits);
+                    v += static_cast<int>(extra);
+                }
+                if (v != 0) {
+                    const std::uint32_t negative = rng() & 1u;
+                    w.putBit(negative);
+                    v = negative ? -v : v;
+                }
+                expected.push_back(v);
+            }
+        }
+        Reader reader(w);
+        std::vector<std::int32_t> out(2 * kPairs, 99);
+        decodeBigValues(reader.r, out.data(), 2 * kPairs, t);
+        for (int i = 0; i < 2 * kPairs; ++i)
+            ASSERT_EQ(out[i], expected[i]) << "table " << t << " value " << i;
+        EXPECT_EQ(readerBitsUsed(reader.r), static_cast<std::int32_t>(w.bitCount()))
+            << "table " << t;
+    }
 }
 
 TEST(HuffmanTest, EveryCount1CodewordDecodesToItsQuadruple) {

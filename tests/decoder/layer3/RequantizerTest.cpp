@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -187,6 +190,54 @@ TEST_F(DequantizeTest, MixedBlockEndingInTheLongPartStillConvertsTheFirstShortBa
     EXPECT_FLOAT_EQ(out[2], 32768.0f);
 }
 
+// The vector conversion of a long band gives the scalar conversion's floats bit for bit and the
+// same "any non-zero" answer, whatever the band's width (whole groups of eight and a remainder)
+// and wherever values of 32 and more (including the table's edge -32, 31, 32) fall.
+TEST_F(DequantizeTest, ConversionVariantsAgreeBitForBit) {
+    const ConvertRunKernel avx2 = convertRunKernelAvx2();
+    if (avx2 == nullptr) {
+        GTEST_SKIP() << "no AVX2 variant on this machine";
+    }
+    const struct {
+        int width;
+        std::int32_t fill; // 0: random small values; else placed at a few lines
+    } cases[] = {{1, 0},   {4, 0},  {7, 0},   {8, 0},      {13, 0},     {158, 0},
+                 {8, -32}, {6, 31}, {13, 32}, {20, -8206}, {158, 1000}, {9, 0x7fff}};
+    const double* large = largePowerTable();
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const auto& c : cases) {
+        for (int trial = 0; trial < 50; ++trial) {
+            std::int32_t values[160 + 8] = {};
+            for (int j = 0; j < c.width; ++j) {
+                values[j] = trial == 0 ? 0 : static_cast<std::int32_t>(next() % 63) - 31;
+            }
+            if (c.fill != 0) {
+                values[next() % c.width] = c.fill;
+                values[next() % c.width] = -c.fill;
+            }
+            const float f = static_cast<float>(1 + next() % 1000) * 0.37f;
+            float expected[160 + 8];
+            float actual[160 + 8];
+            for (int j = 0; j < 160 + 8; ++j) {
+                expected[j] = actual[j] = -7.0f; // lines past the band must stay untouched
+            }
+            const bool expectedAny =
+                convertRunPortable(l3().powTable, large, values, expected, c.width, f);
+            const bool actualAny = avx2(l3().powTable, large, values, actual, c.width, f);
+            EXPECT_EQ(actualAny, expectedAny) << "width " << c.width << " trial " << trial;
+            for (int j = 0; j < 160 + 8; ++j) {
+                ASSERT_EQ(std::memcmp(&actual[j], &expected[j], sizeof(float)), 0)
+                    << "width " << c.width << " fill " << c.fill << " trial " << trial << " line "
+                    << j << ": " << actual[j] << " vs " << expected[j];
+            }
+        }
+    }
+}
+
 TEST(StereoTest, MidSideAddsAndSubtracts) {
     float left[4] = {3, 1, 0, 9};
     float right[4] = {1, 1, 2, 9};
@@ -275,6 +326,33 @@ TEST(AntialiasTest, ButterfliesMatchTheFormulaInDoublePrecision) {
         }
     }
     EXPECT_EQ(lines[18 * 2 + 17], original[18 * 2 + 17]) << "third boundary untouched";
+}
+
+// The vector butterflies give the scalar ones' floats bit for bit, for any number of boundaries,
+// and leave the lines beyond the last boundary's reach alone.
+TEST(AntialiasTest, VariantsAgreeBitForBit) {
+    const AntialiasKernel avx2 = antialiasKernelAvx2();
+    if (avx2 == nullptr) {
+        GTEST_SKIP() << "no AVX2 variant on this machine";
+    }
+    auto state = configured(1, 1, 0, 1);
+    const Layer3State& l3 = state->layer3;
+    std::mt19937 rng(88);
+    std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int boundaries : {1, 2, 7, 30, 31}) {
+        for (int trial = 0; trial < 20; ++trial) {
+            float expected[576];
+            for (float& v : expected)
+                v = std::ldexp(mantissa(rng), exponent(rng));
+            float actual[576];
+            std::copy(expected, expected + 576, actual);
+            antialiasPortable(l3, expected, boundaries);
+            avx2(l3, actual, boundaries);
+            ASSERT_EQ(std::memcmp(actual, expected, sizeof actual), 0)
+                << boundaries << " boundaries, trial " << trial;
+        }
+    }
 }
 
 } // namespace

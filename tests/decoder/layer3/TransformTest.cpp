@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -233,6 +234,45 @@ TEST_F(TransformTest, InvertOddSubbandsNegatesOddSlotsOfOddSubbands) {
     invertOddSubbands(out, 36); // subbands 0 and 1 active
     EXPECT_EQ(out[32 * 1 + 1], -1.0f);
     EXPECT_EQ(out[32 * 1 + 3], 1.0f);
+}
+
+// The one-pass filter with inversion gives bit for bit what the plain filter followed by
+// invertOddSubbands gives: outputs (including zero fills and the untouched subband 31) and
+// overlaps, for every kind of block and for even and odd counts of active subbands.
+TEST_F(TransformTest, InvertedFilterEqualsFilterThenInversion) {
+    const struct {
+        int blockType;
+        int mixed;
+        int lines;
+        int previousLines;
+    } cases[] = {{0, 0, 18 * 20, 18 * 20}, {0, 0, 18 * 7, 18 * 3},
+                 {0, 0, 18, 90},           {1, 0, 18 * 13, 18 * 16},
+                 {3, 0, 18 * 31, 18 * 4},  {2, 0, 18 * 9, 18 * 12},
+                 {2, 1, 18 * 11, 18 * 5},  {1, 1, 18 * 6, 18 * 6},
+                 {0, 0, 0, 18 * 9},        {0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        float input[2][576] = {};
+        float previous[576] = {};
+        for (int i = 0; i < c.lines; ++i)
+            input[0][i] = input[1][i] = value(rng);
+        for (int i = 0; i < c.previousLines; ++i)
+            previous[i] = value(rng);
+        float out[2][576];
+        std::fill(&out[0][0], &out[0][0] + 2 * 576, 7.0f);
+        const int longLines = c.blockType != 2 ? c.lines : (c.mixed ? 36 : 0);
+        const int mixedSubbands = c.mixed ? 2 : 0;
+        const int plain = hybridFilter(state->layer3, input[0], previous, out[0], c.blockType,
+                                       longLines, c.lines, c.previousLines, mixedSubbands);
+        invertOddSubbands(out[0], plain);
+        const int fused =
+            hybridFilterInverted(state->layer3, input[1], previous, out[1], c.blockType, longLines,
+                                 c.lines, c.previousLines, mixedSubbands);
+        EXPECT_EQ(fused, plain);
+        EXPECT_EQ(std::memcmp(out[0], out[1], sizeof out[0]), 0)
+            << "type " << c.blockType << " lines " << c.lines << " previous " << c.previousLines;
+        EXPECT_EQ(std::memcmp(input[0], input[1], sizeof input[0]), 0)
+            << "type " << c.blockType << " lines " << c.lines << " previous " << c.previousLines;
+    }
 }
 
 TEST_F(TransformTest, WindowRowsCarryTheFoldingSigns) {

@@ -161,4 +161,36 @@ TEST_F(Transform32Test, PairVariantsMatchTwoStrideTwoTransforms) {
     }
 }
 
+// Two consecutive Layer III slots at once give what two single transforms give, bit for bit,
+// over the same range of magnitudes as above.
+TEST_F(Transform32Test, TwoSlotVariantsMatchTwoSingleTransforms) {
+    const TransformTwoKernel kernels[2] = {&transform32TwoPortable, transformTwoKernelAvx2()};
+    const unsigned seed = 2718;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-40, 20);
+    for (int trial = 0; trial < 20000; ++trial) {
+        float x[64];
+        for (float& v : x) {
+            v = trial % 2 ? std::ldexp(mantissa(rng), exponent(rng)) : 30000.0f * mantissa(rng);
+        }
+        float expectedFirst[32];
+        float expectedSecond[32];
+        transform32Portable(cosineTable, x, 1, expectedFirst);
+        transform32Portable(cosineTable, x + 32, 1, expectedSecond);
+        for (TransformTwoKernel kernel : kernels) {
+            if (kernel == nullptr) {
+                continue;
+            }
+            float first[32];
+            float second[32];
+            kernel(cosineTable, x, x + 32, first, second);
+            for (int k = 0; k < 32; ++k) {
+                ASSERT_EQ(first[k], expectedFirst[k]) << "seed " << seed << " trial " << trial;
+                ASSERT_EQ(second[k], expectedSecond[k]) << "seed " << seed << " trial " << trial;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -125,4 +125,35 @@ TEST(WindowSlotTest, StrideTwoWritesEveryOtherSample) {
     }
 }
 
+// Each interleaved variant writes exactly its channel's 32 places of the 64-sample slot: the
+// other channel's samples and the memory around the slot keep their values.
+TEST(WindowSlotTest, InterleavedKernelsWriteOnlyTheirChannel) {
+    std::mt19937 rng(31);
+    const Ring ring = randomRing(rng, 40000.0f);
+    std::int16_t dense[32];
+    windowKernelPortable(ring.values, 160, dense);
+    const WindowInterleavedKernel kernels[2] = {&windowInterleavedPortable,
+                                                windowInterleavedKernelAvx2()};
+    for (WindowInterleavedKernel kernel : kernels) {
+        if (kernel == nullptr) {
+            continue;
+        }
+        for (int channel = 0; channel < 2; ++channel) {
+            constexpr int guard = 8;
+            std::int16_t block[guard + 64 + guard];
+            for (int i = 0; i < guard + 64 + guard; ++i) {
+                block[i] = static_cast<std::int16_t>(1000 + i);
+            }
+            kernel(ring.values, 160, block + guard, channel);
+            for (int i = 0; i < guard + 64 + guard; ++i) {
+                const int place = i - guard;
+                const bool ours = place >= 0 && place < 64 && place % 2 == channel;
+                ASSERT_EQ(block[i], ours ? dense[place / 2] : 1000 + i)
+                    << "channel " << channel << " place " << place
+                    << (kernel == &windowInterleavedPortable ? " portable" : " avx2");
+            }
+        }
+    }
+}
+
 } // namespace
