@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
         player.play();
     }
 
+    // The window paints with cairo and never with OpenGL; without this GDK would set up GLX to
+    // choose visuals at start, loading the system's GL driver (with Mesa's software renderer,
+    // some 50 MB of memory and tens of milliseconds).
+    g_setenv("GDK_GL", "disable", FALSE);
     // The command line has been read: GTK sees only the program name.
     int gtkArgc = argc > 0 ? 1 : 0;
     if (!gtk_init_check(&gtkArgc, &argv)) {
