@@ -8,7 +8,7 @@
 # twolame when twolame is installed, both from a synthesised signal. For each file it runs
 # `tunpak-bench-decode FILE --pcm > /dev/null` and `mpg123 -q -s FILE > /dev/null` N times
 # (default 5), alternating, and prints the best CPU time (user + system) of each and the ratio.
-# Target: ratio <= 1.25.
+# Target: ratio <= 0.9.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -70,8 +70,8 @@ for file in "${files[@]}"; do
     if [[ -z "$best_peer" ]] || awk "BEGIN{exit !($p < $best_peer)}"; then best_peer=$p; fi
   done
   ratio=$(awk "BEGIN{printf \"%.2f\", $best_ours / $best_peer}")
-  printf '%s\n  tunpak %6.3f s   mpg123 %6.3f s   ratio %s (target <= 1.25)\n' \
+  printf '%s\n  tunpak %6.3f s   mpg123 %6.3f s   ratio %s (target <= 0.9)\n' \
     "$(basename "$file")" "$best_ours" "$best_peer" "$ratio"
-  if awk "BEGIN{exit !($ratio > 1.25)}"; then status=1; fi
+  if awk "BEGIN{exit !($ratio > 0.9)}"; then status=1; fi
 done
 exit $status
