@@ -67,12 +67,13 @@ awk '{ sum[$1] += $3; n[$1]++ }
     "$SESSION_DIR/rounds.txt"
 
 # Start-up: $1 label, then the command. The default PCM records straight to a file with no pacing,
-# so the first bytes land as soon as the program writes them. Best of a few runs.
+# so the first bytes land as soon as the program writes them. Median of a few runs, with the
+# fastest and the slowest.
 startup_runs=5
 measure_startup() {
     local label=$1
     shift
-    local out=$SESSION_DIR/instant.raw best=-1 run t0 t1 pid ms
+    local out=$SESSION_DIR/instant.raw run t0 t1 pid ms times=()
     for run in $(seq 1 "$startup_runs"); do
         rm -f "$out"
         t0=$(date +%s%N)
@@ -86,13 +87,13 @@ measure_startup() {
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
         ms=$(((t1 - t0) / 1000000))
-        if [ "$best" -lt 0 ] || [ "$ms" -lt "$best" ]; then
-            best=$ms
-        fi
+        times+=("$ms")
         sleep 0.3
     done
-    printf "%-14s start to first PCM written %4d ms (best of %d)\n" "$label" "$best" \
-        "$startup_runs"
+    local sorted
+    mapfile -t sorted < <(printf '%s\n' "${times[@]}" | sort -n)
+    printf "%-14s start to first PCM written %4d ms (median of %d; %d..%d)\n" "$label" \
+        "${sorted[$((startup_runs / 2))]}" "$startup_runs" "${sorted[0]}" "${sorted[-1]}"
 }
 
 (
