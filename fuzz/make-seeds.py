@@ -125,6 +125,17 @@ def main():
         write(out / "fuzz_skin_bitmap", name, data)
         write(out / "fuzz_skin_bitmap", name + ".dib", data[14:])
 
+    # Byte 0 cuts the hand-over message into pieces; the rest is a text or a message.
+    texts = {
+        "utf8": "Caf\u00e9 \u20ac \U0001f3b5\r\nline two".encode(),
+        "cp1252": b"Caf\xe9 \x80 \x93quoted\x94 \x81\x9d",
+        "mark": b"\xef\xbb\xbfmarked\r\n",
+        "message": b"/home/user/Music/My Song.mp3\x00",
+        "message-trailing": b"/tmp/a.mp3\x00more",
+    }
+    for i, (name, data) in enumerate(sorted(texts.items())):
+        write(out / "fuzz_outside_text", name, bytes([i * 7]) + data)
+
 
 if __name__ == "__main__":
     main()

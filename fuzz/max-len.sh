@@ -6,5 +6,6 @@ case "$1" in
 fuzz_frame_header) echo 12288 ;;
 fuzz_decoder_frames) echo 8192 ;;
 fuzz_decode_stream | fuzz_seek_operations | fuzz_player_operations | fuzz_skin_bitmap) echo 16384 ;;
+fuzz_outside_text) echo 8192 ;;
 *) echo 65536 ;;
 esac
