@@ -103,6 +103,23 @@ TEST_F(Transform32Test, StrideTwoReadsOnlyEvenValues) {
     }
 }
 
+// Inputs for comparing variants: ordinary signal levels on even trials, values of very different
+// magnitudes on odd ones, where the double-precision differences matter. Seeded.
+class RandomInput {
+  public:
+    explicit RandomInput(unsigned seed) : rng(seed) {}
+    void fill(float (&x)[64], int trial) {
+        for (float& v : x) {
+            v = trial % 2 ? std::ldexp(mantissa(rng), exponent(rng)) : 30000.0f * mantissa(rng);
+        }
+    }
+
+  private:
+    std::mt19937 rng;
+    std::uniform_real_distribution<float> mantissa{-1.0f, 1.0f};
+    std::uniform_int_distribution<int> exponent{-40, 20};
+};
+
 // Every variant must give the same bits as the portable one, for ordinary signals and for
 // values of very different magnitudes, where the double-precision differences matter.
 TEST_F(Transform32Test, VariantsAgreeBitForBit) {
@@ -111,14 +128,10 @@ TEST_F(Transform32Test, VariantsAgreeBitForBit) {
         GTEST_SKIP() << "no AVX2 on this machine";
     }
     const unsigned seed = 777;
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
-    std::uniform_int_distribution<int> exponent(-40, 20);
+    RandomInput random(seed);
     for (int trial = 0; trial < 20000; ++trial) {
         float x[64];
-        for (float& v : x) {
-            v = trial % 2 ? std::ldexp(mantissa(rng), exponent(rng)) : 30000.0f * mantissa(rng);
-        }
+        random.fill(x, trial);
         const int stride = 1 + trial % 3 % 2;
         float expected[32];
         float actual[32];
@@ -134,14 +147,10 @@ TEST_F(Transform32Test, VariantsAgreeBitForBit) {
 TEST_F(Transform32Test, PairVariantsMatchTwoStrideTwoTransforms) {
     const TransformPairKernel kernels[2] = {&transform32PairPortable, transformPairKernelAvx2()};
     const unsigned seed = 31337;
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
-    std::uniform_int_distribution<int> exponent(-40, 20);
+    RandomInput random(seed);
     for (int trial = 0; trial < 20000; ++trial) {
         float x[64];
-        for (float& v : x) {
-            v = trial % 2 ? std::ldexp(mantissa(rng), exponent(rng)) : 30000.0f * mantissa(rng);
-        }
+        random.fill(x, trial);
         float expectedLeft[32];
         float expectedRight[32];
         transform32Portable(cosineTable, x, 2, expectedLeft);
@@ -166,14 +175,10 @@ TEST_F(Transform32Test, PairVariantsMatchTwoStrideTwoTransforms) {
 TEST_F(Transform32Test, TwoSlotVariantsMatchTwoSingleTransforms) {
     const TransformTwoKernel kernels[2] = {&transform32TwoPortable, transformTwoKernelAvx2()};
     const unsigned seed = 2718;
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
-    std::uniform_int_distribution<int> exponent(-40, 20);
+    RandomInput random(seed);
     for (int trial = 0; trial < 20000; ++trial) {
         float x[64];
-        for (float& v : x) {
-            v = trial % 2 ? std::ldexp(mantissa(rng), exponent(rng)) : 30000.0f * mantissa(rng);
-        }
+        random.fill(x, trial);
         float expectedFirst[32];
         float expectedSecond[32];
         transform32Portable(cosineTable, x, 1, expectedFirst);
