@@ -10,8 +10,11 @@
 #include "ui/SkinCairo.h"
 #include "ui/skin/WrappedText.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -336,9 +339,57 @@ void MainWindow::invalidate() {
 }
 
 void MainWindow::queueDraw(const skin_layout::Rect& rect) {
-    if (!rect.isEmpty()) {
-        gtk_widget_queue_draw_area(canvas, rect.x, rect.y, rect.width, rect.height);
+    if (rect.isEmpty()) {
+        return;
     }
+    if (!collectingTick) {
+        gtk_widget_queue_draw_area(canvas, rect.x, rect.y, rect.width, rect.height);
+        return;
+    }
+    if (tickRectCount < kMaxTickRects) {
+        tickRects[std::size_t(tickRectCount++)] = rect;
+        return;
+    }
+    // More changes than places: the last place grows to cover them all.
+    skin_layout::Rect& last = tickRects.back();
+    const int right = std::max(last.x + last.width, rect.x + rect.width);
+    const int bottom = std::max(last.y + last.height, rect.y + rect.height);
+    last.x = std::min(last.x, rect.x);
+    last.y = std::min(last.y, rect.y);
+    last.width = right - last.x;
+    last.height = bottom - last.y;
+}
+
+void MainWindow::paintTickChanges() {
+    const int count = std::exchange(tickRectCount, 0);
+    if (count == 0) {
+        return;
+    }
+    // On X11 the tick paints its few changed rectangles straight into the window. GTK's own
+    // repaint would run a frame: a new server-side buffer for the region, the copy into the
+    // window, and (without a window manager) a property read that waits for the server each
+    // time; ten times a second that was half of what the player costs while it plays. An X
+    // window holds no frame of its own to keep in step, and exposures still go through GTK's
+    // draw. Elsewhere (Wayland, a window not shown) GTK repaints the region as usual.
+    GdkWindow* target = gtk_widget_get_window(canvas);
+    if (target == nullptr || !GDK_IS_X11_WINDOW(target) || !gdk_window_is_viewable(target)) {
+        for (int i = 0; i < count; ++i) {
+            const skin_layout::Rect& r = tickRects[std::size_t(i)];
+            gtk_widget_queue_draw_area(canvas, r.x, r.y, r.width, r.height);
+        }
+        return;
+    }
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    cairo_t* cr = gdk_cairo_create(target);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    for (int i = 0; i < count; ++i) {
+        const skin_layout::Rect& r = tickRects[std::size_t(i)];
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(cr);
+    draw(cr);
+    cairo_destroy(cr);
+    gdk_display_flush(gdk_window_get_display(target));
 }
 
 void MainWindow::drainPendingEvents() {
@@ -564,6 +615,8 @@ void MainWindow::onTimer() {
     if (tickWork) {
         tickWork();
     }
+    // The tick's changes are gathered and painted together at its end.
+    collectingTick = true;
     queueDraw(scrollTitle(skin));
     updateBandLevels(bands, player);
     updatePeakLevels(bands);
@@ -580,6 +633,8 @@ void MainWindow::onTimer() {
             moveIndicator(seekX, *moved.seekX, skin_layout::kSeekTrack.y());
         }
     }
+    collectingTick = false;
+    paintTickChanges();
 }
 
 void MainWindow::moveIndicator(int& x, int to, int y) {

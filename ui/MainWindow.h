@@ -10,6 +10,7 @@
 
 #include <gtk/gtk.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -157,6 +158,8 @@ class MainWindow : public PlayerListener {
     void draw(cairo_t* cr);
     void drawControl(cairo_t* cr, const skin_layout::ControlSpec& spec, int x, bool pressed);
     void queueDraw(const skin_layout::Rect& rect);
+    // Paints what the timer changed this tick (see onTimer).
+    void paintTickChanges();
     void moveIndicator(int& x, int to, int y);
     void connectSignals();
     // Posts `work` to the main loop: it runs after the current event, as a posted message would.
@@ -173,6 +176,11 @@ class MainWindow : public PlayerListener {
     std::unique_ptr<TrackSource> probe;
     GtkWidget* window = nullptr;
     GtkWidget* canvas = nullptr;
+    // The rectangles the running tick changed; outside a tick changes are queued with GTK.
+    static constexpr int kMaxTickRects = 32;
+    std::array<skin_layout::Rect, kMaxTickRects> tickRects{};
+    int tickRectCount = 0;
+    bool collectingTick = false;
     GtkWidget* menu = nullptr;
     guint timerId = 0;
     std::vector<guint> postedIds;

@@ -223,6 +223,56 @@ TEST_F(DragTest, TheWindowPaintsThePictureWithEveryControlAtItsPlace) {
     mouse(*window, GDK_BUTTON_RELEASE, 0, 0);
 }
 
+TEST_F(DragTest, TheTimerPaintsItsChangesIntoTheShownWindowAtOnce) {
+    using namespace skin_layout;
+    // Shown and drawn once by GTK.
+    GdkWindow* shown = gtk_widget_get_window(window->canvasWidget());
+    ASSERT_NE(shown, nullptr);
+    for (int i = 0; i < 1000 && !gdk_window_is_viewable(shown); ++i) {
+        runPending();
+    }
+    ASSERT_TRUE(gdk_window_is_viewable(shown));
+    runPending();
+    // What the X server shows, as the window's pixels.
+    const auto screen = [shown] {
+        GdkPixbuf* read = gdk_pixbuf_get_from_window(shown, 0, 0, kWindowWidth, kWindowHeight);
+        std::vector<Pixel> pixels;
+        if (read == nullptr) {
+            return pixels;
+        }
+        const guchar* data = gdk_pixbuf_get_pixels(read);
+        const int stride = gdk_pixbuf_get_rowstride(read);
+        const int channels = gdk_pixbuf_get_n_channels(read);
+        for (int y = 0; y < kWindowHeight; ++y) {
+            for (int x = 0; x < kWindowWidth; ++x) {
+                const guchar* p = data + std::ptrdiff_t(y) * stride + std::ptrdiff_t(x) * channels;
+                pixels.push_back(Pixel(p[0]) << 16 | Pixel(p[1]) << 8 | Pixel(p[2]));
+            }
+        }
+        g_object_unref(read);
+        return pixels;
+    };
+    const std::vector<Pixel> before = screen();
+    ASSERT_EQ(before.size(), std::size_t(kWindowWidth * kWindowHeight));
+
+    // Played audio moves the bars; the X server is read back without the main loop running in
+    // between, so only the tick itself can have painted them.
+    ASSERT_EQ(device.playAll(8), 8);
+    window->onTimer();
+    const std::vector<Pixel> after = screen();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_TRUE(after != before) << "the tick changed nothing on the screen";
+    const Surface expected =
+        composeWindow(window->skinRef(), ControlLook{player().state(), window->loopEnabled},
+                      seekIndicator(), volumeIndicator());
+    for (int y = 0; y < kWindowHeight; ++y) {
+        for (int x = 0; x < kWindowWidth; ++x) {
+            ASSERT_EQ(after[std::size_t(y * kWindowWidth + x)], expected.pixel(x, y) & 0xFFFFFFu)
+                << x << "," << y;
+        }
+    }
+}
+
 TEST_F(DragTest, KeysPlayPauseSeekAndSetTheVolume) {
     // Ten copies of the short stream: one track of about twelve seconds.
     std::vector<unsigned char> longer;
