@@ -38,6 +38,12 @@ set(CPACK_PACKAGE_CONTACT "Tunpak Player developers <tunpak-player@localhost>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# shlibdeps sees NEEDED libraries only; those the player loads itself are added at packaging time
+# from the list the build writes.
+if(TUNPAK_DEFER_TOOLKIT AND TUNPAK_TOOLKIT_LIBRARIES_FILE)
+  set(CPACK_TUNPAK_TOOLKIT_LIBRARIES ${TUNPAK_TOOLKIT_LIBRARIES_FILE})
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/TunpakDeferredDepends.cmake)
+endif()
 # tunpak-pack runs objcopy to leave the player's debug sections out.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS binutils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

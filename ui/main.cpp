@@ -10,6 +10,7 @@
 #include "ui/MprisBridge.h"
 #include "ui/PlayerRelay.h"
 #include "ui/PlayerUsage.h"
+#include "ui/ToolkitLoader.h"
 
 #include <gtk/gtk.h>
 
@@ -93,6 +94,11 @@ int main(int argc, char** argv) {
         player.play();
     }
 
+    // GTK and its stack load only now, with the sound already playing.
+    if (std::string error; !loadToolkit(deferredToolkit, error)) {
+        std::fprintf(stderr, "tunpak-player: cannot load the toolkit: %s\n", error.c_str());
+        return 1;
+    }
     // The window paints with cairo and never with OpenGL; without this GDK would set up GLX to
     // choose visuals at start, loading the system's GL driver (with Mesa's software renderer,
     // some 50 MB of memory and tens of milliseconds).

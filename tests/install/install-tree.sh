@@ -69,10 +69,14 @@ if [ "$mode" = --deb ]; then
         [ "$(dpkg-deb -f "$deb" Package)" = tunpak-player ] || fail "package name"
         [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
         [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
-        # From shlibdeps: the libraries the programs link, GTK's and ALSA's among them.
+        # From shlibdeps: the libraries the programs link (ALSA's among them); and those the
+        # player loads itself when it reaches the toolkit, which shlibdeps cannot see: GTK's
+        # stack as far as the player calls it, each with a version floor.
         depends=$(dpkg-deb -f "$deb" Depends)
-        for lib in libc6 libgtk-3-0 libasound2; do
-            echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
+        for lib in libc6 libasound2 libglib2.0-0 libgtk-3-0 libcairo2 libpango-1.0-0 \
+            libpangocairo-1.0-0 libgdk-pixbuf-2.0-0; do
+            echo "$depends" | grep -qE "(^|, )$lib(t64)? \(>= [^)]+\)" ||
+                fail "Depends lacks $lib with a version: $depends"
         done
         dpkg-deb -x "$deb" "$scratch/root"
         check_tree "$scratch/root/usr"

@@ -55,6 +55,9 @@ while [ $# -gt 0 ]; do
     shift
 done
 [ ${#picked[@]} -eq 0 ] || suites=("${picked[@]}")
+# The libraries the player loads itself, "soname path" a line (written by the build; absent where
+# the player links them as usual).
+deferred_list=$build/ui/toolkit-libraries.txt
 [ -z "$deb" ] || [ "$host" = 0 ] || { echo "--deb installs into the roots only" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "run as root (debootstrap, chroot and mounts need it)" >&2; exit 2; }
 
@@ -279,9 +282,23 @@ CONF
         report FAIL start "exited with status $rc: $(head -n 1 "$log")"
     fi
 
-    # Every needed library resolves inside the root.
+    # Every needed library resolves inside the root; and so does each library the player loads
+    # itself when it reaches the toolkit (not NEEDED, so ldd does not list it), with its own.
     missing=$("${runner[@]}" /usr/bin/env -i PATH=/usr/bin:/bin ldd "${program[0]}" 2>&1 |
         grep 'not found' | awk '{print $1}' | tr '\n' ' ' || true)
+    if [ -f "$deferred_list" ]; then
+        local soname path
+        while read -r soname _; do
+            path=$("${runner[@]}" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin ldconfig -p |
+                awk -v s="$soname" '$1 == s && /x86-64/ { print $NF; exit }' || true)
+            if [ -z "$path" ]; then
+                missing+="$soname "
+                continue
+            fi
+            missing+=$("${runner[@]}" /usr/bin/env -i PATH=/usr/bin:/bin ldd "$path" 2>&1 |
+                grep 'not found' | awk '{print $1}' | tr '\n' ' ' || true)
+        done <"$deferred_list"
+    fi
     if [ -z "$missing" ]; then
         report PASS ldd "every library found"
     else
