@@ -5,12 +5,21 @@
 # Each program plays the track three times, in turn, so that a passing load on the machine shows
 # as a difference between a program's rounds rather than as a difference between the programs.
 # Prints CPU share of one core (from 5 s to 55 s of playing) and peak resident memory per round,
-# the mean of each program's rounds and their ratio, then the time from start to the first PCM
-# bytes written to a device that takes them at once.
-# usage: bench/playback-cost.sh [BUILD_DIR]     (default: build)
+# each program's median with its range and the ratio of the medians, then the time from start to
+# the first PCM bytes written to a device that takes them at once (and, for the player, to its
+# window shown).
+# usage: bench/playback-cost.sh [BUILD_DIR] [--start-only]     (default: build)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$src/build}" && pwd)
+start_only=false
+build_arg=
+for argument in "$@"; do
+    case $argument in
+    --start-only) start_only=true ;;
+    *) build_arg=$argument ;;
+    esac
+done
+build=$(cd "${build_arg:-$src/build}" && pwd)
 source "$src/scripts/session-env.sh"
 trap 'stop_session; rm -rf "$SESSION_DIR"' EXIT
 
@@ -56,48 +65,56 @@ measure() {
                  l, 100 * c / t / (w / 1e9), m / 1024 }' | tee -a "$SESSION_DIR/rounds.txt"
 }
 
-echo "60 s track, 44.1 kHz stereo 128 kbit/s; CPU sampled over 50 s of playing, three rounds each"
-for round in 1 2 3; do
-    measure tunpak-player "$SESSION_DIR/bench-player"
-    measure mpg123 mpg123 -q -o alsa "$track"
-done
-awk '{ sum[$1] += $3; n[$1]++ }
-     END { a = sum["tunpak-player"] / n["tunpak-player"]; b = sum["mpg123"] / n["mpg123"]
-           printf "mean cpu: tunpak-player %.3f %%, mpg123 %.3f %%, ratio %.2f\n", a, b, a / b }' \
-    "$SESSION_DIR/rounds.txt"
+if ! $start_only; then
+    echo "60 s track, 44.1 kHz stereo 128 kbit/s; CPU sampled over 50 s of playing, three rounds each"
+    for round in 1 2 3; do
+        measure tunpak-player "$SESSION_DIR/bench-player"
+        measure mpg123 mpg123 -q -o alsa "$track"
+    done
+    # Per program: the median round and the range, for CPU and for peak memory.
+    for label in tunpak-player mpg123; do
+        cpu=$(awk -v l="$label" '$1 == l { print $3 }' "$SESSION_DIR/rounds.txt" | sort -n)
+        rss=$(awk -v l="$label" '$1 == l { print $10 }' "$SESSION_DIR/rounds.txt" | sort -n)
+        median_range() { awk '{ v[NR] = $1 } END { printf "%s %s %s", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
+        read -r cm c0 c1 <<<"$(median_range <<<"$cpu")"
+        read -r rm r0 r1 <<<"$(median_range <<<"$rss")"
+        printf "%-14s median cpu %s %% (%s..%s)   median peak RSS %s MiB (%s..%s)\n" \
+            "$label" "$cm" "$c0" "$c1" "$rm" "$r0" "$r1"
+    done | tee "$SESSION_DIR/medians.txt"
+    awk '{ cpu[$1] = $4; rss[$1] = $10 } END {
+        printf "ratio of medians, tunpak-player / mpg123: cpu %.2f, peak RSS %.1f\n",
+            cpu["tunpak-player"] / cpu["mpg123"], rss["tunpak-player"] / rss["mpg123"] }' \
+        "$SESSION_DIR/medians.txt"
+fi
 
-# Start-up: $1 label, then the command. The default PCM records straight to a file with no pacing,
-# so the first bytes land as soon as the program writes them. Median of a few runs, with the
-# fastest and the slowest.
+# Start-up: $1 label, $2 the window class ("-" for none), then the command. The default PCM
+# records straight to a file with no pacing, so the first bytes land as soon as the program
+# writes them. Median of a few runs, with the fastest and the slowest.
 startup_runs=5
 measure_startup() {
-    local label=$1
-    shift
-    local out=$SESSION_DIR/instant.raw run t0 t1 pid ms times=()
+    local label=$1 window_class=$2
+    shift 2
+    local run sound=() window=()
     for run in $(seq 1 "$startup_runs"); do
-        rm -f "$out"
-        t0=$(date +%s%N)
-        "$@" >"$SESSION_DIR/$label-startup.log" 2>&1 &
-        pid=$!
-        while [ ! -s "$out" ]; do
-            kill -0 "$pid" 2>/dev/null || { echo "$label exited before playing" >&2; return 1; }
-            sleep 0.001
-        done
-        t1=$(date +%s%N)
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-        ms=$(((t1 - t0) / 1000000))
-        times+=("$ms")
+        local times
+        times=$(python3 "$src/bench/start-timer.py" "$SESSION_DIR/instant.raw" "$window_class" "$@")
+        sound+=("${times% *}")
+        window+=("${times#* }")
         sleep 0.3
     done
-    local sorted
-    mapfile -t sorted < <(printf '%s\n' "${times[@]}" | sort -n)
-    printf "%-14s start to first PCM written %4d ms (median of %d; %d..%d)\n" "$label" \
-        "${sorted[$((startup_runs / 2))]}" "$startup_runs" "${sorted[0]}" "${sorted[-1]}"
+    summary() {
+        printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
+            if (v[1] == "-") { print "-"; exit }
+            printf "%5.1f ms (median of %d; %.1f..%.1f)", v[int((NR + 1) / 2)], NR, v[1], v[NR] }'
+    }
+    printf "%-14s start to first PCM written %s\n" "$label" "$(summary "${sound[@]}")"
+    if [ "$window_class" != - ]; then
+        printf "%-14s start to window shown      %s\n" "$label" "$(summary "${window[@]}")"
+    fi
 }
 
 (
     start_instant_recording "$SESSION_DIR/instant.raw"
-    measure_startup tunpak-player "$SESSION_DIR/bench-player"
-    measure_startup mpg123 mpg123 -q -o alsa "$track"
+    measure_startup tunpak-player "Tunpak Player" "$SESSION_DIR/bench-player"
+    measure_startup mpg123 - mpg123 -q -o alsa "$track"
 )
