@@ -79,10 +79,6 @@ MainWindow::MainWindow(Player& thePlayer, PlayerRelay& playerRelay, UserDialogs&
     gtk_window_set_title(GTK_WINDOW(window), kWindowTitle);
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    if (GList* icons = appIconPixbufs()) {
-        gtk_window_set_icon_list(GTK_WINDOW(window), icons);
-        g_list_free_full(icons, g_object_unref);
-    }
     canvas = gtk_drawing_area_new();
     gtk_widget_set_size_request(canvas, kWindowWidth, kWindowHeight);
     gtk_container_add(GTK_CONTAINER(window), canvas);
@@ -241,6 +237,19 @@ void MainWindow::connectSignals() {
 
 void MainWindow::show() {
     gtk_widget_show_all(window);
+    // The icon's pictures are decoded once the window has been painted: decoding them, with the
+    // image loader they need, took longer than showing the window.
+    if (!iconPosted) {
+        iconPosted = true;
+        post(
+            [this] {
+                if (GList* icons = appIconPixbufs()) {
+                    gtk_window_set_icon_list(GTK_WINDOW(window), icons);
+                    g_list_free_full(icons, g_object_unref);
+                }
+            },
+            G_PRIORITY_LOW);
+    }
 }
 
 const char* MainWindow::tooltipAt(int x, int y) const {
@@ -253,7 +262,7 @@ std::string MainWindow::windowTitle() const {
     return title != nullptr ? title : "";
 }
 
-void MainWindow::post(std::function<void()> work) {
+void MainWindow::post(std::function<void()> work, int priority) {
     struct Posted {
         MainWindow* window;
         std::function<void()> work;
@@ -261,7 +270,7 @@ void MainWindow::post(std::function<void()> work) {
     };
     auto* posted = new Posted{this, std::move(work)};
     posted->id = g_idle_add_full(
-        G_PRIORITY_DEFAULT,
+        priority,
         +[](gpointer data) -> gboolean {
             auto* p = static_cast<Posted*>(data);
             std::erase(p->window->postedIds, p->id);

@@ -163,7 +163,7 @@ class MainWindow : public PlayerListener {
     void moveIndicator(int& x, int to, int y);
     void connectSignals();
     // Posts `work` to the main loop: it runs after the current event, as a posted message would.
-    void post(std::function<void()> work);
+    void post(std::function<void()> work, int priority = G_PRIORITY_DEFAULT);
 
     UserDialogs& dialogs;
     std::function<void()> drainEvents;
@@ -181,6 +181,7 @@ class MainWindow : public PlayerListener {
     std::array<skin_layout::Rect, kMaxTickRects> tickRects{};
     int tickRectCount = 0;
     bool collectingTick = false;
+    bool iconPosted = false;
     GtkWidget* menu = nullptr;
     guint timerId = 0;
     std::vector<guint> postedIds;

@@ -134,6 +134,28 @@ void copyRect(Surface& destination, int x, int y, int width, int height, const S
     }
     const SourceRows src(destination, source, s);
     const DestinationRows target(destination, s);
+    if (s.width <= 4) {
+        // Narrow columns (every spectrum bar, row by row, every tick) are copied in place: a
+        // library call per row of two pixels cost more than the pixels.
+        for (int j = 0; j < s.height; ++j) {
+            Pixel* d = target.row(j);
+            const Pixel* o = src.row(j);
+            switch (s.width) {
+            case 4:
+                d[3] = o[3];
+                [[fallthrough]];
+            case 3:
+                d[2] = o[2];
+                [[fallthrough]];
+            case 2:
+                d[1] = o[1];
+                [[fallthrough]];
+            default:
+                d[0] = o[0];
+            }
+        }
+        return;
+    }
     for (int j = 0; j < s.height; ++j) {
         std::copy_n(src.row(j), s.width, target.row(j));
     }

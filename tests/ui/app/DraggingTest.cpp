@@ -273,6 +273,18 @@ TEST_F(DragTest, TheTimerPaintsItsChangesIntoTheShownWindowAtOnce) {
     }
 }
 
+TEST_F(DragTest, TheShownWindowGetsItsIconOnceItHasBeenPainted) {
+    GtkWindow* shown = GTK_WINDOW(gtk_widget_get_toplevel(window->canvasWidget()));
+    runPending();
+    GList* icons = gtk_window_get_icon_list(shown);
+    std::vector<int> sizes;
+    for (GList* item = icons; item != nullptr; item = item->next) {
+        sizes.push_back(gdk_pixbuf_get_width(GDK_PIXBUF(item->data)));
+    }
+    g_list_free(icons);
+    EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 64, 128, 256}));
+}
+
 TEST_F(DragTest, KeysPlayPauseSeekAndSetTheVolume) {
     // Ten copies of the short stream: one track of about twelve seconds.
     std::vector<unsigned char> longer;

@@ -54,6 +54,47 @@ TEST(TransparentCopy, KeepsTheDestinationUnderKeyPixels) {
     EXPECT_EQ(destination.pixel(2, 0), rgb(255, 255, 254));
 }
 
+TEST(CopyRect, EveryWidthCopiesExactlyTheClippedRectangle) {
+    // Narrow columns take their own path: widths on both sides of it, inside, clipped at every
+    // edge, and within one surface where the rectangles overlap.
+    struct Case {
+        int x, y, width, height, sx, sy;
+        bool sameSurface;
+    };
+    const Case cases[] = {
+        {3, 2, 1, 4, 0, 0, false},  {3, 2, 2, 4, 5, 1, false}, {3, 2, 3, 4, 1, 1, false},
+        {3, 2, 4, 4, 2, 3, false},  {3, 2, 5, 4, 0, 0, false}, {0, 0, 9, 7, 0, 0, false},
+        {-1, 2, 2, 3, 0, 0, false}, {8, 5, 2, 9, 4, 1, false}, {2, -3, 3, 6, 1, 1, false},
+        {1, 1, 2, 3, -1, 0, false}, {2, 1, 2, 4, 3, 2, true},  {1, 1, 6, 4, 2, 2, true},
+        {4, 4, 2, 2, 0, 0, false},  {0, 0, 0, 3, 0, 0, false}, {20, 0, 2, 2, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        Surface source = makeSurface(9, 7);
+        for (int y = 0; y < 7; ++y) {
+            for (int x = 0; x < 9; ++x) {
+                source.setPixel(x, y, rgb(x * 20, y * 30, 7));
+            }
+        }
+        Surface destination = c.sameSurface ? source.copy(0, 0, 9, 7) : filled(9, 7, rgb(1, 2, 3));
+        const Surface before = destination.copy(0, 0, 9, 7);
+        const Surface& from = c.sameSurface ? before : source;
+        copyRect(destination, c.x, c.y, c.width, c.height, c.sameSurface ? destination : source,
+                 c.sx, c.sy);
+        for (int y = 0; y < 7; ++y) {
+            for (int x = 0; x < 9; ++x) {
+                const int fx = x - c.x + c.sx;
+                const int fy = y - c.y + c.sy;
+                const bool inside = x >= c.x && x < c.x + c.width && y >= c.y &&
+                                    y < c.y + c.height && fx >= 0 && fx < 9 && fy >= 0 && fy < 7;
+                const Pixel want = inside ? from.pixel(fx, fy) : before.pixel(x, y);
+                ASSERT_EQ(destination.pixel(x, y), want)
+                    << "case at " << c.x << "," << c.y << " width " << c.width << " pixel " << x
+                    << "," << y;
+            }
+        }
+    }
+}
+
 TEST(DrawPanel, BevelCornersFillAndWhiteFill) {
     // Column 2 of a tiny sheet: text (row 10), fill (row 11), light (12) and dark (13) edges.
     Surface sheet = makeSurface(3, 14);
