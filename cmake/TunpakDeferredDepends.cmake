@@ -1,7 +1,7 @@
 # Read by cpack (CPACK_PROJECT_CONFIG_FILE). The player loads GTK's libraries itself, so they are
 # not NEEDED and dpkg-shlibdeps does not see them: each library the build wrote down (with the
-# player's trampolines) is mapped to its package here, with the floor that package's shlibs
-# file gives (the build machine's version, which shlibdeps would give too), and added to the
+# player's trampolines) is mapped to its package here, with the floor its symbols file gives
+# for the functions the player calls (else the floor of its shlibs file), and added to the
 # package's dependencies.
 if(NOT CPACK_GENERATOR STREQUAL "DEB" OR NOT CPACK_TUNPAK_TOOLKIT_LIBRARIES)
   return()
@@ -10,6 +10,13 @@ if(NOT EXISTS "${CPACK_TUNPAK_TOOLKIT_LIBRARIES}")
   message(FATAL_ERROR "${CPACK_TUNPAK_TOOLKIT_LIBRARIES} is missing: build tunpak-player first")
 endif()
 file(STRINGS "${CPACK_TUNPAK_TOOLKIT_LIBRARIES}" lines)
+# "soname function" for every function the player calls through its trampolines.
+get_filename_component(functions_file "${CPACK_TUNPAK_TOOLKIT_LIBRARIES}" DIRECTORY)
+set(functions_file "${functions_file}/toolkit-functions.txt")
+set(functions "")
+if(EXISTS "${functions_file}")
+  file(STRINGS "${functions_file}" functions)
+endif()
 set(depends ${CPACK_DEBIAN_PACKAGE_DEPENDS})
 foreach(line IN LISTS lines)
   if(NOT line MATCHES "^([^ ]+) (.+)$")
@@ -39,12 +46,55 @@ foreach(line IN LISTS lines)
       endif()
     endforeach()
   endif()
+  # With a symbols file, the floor is the newest version among the functions the player calls
+  # (what dpkg-shlibdeps works out for a library it sees), not the build machine's version.
+  execute_process(COMMAND dpkg-query --control-path ${package} symbols OUTPUT_VARIABLE symbols
+                  ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(symbols AND EXISTS "${symbols}" AND EXISTS "${functions_file}")
+    file(READ "${symbols}" symbol_table)
+    set(floor "")
+    foreach(used IN LISTS functions)
+      if(NOT used MATCHES "^${soname} (.+)$")
+        continue()
+      endif()
+      if(NOT symbol_table MATCHES "\n ${CMAKE_MATCH_1}@Base ([^ \n]+)")
+        set(floor "")
+        break() # a function the file does not list: keep to the shlibs floor
+      endif()
+      set(version ${CMAKE_MATCH_1})
+      if(floor)
+        execute_process(COMMAND dpkg --compare-versions "${version}" gt "${floor}"
+                        RESULT_VARIABLE newer)
+        if(NOT newer EQUAL 0)
+          continue()
+        endif()
+      endif()
+      set(floor ${version})
+    endforeach()
+    if(floor)
+      set(dependency "${package} (>= ${floor})")
+    endif()
+  endif()
   if(NOT dependency)
     # No shlibs entry: the installed upstream version is the floor.
     execute_process(COMMAND dpkg-query -W -f=\${Version} ${package} OUTPUT_VARIABLE version
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
     string(REGEX REPLACE "^([0-9]+:)?([^-]+)(-.*)?$" "\\2" version "${version}")
     set(dependency "${package} (>= ${version})")
+  endif()
+  # One entry per package (GTK and GDK are one package), with the higher floor.
+  if(dependency MATCHES "^([^ ]+) \\(>= ([^)]+)\\)$")
+    set(package ${CMAKE_MATCH_1})
+    set(version ${CMAKE_MATCH_2})
+    if(DEFINED floor_${package})
+      execute_process(COMMAND dpkg --compare-versions "${version}" gt "${floor_${package}}"
+                      RESULT_VARIABLE newer)
+      if(NOT newer EQUAL 0)
+        continue()
+      endif()
+      list(REMOVE_ITEM depends "${package} (>= ${floor_${package}})")
+    endif()
+    set(floor_${package} ${version})
   endif()
   list(APPEND depends "${dependency}")
 endforeach()
