@@ -93,6 +93,8 @@ shown_window() {
     return 1
 }
 window_id() { shown_window --class "Tunpak"; }
+# Whether the player started last still runs, for a failure message.
+player_state() { if kill -0 "$player_pid" 2>/dev/null; then echo "still runs"; else echo "has ended"; fi; }
 stop_player() {
     [ -n "$player_pid" ] || return 0
     kill "$player_pid" 2>/dev/null || true
@@ -146,7 +148,7 @@ commands() {
     record "commands$1" "$2"
     "$SESSION_DIR/sweep-player" >"$SESSION_DIR/commands$1.log" 2>&1 &
     player_pid=$!
-    wid=$(window_id) || fail "no window"
+    wid=$(window_id) || fail "no window; the player $(player_state), its output: $(cat "$SESSION_DIR/commands$1.log")"
     # Playing for a while first (a long-block sink may take a block to begin).
     wait_sink_bytes $((rate_bytes * 5 / 2))
     play_at=$(now)
@@ -211,7 +213,7 @@ server_loss() {
     "$SESSION_DIR/sweep-player" >"$SESSION_DIR/loss.log" 2>&1 &
     player_pid=$!
     local wid box t0 t1 used lines at
-    wid=$(window_id) || fail "no window"
+    wid=$(window_id) || fail "no window; the player $(player_state), its output: $(cat "$SESSION_DIR/loss.log")"
     wait_sink_bytes $rate_bytes
     stop_sink_recording
     stop_sound_server
