@@ -5,6 +5,7 @@
 #include "playback/Player.h"
 #include "source/ContainerTrailer.h"
 #include "ui/AppStartup.h"
+#include "ui/DisplayOpening.h"
 #include "ui/GtkUserDialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/MprisBridge.h"
@@ -51,26 +52,6 @@ std::optional<std::vector<std::string>> filesFromCommandLine(int argc, char** ar
         files.push_back(error ? std::string(argument) : absolute.string());
     }
     return files;
-}
-
-// GTK on the desktop's display. An X server that is busy opening and closing other clients'
-// connections (Xvfb, with a window lister polling it) now and then resets a new one; the sound
-// already plays, so a refused connection is tried again for about a second before the player
-// gives up. Without a display named there is nothing to wait for.
-bool openDisplay(int& gtkArgc, char**& argv) {
-    const bool displayNamed =
-        g_getenv("DISPLAY") != nullptr || g_getenv("WAYLAND_DISPLAY") != nullptr;
-    constexpr int kAttempts = 25;
-    constexpr gulong kPauseMicroseconds = 40000;
-    for (int attempt = 0;; ++attempt) {
-        if (gtk_init_check(&gtkArgc, &argv)) {
-            return true;
-        }
-        if (!displayNamed || attempt + 1 == kAttempts) {
-            return false;
-        }
-        g_usleep(kPauseMicroseconds);
-    }
 }
 
 } // namespace
@@ -125,7 +106,7 @@ int main(int argc, char** argv) {
     g_setenv("GDK_GL", "disable", FALSE);
     // The command line has been read: GTK sees only the program name.
     int gtkArgc = argc > 0 ? 1 : 0;
-    if (!openDisplay(gtkArgc, argv)) {
+    if (!openDisplayWithRetry(&gtkArgc, &argv)) {
         std::fprintf(stderr, "tunpak-player: cannot open a display\n");
         return 1;
     }

@@ -163,7 +163,10 @@ commands() {
     wait_sink_bytes "$step"
     pause_at=$(now)
     click "$wid" "$pause_x" "$buttons_y"
-    wait_sink_bytes "$step"
+    # Paused longer than the judged stretch by a margin: a long-block sink's monitor may deliver
+    # a block ahead of the wall clock, and its recording then places the resumed audio early
+    # (300 ms and more before the click under load).
+    wait_sink_bytes $((step + rate_bytes * 3 / 2))
     resume_at=$(now)
     click "$wid" "$play_x" "$buttons_y"
     wait_sink_bytes "$step"
@@ -181,8 +184,7 @@ commands() {
     echo -n "Pause: "
     # Silence is judged by the wall clock, which the monitor ties to the recording only to about
     # 100 ms: that much is allowed on top of the limit. The judged stretch ends 300 ms before
-    # Play is pressed again: a long-block sink's recording has placed the resumed audio up to
-    # 270 ms before that click.
+    # Play is pressed again, which comes well after it (see the wait above).
     $timeline silent-after "$rec" "$rec.clock" --at "$pause_at" \
         --until "$(python3 -c "print(min($pause_at + $limit + 0.6, $resume_at - 0.3))")" \
         --limit "$(python3 -c "print($limit + 0.1)")" || fail "Pause"

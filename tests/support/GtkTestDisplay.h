@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/DisplayOpening.h"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -13,18 +15,7 @@ inline bool gtkTestDisplay() {
         // No accessibility bus and no desktop settings daemon in a test run.
         setenv("NO_AT_BRIDGE", "1", 0);
         setenv("GDK_BACKEND", "x11", 0);
-        // Test processes start side by side against one server, whose queue of connections
-        // waiting to be accepted is short: a refused connection is tried again, a bounded
-        // number of times.
-        constexpr int kAttempts = 50;
-        constexpr gulong kPauseMicroseconds = 20000;
-        for (int attempt = 0; attempt < kAttempts; ++attempt) {
-            if (gtk_init_check(nullptr, nullptr)) {
-                return true;
-            }
-            g_usleep(kPauseMicroseconds);
-        }
-        return false;
+        return openDisplayWithRetry(nullptr, nullptr);
     }();
     if (!ready) {
         ADD_FAILURE() << "GTK cannot start: these tests need an X server in DISPLAY (./test "
