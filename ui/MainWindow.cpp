@@ -8,6 +8,7 @@
 #include "ui/FolderTracks.h"
 #include "ui/PlayerRelay.h"
 #include "ui/SkinCairo.h"
+#include "ui/skin/SkinDrawing.h"
 #include "ui/skin/WrappedText.h"
 
 #include <gdk/gdkx.h>
@@ -374,31 +375,22 @@ void MainWindow::paintTickChanges() {
     if (count == 0) {
         return;
     }
-    // On X11 the tick paints its few changed rectangles straight into the window. GTK's own
+    // On X11 the tick puts its few changed rectangles straight into the window. GTK's own
     // repaint would run a frame: a new server-side buffer for the region, the copy into the
     // window, and (without a window manager) a property read that waits for the server each
     // time; ten times a second that was half of what the player costs while it plays. An X
     // window holds no frame of its own to keep in step, and exposures still go through GTK's
     // draw. Elsewhere (Wayland, a window not shown) GTK repaints the region as usual.
+    const std::span<const skin_layout::Rect> rects(tickRects.data(), std::size_t(count));
     GdkWindow* target = gtk_widget_get_window(canvas);
-    if (target == nullptr || !GDK_IS_X11_WINDOW(target) || !gdk_window_is_viewable(target)) {
-        for (int i = 0; i < count; ++i) {
-            const skin_layout::Rect& r = tickRects[std::size_t(i)];
-            gtk_widget_queue_draw_area(canvas, r.x, r.y, r.width, r.height);
-        }
+    if (skin.prepared && x11Painter.canPaint(target)) {
+        composeTickFrame(rects);
+        x11Painter.paint(target, tickFrame, rects);
         return;
     }
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    cairo_t* cr = gdk_cairo_create(target);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    for (int i = 0; i < count; ++i) {
-        const skin_layout::Rect& r = tickRects[std::size_t(i)];
-        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    for (const skin_layout::Rect& r : rects) {
+        gtk_widget_queue_draw_area(canvas, r.x, r.y, r.width, r.height);
     }
-    cairo_clip(cr);
-    draw(cr);
-    cairo_destroy(cr);
-    gdk_display_flush(gdk_window_get_display(target));
 }
 
 void MainWindow::drainPendingEvents() {
@@ -697,12 +689,23 @@ void MainWindow::close() {
     }
 }
 
-void MainWindow::drawControl(cairo_t* cr, const skin_layout::ControlSpec& spec, int x,
-                             bool pressed) {
-    const skin_layout::Rect rect{x, spec.rect.y, spec.rect.width, spec.rect.height};
-    const Surface image =
-        composeControl(skin, rect, sheetXForControl(spec.id, player.state(), loopEnabled), pressed);
-    paintImageAt(cr, image, rect.x, rect.y);
+template <typename Paint>
+void MainWindow::forEachControlIn(const skin_layout::Rect& clip, Paint paint) const {
+    for (const skin_layout::ControlSpec& spec : skin_layout::kControls) {
+        int x = spec.rect.x;
+        if (spec.id == skin_layout::kSeekIndicator) {
+            x = seekX;
+        } else if (spec.id == skin_layout::kVolumeIndicator) {
+            x = volumeX;
+        }
+        const skin_layout::Rect rect{x, spec.rect.y, spec.rect.width, spec.rect.height};
+        if (intersects(clip, rect)) {
+            const bool pressed = spec.id == pressedControl && pressedShown;
+            paint(rect,
+                  composeControl(skin, rect, sheetXForControl(spec.id, player.state(), loopEnabled),
+                                 pressed));
+        }
+    }
 }
 
 void MainWindow::draw(cairo_t* cr) {
@@ -711,16 +714,24 @@ void MainWindow::draw(cairo_t* cr) {
         return;
     }
     paintPicturePart(cr, skin.windowPicture, clip);
-    for (const skin_layout::ControlSpec& spec : skin_layout::kControls) {
-        int x = spec.rect.x;
-        if (spec.id == skin_layout::kSeekIndicator) {
-            x = seekX;
-        } else if (spec.id == skin_layout::kVolumeIndicator) {
-            x = volumeX;
-        }
-        if (intersects(clip, {x, spec.rect.y, spec.rect.width, spec.rect.height})) {
-            drawControl(cr, spec, x, spec.id == pressedControl && pressedShown);
-        }
+    forEachControlIn(clip, [cr](const skin_layout::Rect& rect, const Surface& image) {
+        paintImageAt(cr, image, rect.x, rect.y);
+    });
+}
+
+void MainWindow::composeTickFrame(std::span<const skin_layout::Rect> rects) {
+    if (tickFrame.width() != kWindowWidth || tickFrame.height() != kWindowHeight) {
+        tickFrame = Surface(kWindowWidth, kWindowHeight);
+    }
+    for (const skin_layout::Rect& r : rects) {
+        copyRect(tickFrame, r.x, r.y, r.width, r.height, skin.windowPicture, r.x, r.y);
+        forEachControlIn(r, [this, &r](const skin_layout::Rect& rect, const Surface& image) {
+            const int x = std::max(r.x, rect.x);
+            const int y = std::max(r.y, rect.y);
+            const int right = std::min(r.x + r.width, rect.x + rect.width);
+            const int bottom = std::min(r.y + r.height, rect.y + rect.height);
+            copyRect(tickFrame, x, y, right - x, bottom - y, image, x - rect.x, y - rect.y);
+        });
     }
 }
 

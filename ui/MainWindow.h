@@ -5,6 +5,7 @@
 #include "playback/SpectrumBands.h"
 #include "ui/PlayList.h"
 #include "ui/UserDialogs.h"
+#include "ui/X11WindowPainter.h"
 #include "ui/skin/SkinLayout.h"
 #include "ui/skin/SkinSurfaces.h"
 
@@ -13,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -156,7 +158,11 @@ class MainWindow : public PlayerListener {
     // Runs the tick's work now (after commands that drop the queued audio).
     void refillNow();
     void draw(cairo_t* cr);
-    void drawControl(cairo_t* cr, const skin_layout::ControlSpec& spec, int x, bool pressed);
+    // paint(rect, image) for every control over `clip`: where it is now and how it looks.
+    template <typename Paint>
+    void forEachControlIn(const skin_layout::Rect& clip, Paint paint) const;
+    // The window as shown (picture and controls) over `rects`, into tickFrame.
+    void composeTickFrame(std::span<const skin_layout::Rect> rects);
     void queueDraw(const skin_layout::Rect& rect);
     // Paints what the timer changed this tick (see onTimer).
     void paintTickChanges();
@@ -180,6 +186,9 @@ class MainWindow : public PlayerListener {
     static constexpr int kMaxTickRects = 32;
     std::array<skin_layout::Rect, kMaxTickRects> tickRects{};
     int tickRectCount = 0;
+    // What the tick puts into an X11 window: the window picture with the controls over it.
+    Surface tickFrame;
+    X11WindowPainter x11Painter;
     bool collectingTick = false;
     bool iconPosted = false;
     GtkWidget* menu = nullptr;

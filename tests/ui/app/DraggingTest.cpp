@@ -255,22 +255,38 @@ TEST_F(DragTest, TheTimerPaintsItsChangesIntoTheShownWindowAtOnce) {
     const std::vector<Pixel> before = screen();
     ASSERT_EQ(before.size(), std::size_t(kWindowWidth * kWindowHeight));
 
-    // Played audio moves the bars; the X server is read back without the main loop running in
-    // between, so only the tick itself can have painted them.
-    ASSERT_EQ(device.playAll(8), 8);
-    window->onTimer();
-    const std::vector<Pixel> after = screen();
-    ASSERT_EQ(after.size(), before.size());
-    EXPECT_TRUE(after != before) << "the tick changed nothing on the screen";
-    const Surface expected =
-        composeWindow(window->skinRef(), ControlLook{player().state(), window->loopEnabled},
-                      seekIndicator(), volumeIndicator());
-    for (int y = 0; y < kWindowHeight; ++y) {
-        for (int x = 0; x < kWindowWidth; ++x) {
-            ASSERT_EQ(after[std::size_t(y * kWindowWidth + x)], expected.pixel(x, y) & 0xFFFFFFu)
-                << x << "," << y;
+    // Played audio moves the bars, the time and now and then the seek indicator (a control,
+    // drawn over the window picture); after each tick the X server is read back without the
+    // main loop running in between, so only the tick itself can have painted what it shows.
+    std::vector<Pixel> last = before;
+    int ticksMovingTheIndicator = 0;
+    for (int tick = 0; tick < 60 && ticksMovingTheIndicator < 2; ++tick) {
+        SCOPED_TRACE(tick);
+        const int seekBefore = seekIndicator();
+        if (device.playAll(4) == 0) {
+            break;
         }
+        window->onTimer();
+        if (player().state() != PlayerState::Playing) {
+            break; // the track's end repaints the buttons through GTK, not in a tick
+        }
+        ticksMovingTheIndicator += seekIndicator() != seekBefore ? 1 : 0;
+        const std::vector<Pixel> after = screen();
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_TRUE(tick > 0 || after != last) << "the first tick changed nothing on the screen";
+        const Surface expected =
+            composeWindow(window->skinRef(), ControlLook{player().state(), window->loopEnabled},
+                          seekIndicator(), volumeIndicator());
+        for (int y = 0; y < kWindowHeight; ++y) {
+            for (int x = 0; x < kWindowWidth; ++x) {
+                ASSERT_EQ(after[std::size_t(y * kWindowWidth + x)],
+                          expected.pixel(x, y) & 0xFFFFFFu)
+                    << x << "," << y;
+            }
+        }
+        last = after;
     }
+    EXPECT_GE(ticksMovingTheIndicator, 1) << "the seek indicator never moved within a tick";
 }
 
 TEST_F(DragTest, TheShownWindowGetsItsIconOnceItHasBeenPainted) {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/skin/SkinLayout.h"
+#include "ui/skin/Surface.h"
+
+#include <gdk/gdk.h>
+
+#include <span>
+
+// Puts rectangles of a window-sized picture straight into an X11 window with core PutImage
+// requests. Painting through cairo instead made a shared-memory upload whose completion event
+// woke the main loop a second time on every tick, on top of cairo's own bookkeeping.
+class X11WindowPainter {
+  public:
+    X11WindowPainter() = default;
+    X11WindowPainter(const X11WindowPainter&) = delete;
+    X11WindowPainter& operator=(const X11WindowPainter&) = delete;
+    ~X11WindowPainter();
+
+    // Whether `window` takes a picture's pixels as they are: a viewable X11 window of depth 24
+    // with a true-colour visual whose red, green and blue are the bytes of 0x00RRGGBB, 32 bits a
+    // pixel in the server's images. Anything else (Wayland, a deeper or paletted visual) is
+    // painted by GTK.
+    bool canPaint(GdkWindow* window);
+
+    // Puts each rectangle of `picture` (the size of the window) at the same place in `window`,
+    // then sends the requests. Call only after canPaint(window).
+    void paint(GdkWindow* window, const Surface& picture, std::span<const skin_layout::Rect> rects);
+
+  private:
+    bool visualFits(GdkWindow* window);
+
+    GdkVisual* checkedVisual = nullptr;
+    bool visualAccepted = false;
+    // The display connection and graphics context, made on first use.
+    void* display = nullptr;
+    void* gc = nullptr;
+};
