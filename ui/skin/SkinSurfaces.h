@@ -5,6 +5,7 @@
 
 #include "ui/skin/Surface.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -101,13 +102,23 @@ Surface composeWindow(const SkinSurfaces& skin, const ControlLook& look, int see
 skin_layout::Rect scrollTitle(SkinSurfaces& skin);
 TimeAndSeekUpdate updateTimeAndSeek(SkinSurfaces& skin, std::uint32_t positionTenths,
                                     double durationSeconds);
+// Rectangles side by side across the spectrum area, one per group of bar columns at most: held
+// in place, since the timer asks for them ten times a second.
+struct SpectrumChanges {
+    static constexpr int kCapacity = 8;
+    std::array<skin_layout::Rect, kCapacity> rects{};
+    int count = 0;
+
+    const skin_layout::Rect* begin() const { return rects.data(); }
+    const skin_layout::Rect* end() const { return rects.data() + count; }
+    bool empty() const { return count == 0; }
+};
+
 // The spectrum picture: bars at `bandLevel` (0..63), peak markers at `peakLevel` (1..64; 0 means
 // none), the scroll text at the playing position. 80 entries each. Returns rectangles, side by
 // side, that cover the pixels that changed in windowPicture (none when the picture is as it was).
-std::vector<skin_layout::Rect> paintSpectrumPicture(SkinSurfaces& skin,
-                                                    std::span<const int> bandLevel,
-                                                    std::span<const int> peakLevel,
-                                                    std::int32_t positionTenths);
+SpectrumChanges paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
+                                     std::span<const int> peakLevel, std::int32_t positionTenths);
 
 // "%d:%02d" of position / 600 and (position / 10) mod 60: 12345 -> "20:34".
 std::string timeText(std::uint32_t positionTenths);

@@ -16,9 +16,11 @@ constexpr int kBandsPerSpan = 10;
 // Where `canvas` differs from the window picture's spectrum area: per group of bar columns, the
 // rows from the first to the last changed pixel. Between two ticks bars move by a few rows and
 // peaks by one, so the window sends the display a few kilobytes instead of the whole area.
-std::vector<Rect> changedColumns(const Surface& canvas, const Surface& windowPicture) {
+SpectrumChanges changedColumns(const Surface& canvas, const Surface& windowPicture) {
     constexpr int kSpanWidth = kBandsPerSpan * kBarPitch;
-    std::vector<Rect> region;
+    static_assert((kSpectrumArea.width + kSpanWidth - 1) / kSpanWidth <=
+                  SpectrumChanges::kCapacity);
+    SpectrumChanges region;
     for (int x = 0; x < kSpectrumArea.width; x += kSpanWidth) {
         const int width = std::min(kSpanWidth, kSpectrumArea.width - x);
         int first = -1;
@@ -32,8 +34,8 @@ std::vector<Rect> changedColumns(const Surface& canvas, const Surface& windowPic
             }
         }
         if (first >= 0) {
-            region.push_back(
-                Rect{kSpectrumArea.x + x, kSpectrumArea.y + first, width, last - first + 1});
+            region.rects[std::size_t(region.count++)] =
+                Rect{kSpectrumArea.x + x, kSpectrumArea.y + first, width, last - first + 1};
         }
     }
     return region;
@@ -46,9 +48,8 @@ int scrollTextOffset(const SkinSurfaces& skin, std::int32_t positionTenths) {
     return int(std::clamp(rows, 0.0, double(skin.scrollRect.height)));
 }
 
-std::vector<Rect> paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
-                                       std::span<const int> peakLevel,
-                                       std::int32_t positionTenths) {
+SpectrumChanges paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> bandLevel,
+                                     std::span<const int> peakLevel, std::int32_t positionTenths) {
     if (!skin.prepared) {
         return {};
     }
@@ -77,8 +78,11 @@ std::vector<Rect> paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> 
             transparentCopy(canvas, 0, 0, kSpectrumArea.width, rows, skin.scrollStrip, 0, offset);
         }
     }
-    std::vector<Rect> changed = changedColumns(canvas, skin.windowPicture);
-    copyRect(skin.windowPicture, kSpectrumArea.x, kSpectrumArea.y, kSpectrumArea.width,
-             kSpectrumArea.height, canvas, 0, 0);
+    // Only what changed goes back into the window picture.
+    const SpectrumChanges changed = changedColumns(canvas, skin.windowPicture);
+    for (const Rect& r : changed) {
+        copyRect(skin.windowPicture, r.x, r.y, r.width, r.height, canvas, r.x - kSpectrumArea.x,
+                 r.y - kSpectrumArea.y);
+    }
     return changed;
 }

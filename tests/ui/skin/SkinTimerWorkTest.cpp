@@ -184,8 +184,7 @@ TEST_F(SpectrumPicture, ReportsEveryChangedPixelAndLittleMore) {
             levels[i] = step.levelTo;
             peaks[i] = step.peakTo;
         }
-        const std::vector<Rect> changed =
-            paintSpectrumPicture(skin, levels, peaks, step.positionTo);
+        const SpectrumChanges changed = paintSpectrumPicture(skin, levels, peaks, step.positionTo);
         for (int y = 0; y < 128; ++y) {
             for (int x = 0; x < 256; ++x) {
                 if (before.pixel(x, y) != skin.windowPicture.pixel(x, y)) {
