@@ -105,7 +105,7 @@ TimeAndSeekUpdate updateTimeAndSeek(SkinSurfaces& skin, std::uint32_t positionTe
 // Rectangles side by side across the spectrum area, one per group of bar columns at most: held
 // in place, since the timer asks for them ten times a second.
 struct SpectrumChanges {
-    static constexpr int kCapacity = 8;
+    static constexpr int kCapacity = 20;
     std::array<skin_layout::Rect, kCapacity> rects{};
     int count = 0;
 

@@ -11,7 +11,7 @@ namespace {
 
 // Bars per rectangle of the changed region: each rectangle costs the display connection a
 // request and the window a copy of its pixels, so a handful of wider ones beat one per bar.
-constexpr int kBandsPerSpan = 10;
+constexpr int kBandsPerSpan = 4;
 
 // Where `canvas` differs from the window picture's spectrum area: per group of bar columns, the
 // rows from the first to the last changed pixel. Between two ticks bars move by a few rows and

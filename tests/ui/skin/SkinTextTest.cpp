@@ -103,6 +103,22 @@ TEST(DrawTextLine, LineBreaksShowAsSpaces) {
     EXPECT_TRUE(broken == spaced);
 }
 
+// Text is laid out by one layout kept for the whole program: what wrapped text set on it must
+// not change a line drawn or measured afterwards.
+TEST(DrawTextLine, WrappedTextBeforeLeavesNoTrace) {
+    const std::string line = "12:34 gone before the wrap, the same after it";
+    const int width = textLineWidth(line);
+    Surface first = makeSurface(240, 12);
+    drawTextLine(first, line, kInk, LineAlign::Right);
+    Surface narrow = makeSurface(30, 80);
+    drawWrappedText(narrow, "words wrapped into a narrow column", kInk);
+    ASSERT_GT(wrappedTextHeight("words wrapped into a narrow column", 30), lineHeight());
+    EXPECT_EQ(textLineWidth(line), width);
+    Surface again = makeSurface(240, 12);
+    drawTextLine(again, line, kInk, LineAlign::Right);
+    EXPECT_TRUE(first == again);
+}
+
 TEST(WrappedText, BreaksBetweenWordsAndAtLineEnds) {
     const int line = lineHeight();
     ASSERT_GE(line, 11);
