@@ -2,13 +2,15 @@
 // bins of its 80 bands at 44.1 kHz, after one played buffer (3298 stereo frames) was pushed.
 // One case per CPU level; a level this processor lacks is skipped. Manual time: only
 // transformBins is timed (it loads the pushed history into the work array, then the stages).
+// On a machine shared with other work, compare the "min" of several repetitions:
+//   tunpak-bench-spectrum --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include "decoder/synthesis/CpuPath.h"
 #include "playback/SpectrumAnalyzer.h"
 #include "playback/SpectrumBands.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -19,6 +21,10 @@ namespace {
 constexpr int kLength = 8192;       // the player's analyser
 constexpr int kBufferFrames = 3298; // one wave buffer of stereo frames
 constexpr std::uint32_t kRate = 44100;
+
+double fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
 
 void spectrumTransform(benchmark::State& state, CpuLevel level, bool pruned) {
     SpectrumAnalyzer analyzer;
@@ -60,15 +66,19 @@ void spectrumTransform(benchmark::State& state, CpuLevel level, bool pruned) {
 
 BENCHMARK_CAPTURE(spectrumTransform, player_bins_portable, CpuLevel::Baseline, true)
     ->UseManualTime()
+    ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(spectrumTransform, player_bins_avx2, CpuLevel::Avx2, true)
     ->UseManualTime()
+    ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(spectrumTransform, every_bin_portable, CpuLevel::Baseline, false)
     ->UseManualTime()
+    ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(spectrumTransform, every_bin_avx2, CpuLevel::Avx2, false)
     ->UseManualTime()
+    ->ComputeStatistics("min", fastest)
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -117,14 +117,26 @@ void SpectrumAnalyzer::pushHistory(const double* samples, int count) {
 }
 
 void SpectrumAnalyzer::loadWork() {
-    // work[bitReverse[i]] = history[i], written in order: bit reversal is its own inverse, and
-    // scattered reads are much cheaper than scattered writes.
+    // work[k] = history[bitReverse[k]], by groups of the eight k that differ only in their top
+    // three bits: their sources differ only in the low three bits, one cache line of the
+    // history. Taking k in order would read each line eight times, far apart.
     const int n = transformLength;
     const int* reverse = bitReverse.get();
     const double* from = history.get();
     Complex* to = work.get();
-    for (int k = 0; k < n; ++k) {
-        to[k] = {from[reverse[k]], 0.0};
+    if (n < 8) {
+        for (int k = 0; k < n; ++k) {
+            to[k] = {from[reverse[k]], 0.0};
+        }
+        return;
+    }
+    static constexpr int kReversed3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int stride = n / 8;
+    for (int k = 0; k < stride; ++k) {
+        const double* line = from + reverse[k];
+        for (int top = 0; top < 8; ++top) {
+            to[k + top * stride] = {line[kReversed3[top]], 0.0};
+        }
     }
 }
 

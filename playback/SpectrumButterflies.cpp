@@ -90,30 +90,55 @@ TUNPAK_AVX2_ONLY void firstStageAvx2(Complex* work, int length, const Complex* t
     }
 }
 
+TUNPAK_AVX2_ONLY inline void butterflies2At(Complex* upper, Complex* lower, const Complex* w) {
+    __m256d u = _mm256_loadu_pd(&upper->re);
+    __m256d l = _mm256_loadu_pd(&lower->re);
+    butterflies2(u, l, _mm256_loadu_pd(&w->re));
+    _mm256_storeu_pd(&upper->re, u);
+    _mm256_storeu_pd(&lower->re, l);
+}
+
 TUNPAK_AVX2_ONLY void stagePassAvx2(Complex* work, int length, int half, const Complex* twiddles,
                                     const int* positions, int count) {
-    if (positions == nullptr && half == 1) {
-        firstStageAvx2(work, length, twiddles);
+    const int span = 2 * half;
+    if (positions == nullptr) {
+        if (half == 1) {
+            firstStageAvx2(work, length, twiddles);
+            return;
+        }
+        // half >= 2 and even: two neighbouring positions per register.
+        for (int block = 0; block < length; block += span) {
+            Complex* upperRow = work + block;
+            Complex* lowerRow = upperRow + half;
+            for (int j = 0; j < half; j += 2) {
+                butterflies2At(upperRow + j, lowerRow + j, twiddles + j);
+            }
+        }
         return;
     }
-    const int span = 2 * half;
+    // Every block has the same positions: sorted once into neighbouring pairs, which share a
+    // register, and the rest, one butterfly each.
+    int pairs[SpectrumAnalyzer::kMaxWantedBins];
+    int singles[SpectrumAnalyzer::kMaxWantedBins];
+    int pairCount = 0;
+    int singleCount = 0;
+    for (int k = 0; k < count; ++k) {
+        if (k + 1 < count && positions[k + 1] == positions[k] + 1) {
+            pairs[pairCount++] = positions[k++];
+        } else {
+            singles[singleCount++] = positions[k];
+        }
+    }
     for (int block = 0; block < length; block += span) {
         Complex* upperRow = work + block;
         Complex* lowerRow = upperRow + half;
-        if (positions == nullptr) {
-            // half >= 2 and even: two neighbouring positions per register.
-            for (int j = 0; j < half; j += 2) {
-                __m256d upper = _mm256_loadu_pd(&upperRow[j].re);
-                __m256d lower = _mm256_loadu_pd(&lowerRow[j].re);
-                butterflies2(upper, lower, _mm256_loadu_pd(&twiddles[j].re));
-                _mm256_storeu_pd(&upperRow[j].re, upper);
-                _mm256_storeu_pd(&lowerRow[j].re, lower);
-            }
-        } else {
-            for (int k = 0; k < count; ++k) {
-                const int j = positions[k];
-                butterfly1(upperRow + j, lowerRow + j, twiddles + j);
-            }
+        for (int k = 0; k < pairCount; ++k) {
+            const int j = pairs[k];
+            butterflies2At(upperRow + j, lowerRow + j, twiddles + j);
+        }
+        for (int k = 0; k < singleCount; ++k) {
+            const int j = singles[k];
+            butterfly1(upperRow + j, lowerRow + j, twiddles + j);
         }
     }
 }
