@@ -20,7 +20,8 @@ class SpectrumAnalyzer {
         double im = 0;
     };
     // One stage's butterflies over `work` (`length` entries): in every block of 2 x half, those
-    // at the `count` listed positions j < half, or at every j when `positions` is null.
+    // at the `count` (<= kMaxWantedBins) ascending positions j < half, or at every j when
+    // `positions` is null.
     using StagePass = void (*)(Complex* work, int length, int half, const Complex* twiddles,
                                const int* positions, int count);
 
