@@ -1,5 +1,7 @@
 #include "playback/SpectrumAnalyzer.h"
 
+#include "playback/SpectrumButterflies.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -44,6 +46,16 @@ bool SpectrumAnalyzer::create(int length) {
     wantedCount = -1;
     stagePositions = std::make_unique<int[]>(static_cast<std::size_t>(stageCount) * kMaxWantedBins);
     stagePositionCount = std::make_unique<int[]>(static_cast<std::size_t>(stageCount));
+    stagePass = stagePassFor(cpuLevelAtStart);
+    return true;
+}
+
+bool SpectrumAnalyzer::useCpuLevel(CpuLevel level) {
+    const int wanted = static_cast<int>(level);
+    if (wanted < 0 || wanted > static_cast<int>(detectCpuLevel())) {
+        return false;
+    }
+    stagePass = stagePassFor(level);
     return true;
 }
 
@@ -57,6 +69,7 @@ void SpectrumAnalyzer::destroy() {
     wantedCount = -1;
     stagePositions.reset();
     stagePositionCount.reset();
+    stagePass = nullptr;
     transformLength = 0;
     stageCount = 0;
     scale = 0;
@@ -104,50 +117,32 @@ void SpectrumAnalyzer::pushHistory(const double* samples, int count) {
 }
 
 void SpectrumAnalyzer::loadWork() {
-    // work[bitReverse[i]] = history[i], written in order: bit reversal is its own inverse, and
-    // scattered reads are much cheaper than scattered writes.
+    // work[k] = history[bitReverse[k]], by groups of the eight k that differ only in their top
+    // three bits: their sources differ only in the low three bits, one cache line of the
+    // history. Taking k in order would read each line eight times, far apart.
     const int n = transformLength;
     const int* reverse = bitReverse.get();
     const double* from = history.get();
     Complex* to = work.get();
-    for (int k = 0; k < n; ++k) {
-        to[k] = {from[reverse[k]], 0.0};
+    if (n < 8) {
+        for (int k = 0; k < n; ++k) {
+            to[k] = {from[reverse[k]], 0.0};
+        }
+        return;
     }
-}
-
-namespace {
-
-void butterfly(SpectrumAnalyzer::Complex& upper, SpectrumAnalyzer::Complex& lower,
-               const SpectrumAnalyzer::Complex& w) {
-    const SpectrumAnalyzer::Complex t = {w.re * lower.re - w.im * lower.im,
-                                         lower.im * w.re + w.im * lower.re};
-    lower = {upper.re - t.re, upper.im - t.im};
-    upper = {upper.re + t.re, upper.im + t.im};
-}
-
-} // namespace
-
-void SpectrumAnalyzer::runStage(int stage, const int* positions, int count) {
-    const int n = transformLength;
-    const int half = 1 << (stage - 1);
-    const int span = 2 * half;
-    const Complex* w = stageTwiddles(stage);
-    // Block by block, so that each pass walks the work array once in order (the butterflies of a
-    // stage are independent: the order does not change a single result).
-    for (int block = 0; block < n; block += span) {
-        Complex* upperRow = &work[block];
-        Complex* lowerRow = upperRow + half;
-        if (positions == nullptr) {
-            for (int j = 0; j < half; ++j) {
-                butterfly(upperRow[j], lowerRow[j], w[j]);
-            }
-        } else {
-            for (int k = 0; k < count; ++k) {
-                const int j = positions[k];
-                butterfly(upperRow[j], lowerRow[j], w[j]);
-            }
+    static constexpr int kReversed3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int stride = n / 8;
+    for (int k = 0; k < stride; ++k) {
+        const double* line = from + reverse[k];
+        for (int top = 0; top < 8; ++top) {
+            to[k + top * stride] = {line[kReversed3[top]], 0.0};
         }
     }
+}
+
+void SpectrumAnalyzer::runStage(int stage, const int* positions, int count) {
+    stagePass(work.get(), transformLength, 1 << (stage - 1), stageTwiddles(stage), positions,
+              count);
 }
 
 void SpectrumAnalyzer::transform() {

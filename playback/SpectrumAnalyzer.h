@@ -4,6 +4,8 @@
 #include <memory>
 #include <span>
 
+enum class CpuLevel : int; // decoder/synthesis/CpuPath.h
+
 // Radix-2 FFT over a sliding history of the played samples (one channel, no window function).
 // Created once with 8192; at 44.1 kHz bin k is k x 5.38 Hz.
 //
@@ -17,11 +19,20 @@ class SpectrumAnalyzer {
         double re = 0;
         double im = 0;
     };
+    // One stage's butterflies over `work` (`length` entries): in every block of 2 x half, those
+    // at the `count` (<= kMaxWantedBins) ascending positions j < half, or at every j when
+    // `positions` is null.
+    using StagePass = void (*)(Complex* work, int length, int half, const Complex* twiddles,
+                               const int* positions, int count);
 
     // Allocates and fills the tables for a transform of `length` (a power of two >= 2).
     // False for any other length.
     bool create(int length);
     void destroy();
+    // Runs the butterflies with the variant for `level` instead of this processor's own, until
+    // the next create (for comparing variants; all give the same bits). False, and nothing
+    // changed, for a level this processor does not have.
+    bool useCpuLevel(CpuLevel level);
 
     // Pushes `count` samples into the history (the oldest drop out; from `count` >= N on only
     // the first N are kept) and loads the bit-reversed work array from it.
@@ -73,4 +84,5 @@ class SpectrumAnalyzer {
     // ascending, kMaxWantedBins from (s - 1) x kMaxWantedBins on; a count of -1 means all.
     std::unique_ptr<int[]> stagePositions;
     std::unique_ptr<int[]> stagePositionCount;
+    StagePass stagePass = nullptr; // set by create
 };

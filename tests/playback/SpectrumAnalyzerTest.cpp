@@ -1,7 +1,11 @@
 #include "playback/SpectrumAnalyzer.h"
 
+#include "decoder/synthesis/CpuPath.h"
+#include "playback/SpectrumBands.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -243,6 +247,131 @@ TEST(SpectrumAnalyzerPush, TransformsWhatFeedingWouldAndYieldsToClearWork) {
     for (int k = 0; k < 64; ++k) {
         EXPECT_EQ(pushed.magnitude(k), 0.0) << k;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The signals the variants are compared on: the player's own (16-bit sample averages), any
+// doubles, and ones whose transforms cancel to exact zeros, where only the zero's sign can differ.
+enum class Signal { Samples16, AnyDoubles, Cancelling, NegativeZeros };
+const char* const kSignalNames[] = {"16-bit samples", "any doubles", "cancelling", "-0 only"};
+
+std::vector<double> makeSignal(Signal kind, int n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<double> x(n);
+    for (int i = 0; i < n; ++i) {
+        switch (kind) {
+        case Signal::Samples16:
+            x[i] = static_cast<double>(static_cast<int>(random() % 65536) - 32768);
+            break;
+        case Signal::AnyDoubles:
+            x[i] = std::ldexp(static_cast<double>(random()) - 2147483648.0, -20 + i % 40);
+            break;
+        case Signal::Cancelling:
+            x[i] = (i % 4 == 3) ? -0.0 : (i % 2 == 0 ? 1.0 : -1.0);
+            break;
+        case Signal::NegativeZeros:
+            x[i] = -0.0;
+            break;
+        }
+    }
+    return x;
+}
+
+// Index of the first entry whose bits differ (so -0 against +0 counts), or -1.
+int firstDifferentBits(const SpectrumAnalyzer& a, const SpectrumAnalyzer& b) {
+    for (int k = 0; k < a.transformLength; ++k) {
+        if (std::bit_cast<std::uint64_t>(a.work[k].re) !=
+                std::bit_cast<std::uint64_t>(b.work[k].re) ||
+            std::bit_cast<std::uint64_t>(a.work[k].im) !=
+                std::bit_cast<std::uint64_t>(b.work[k].im)) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+// The bins the player's bands read at `rate` for a transform of `length`.
+std::vector<std::uint32_t> playerBins(std::uint32_t rate, int length) {
+    SpectrumBands bands;
+    initSpectrumBands(bands);
+    std::vector<std::uint32_t> bins;
+    for (const int frequency : bands.bandFrequency) {
+        const std::uint32_t bin = bandBin(frequency, rate, length);
+        if (bin < static_cast<std::uint32_t>(length)) {
+            bins.push_back(bin);
+        }
+    }
+    return bins;
+}
+
+// The AVX2 butterflies leave the work array bit for bit as the portable ones do: every entry,
+// not only the wanted bins (both skip the same butterflies), at every length from the smallest,
+// where the first stages are whole blocks, to the player's.
+TEST(SpectrumAnalyzerVariants, Avx2GivesThePortableBitsInEveryEntry) {
+    if (detectCpuLevel() < CpuLevel::Avx2) {
+        GTEST_SKIP() << "no AVX2 on this machine: only the portable butterflies can run";
+    }
+    struct Case {
+        int length;
+        bool pruned; // transformBins with `bins`, else the full transform
+        std::vector<std::uint32_t> bins;
+    };
+    const Case cases[] = {
+        {2, false, {}},
+        {4, false, {}},
+        {8, false, {}},
+        {16, false, {}},
+        {512, false, {}},
+        {8192, false, {}},
+        {2, true, {1}},
+        {4, true, {0, 3}},
+        {8, true, {6}},
+        {1024, true, {1, 2, 3, 500, 1023}},
+        {8192, true, playerBins(44100, 8192)},
+        {8192, true, playerBins(48000, 8192)},
+        {8192, true, playerBins(22050, 8192)}, // the upper bands mirrored above N / 2
+        {8192, true, {8191}},
+    };
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (const Case& c : cases) {
+        for (const Signal kind :
+             {Signal::Samples16, Signal::AnyDoubles, Signal::Cancelling, Signal::NegativeZeros}) {
+            SCOPED_TRACE("length " + std::to_string(c.length) + (c.pruned ? " pruned" : " full") +
+                         " signal " + std::to_string(static_cast<int>(kind)));
+            const std::vector<double> x = makeSignal(kind, c.length, seed);
+            SpectrumAnalyzer portable;
+            SpectrumAnalyzer avx2;
+            ASSERT_TRUE(portable.create(c.length));
+            ASSERT_TRUE(avx2.create(c.length));
+            ASSERT_TRUE(portable.useCpuLevel(CpuLevel::Baseline));
+            ASSERT_TRUE(avx2.useCpuLevel(CpuLevel::Avx2));
+            portable.feed(x.data(), c.length);
+            avx2.feed(x.data(), c.length);
+            if (c.pruned) {
+                ASSERT_TRUE(portable.transformBins(c.bins));
+                ASSERT_TRUE(avx2.transformBins(c.bins));
+            } else {
+                portable.transform();
+                avx2.transform();
+            }
+            const int k = firstDifferentBits(portable, avx2);
+            EXPECT_EQ(k, -1) << "entry " << k << ": " << portable.work[k].re << " "
+                             << portable.work[k].im << " against " << avx2.work[k].re << " "
+                             << avx2.work[k].im;
+        }
+    }
+}
+
+TEST(SpectrumAnalyzerVariants, RefusesALevelThisProcessorLacks) {
+    SpectrumAnalyzer a;
+    ASSERT_TRUE(a.create(64));
+    EXPECT_TRUE(a.useCpuLevel(CpuLevel::Baseline));
+    const auto beyond = static_cast<CpuLevel>(static_cast<int>(detectCpuLevel()) + 1);
+    EXPECT_FALSE(a.useCpuLevel(beyond));
 }
 
 } // namespace

@@ -1,0 +1,84 @@
+// The spectrum analyser's transform as the player runs it ten times a second: 8192 points, the
+// bins of its 80 bands at 44.1 kHz, after one played buffer (3298 stereo frames) was pushed.
+// One case per CPU level; a level this processor lacks is skipped. Manual time: only
+// transformBins is timed (it loads the pushed history into the work array, then the stages).
+// On a machine shared with other work, compare the "min" of several repetitions:
+//   tunpak-bench-spectrum --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+#include "decoder/synthesis/CpuPath.h"
+#include "playback/SpectrumAnalyzer.h"
+#include "playback/SpectrumBands.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kLength = 8192;       // the player's analyser
+constexpr int kBufferFrames = 3298; // one wave buffer of stereo frames
+constexpr std::uint32_t kRate = 44100;
+
+double fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+void spectrumTransform(benchmark::State& state, CpuLevel level, bool pruned) {
+    SpectrumAnalyzer analyzer;
+    analyzer.create(kLength);
+    if (!analyzer.useCpuLevel(level)) {
+        state.SkipWithError("this processor lacks the level");
+        return;
+    }
+    // The bins as the player's bands pick them.
+    SpectrumBands bands;
+    initSpectrumBands(bands);
+    std::vector<std::uint32_t> bins;
+    for (const int frequency : bands.bandFrequency) {
+        const std::uint32_t bin = bandBin(frequency, kRate, kLength);
+        if (bin < static_cast<std::uint32_t>(kLength)) {
+            bins.push_back(bin);
+        }
+    }
+    std::mt19937 random(1);
+    std::vector<double> buffer(kBufferFrames);
+    for (double& v : buffer) {
+        v = static_cast<double>(static_cast<int>(random() % 65536) - 32768);
+    }
+    for (auto _ : state) {
+        analyzer.push(buffer.data(), kBufferFrames);
+        const auto start = std::chrono::steady_clock::now();
+        if (pruned) {
+            analyzer.transformBins(bins);
+        } else {
+            analyzer.transform();
+        }
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(analyzer.work[bins[0]]);
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(spectrumTransform, player_bins_portable, CpuLevel::Baseline, true)
+    ->UseManualTime()
+    ->ComputeStatistics("min", fastest)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(spectrumTransform, player_bins_avx2, CpuLevel::Avx2, true)
+    ->UseManualTime()
+    ->ComputeStatistics("min", fastest)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(spectrumTransform, every_bin_portable, CpuLevel::Baseline, false)
+    ->UseManualTime()
+    ->ComputeStatistics("min", fastest)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(spectrumTransform, every_bin_avx2, CpuLevel::Avx2, false)
+    ->UseManualTime()
+    ->ComputeStatistics("min", fastest)
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

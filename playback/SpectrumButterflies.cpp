@@ -1,0 +1,154 @@
+#include "playback/SpectrumButterflies.h"
+
+#if TUNPAK_AVX2_VARIANTS
+#include <immintrin.h>
+#endif
+
+using Complex = SpectrumAnalyzer::Complex;
+
+namespace {
+
+inline void butterfly(Complex& upper, Complex& lower, const Complex& w) {
+    const Complex t = {w.re * lower.re - w.im * lower.im, lower.im * w.re + w.im * lower.re};
+    lower = {upper.re - t.re, upper.im - t.im};
+    upper = {upper.re + t.re, upper.im + t.im};
+}
+
+} // namespace
+
+void stagePassPortable(Complex* work, int length, int half, const Complex* twiddles,
+                       const int* positions, int count) {
+    const int span = 2 * half;
+    // Block by block, so that each pass walks the work array once in order (the butterflies of a
+    // stage are independent: the order does not change a single result).
+    for (int block = 0; block < length; block += span) {
+        Complex* upperRow = work + block;
+        Complex* lowerRow = upperRow + half;
+        if (positions == nullptr) {
+            for (int j = 0; j < half; ++j) {
+                butterfly(upperRow[j], lowerRow[j], twiddles[j]);
+            }
+        } else {
+            for (int k = 0; k < count; ++k) {
+                const int j = positions[k];
+                butterfly(upperRow[j], lowerRow[j], twiddles[j]);
+            }
+        }
+    }
+}
+
+#if TUNPAK_AVX2_VARIANTS
+
+namespace {
+
+// Only "avx2", never "fma": a fused multiply-add rounds once where the portable code rounds twice,
+// and the compiler may fuse a product and a sum on its own wherever the target allows it.
+#define TUNPAK_AVX2_ONLY __attribute__((target("avx2")))
+
+// Complex values as interleaved (re, im) doubles. With A = l x (w.re, w.re) and
+// B = (l.im, l.re) x (w.im, w.im), addsub gives (A.re - B.re, A.im + B.im): exactly the portable
+// t.re = w.re l.re - w.im l.im and t.im = l.im w.re + w.im l.re (a product is the same whichever
+// factor comes first, and the sums keep their order).
+
+// Two butterflies, at two neighbouring positions or in two blocks.
+TUNPAK_AVX2_ONLY inline void butterflies2(__m256d& upper, __m256d& lower, __m256d w) {
+    const __m256d a = _mm256_mul_pd(lower, _mm256_movedup_pd(w));
+    const __m256d b = _mm256_mul_pd(_mm256_permute_pd(lower, 0b0101), _mm256_permute_pd(w, 0b1111));
+    const __m256d t = _mm256_addsub_pd(a, b);
+    lower = _mm256_sub_pd(upper, t);
+    upper = _mm256_add_pd(upper, t);
+}
+
+TUNPAK_AVX2_ONLY inline void butterfly1(Complex* upper, Complex* lower, const Complex* w) {
+    const __m128d l = _mm_loadu_pd(&lower->re);
+    const __m128d wv = _mm_loadu_pd(&w->re);
+    const __m128d a = _mm_mul_pd(l, _mm_movedup_pd(wv));
+    const __m128d b = _mm_mul_pd(_mm_shuffle_pd(l, l, 0b01), _mm_unpackhi_pd(wv, wv));
+    const __m128d t = _mm_addsub_pd(a, b);
+    const __m128d u = _mm_loadu_pd(&upper->re);
+    _mm_storeu_pd(&lower->re, _mm_sub_pd(u, t));
+    _mm_storeu_pd(&upper->re, _mm_add_pd(u, t));
+}
+
+// Half span 1: a block is one (upper, lower) pair, so two blocks fill a register pair once their
+// halves are regrouped.
+TUNPAK_AVX2_ONLY void firstStageAvx2(Complex* work, int length, const Complex* twiddles) {
+    if (length < 4) {
+        butterfly1(work, work + 1, twiddles);
+        return;
+    }
+    const __m256d w = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(twiddles));
+    for (int block = 0; block < length; block += 4) {
+        double* at = &work[block].re;
+        const __m256d first = _mm256_loadu_pd(at);      // upper 0, lower 0
+        const __m256d second = _mm256_loadu_pd(at + 4); // upper 1, lower 1
+        __m256d upper = _mm256_permute2f128_pd(first, second, 0x20);
+        __m256d lower = _mm256_permute2f128_pd(first, second, 0x31);
+        butterflies2(upper, lower, w);
+        _mm256_storeu_pd(at, _mm256_permute2f128_pd(upper, lower, 0x20));
+        _mm256_storeu_pd(at + 4, _mm256_permute2f128_pd(upper, lower, 0x31));
+    }
+}
+
+TUNPAK_AVX2_ONLY inline void butterflies2At(Complex* upper, Complex* lower, const Complex* w) {
+    __m256d u = _mm256_loadu_pd(&upper->re);
+    __m256d l = _mm256_loadu_pd(&lower->re);
+    butterflies2(u, l, _mm256_loadu_pd(&w->re));
+    _mm256_storeu_pd(&upper->re, u);
+    _mm256_storeu_pd(&lower->re, l);
+}
+
+TUNPAK_AVX2_ONLY void stagePassAvx2(Complex* work, int length, int half, const Complex* twiddles,
+                                    const int* positions, int count) {
+    const int span = 2 * half;
+    if (positions == nullptr) {
+        if (half == 1) {
+            firstStageAvx2(work, length, twiddles);
+            return;
+        }
+        // half >= 2 and even: two neighbouring positions per register.
+        for (int block = 0; block < length; block += span) {
+            Complex* upperRow = work + block;
+            Complex* lowerRow = upperRow + half;
+            for (int j = 0; j < half; j += 2) {
+                butterflies2At(upperRow + j, lowerRow + j, twiddles + j);
+            }
+        }
+        return;
+    }
+    // Every block has the same positions: sorted once into neighbouring pairs, which share a
+    // register, and the rest, one butterfly each.
+    int pairs[SpectrumAnalyzer::kMaxWantedBins];
+    int singles[SpectrumAnalyzer::kMaxWantedBins];
+    int pairCount = 0;
+    int singleCount = 0;
+    for (int k = 0; k < count; ++k) {
+        if (k + 1 < count && positions[k + 1] == positions[k] + 1) {
+            pairs[pairCount++] = positions[k++];
+        } else {
+            singles[singleCount++] = positions[k];
+        }
+    }
+    for (int block = 0; block < length; block += span) {
+        Complex* upperRow = work + block;
+        Complex* lowerRow = upperRow + half;
+        for (int k = 0; k < pairCount; ++k) {
+            const int j = pairs[k];
+            butterflies2At(upperRow + j, lowerRow + j, twiddles + j);
+        }
+        for (int k = 0; k < singleCount; ++k) {
+            const int j = singles[k];
+            butterfly1(upperRow + j, lowerRow + j, twiddles + j);
+        }
+    }
+}
+
+} // namespace
+
+#endif
+
+SpectrumAnalyzer::StagePass stagePassFor(CpuLevel level) {
+    static constexpr SpectrumAnalyzer::StagePass byLevel[cpuLevelCount] =
+        TUNPAK_BY_CPU_LEVEL(&stagePassPortable, &stagePassAvx2);
+    return byLevel[static_cast<int>(level)];
+}
