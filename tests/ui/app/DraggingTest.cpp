@@ -232,9 +232,19 @@ TEST_F(DragTest, TheTimerPaintsItsChangesIntoTheShownWindowAtOnce) {
         runPending();
     }
     ASSERT_TRUE(gdk_window_is_viewable(shown));
+    // Other tests' windows come and go on the same X server, centred or at its top left: this
+    // one goes to the bottom right corner and on top before each read, so that what is read is
+    // its own pixels.
+    GdkWindow* root = gdk_screen_get_root_window(gdk_window_get_screen(shown));
+    gtk_window_move(GTK_WINDOW(gtk_widget_get_toplevel(window->canvasWidget())),
+                    gdk_window_get_width(root) - kWindowWidth,
+                    gdk_window_get_height(root) - kWindowHeight);
+    gdk_display_sync(gdk_window_get_display(shown));
     runPending();
     // What the X server shows, as the window's pixels.
     const auto screen = [shown] {
+        gdk_window_raise(gdk_window_get_toplevel(shown));
+        gdk_display_sync(gdk_window_get_display(shown));
         GdkPixbuf* read = gdk_pixbuf_get_from_window(shown, 0, 0, kWindowWidth, kWindowHeight);
         std::vector<Pixel> pixels;
         if (read == nullptr) {
