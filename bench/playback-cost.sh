@@ -2,7 +2,7 @@
 # What playing costs: the wrapped player playing a 60 s, 44.1 kHz stereo, 128 kbit/s track with
 # its window shown (Xvfb), into a real-time PulseAudio null sink behind ALSA's pulse device,
 # against `mpg123 -o alsa` playing the same file through the same ALSA set-up in the same run.
-# Each program plays the track three times, in turn, so that a passing load on the machine shows
+# Each program plays the track three times (ROUNDS=N for more), in turn, so that a passing load on the machine shows
 # as a difference between a program's rounds rather than as a difference between the programs.
 # Prints CPU share of one core (from 5 s to 55 s of playing) and peak resident memory per round,
 # each program's median with its range and the ratio of the medians, then the time from start to
@@ -66,8 +66,11 @@ measure() {
 }
 
 if ! $start_only; then
-    echo "60 s track, 44.1 kHz stereo 128 kbit/s; CPU sampled over 50 s of playing, three rounds each"
-    for round in 1 2 3; do
+    # This machine's cost of a wake-up swings by several times between minutes (a virtual
+    # machine's interrupt handling), so more rounds give a steadier median: ROUNDS=N.
+    rounds=${ROUNDS:-3}
+    echo "60 s track, 44.1 kHz stereo 128 kbit/s; CPU sampled over 50 s of playing, $rounds rounds each"
+    for round in $(seq 1 "$rounds"); do
         measure tunpak-player "$SESSION_DIR/bench-player"
         measure mpg123 mpg123 -q -o alsa "$track"
     done
