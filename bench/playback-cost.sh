@@ -2,13 +2,14 @@
 # What playing costs: the wrapped player playing a 60 s, 44.1 kHz stereo, 128 kbit/s track with
 # its window shown (Xvfb), into a real-time PulseAudio null sink behind ALSA's pulse device,
 # against `mpg123 -o alsa` playing the same file through the same ALSA set-up in the same run.
-# Each program plays the track three times (ROUNDS=N for more), in turn, so that a passing load on the machine shows
-# as a difference between a program's rounds rather than as a difference between the programs.
+# Each program plays the track three times (ROUNDS=N for more), in turn, so that a passing load
+# on the machine shows as a difference between a program's rounds rather than as a difference
+# between the programs.
 # Prints CPU share of one core (from 5 s to 55 s of playing) and peak resident memory per round,
 # each program's median with its range and the ratio of the medians, then the time from start to
 # the first PCM bytes written to a device that takes them at once (and, for the player, to its
 # window shown).
-# usage: bench/playback-cost.sh [BUILD_DIR] [--start-only]     (default: build)
+# usage: [ROUNDS=N] bench/playback-cost.sh [BUILD_DIR] [--start-only]     (default: build)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 start_only=false
