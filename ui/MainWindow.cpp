@@ -380,7 +380,8 @@ void MainWindow::paintTickChanges() {
     // window, and (without a window manager) a property read that waits for the server each
     // time; ten times a second that was half of what the player costs while it plays. An X
     // window holds no frame of its own to keep in step, and exposures still go through GTK's
-    // draw. Elsewhere (Wayland, a window not shown) GTK repaints the region as usual.
+    // draw. Elsewhere (Wayland, a window not shown, a visual other than 24-bit true colour)
+    // GTK repaints the region as usual.
     const std::span<const skin_layout::Rect> rects(tickRects.data(), std::size_t(count));
     GdkWindow* target = gtk_widget_get_window(canvas);
     if (skin.prepared && x11Painter.canPaint(target)) {
