@@ -341,7 +341,7 @@ TEST(SpectrumAnalyzerVariants, Avx2GivesThePortableBitsInEveryEntry) {
         for (const Signal kind :
              {Signal::Samples16, Signal::AnyDoubles, Signal::Cancelling, Signal::NegativeZeros}) {
             SCOPED_TRACE("length " + std::to_string(c.length) + (c.pruned ? " pruned" : " full") +
-                         " signal " + std::to_string(static_cast<int>(kind)));
+                         " signal " + kSignalNames[static_cast<int>(kind)]);
             const std::vector<double> x = makeSignal(kind, c.length, seed);
             SpectrumAnalyzer portable;
             SpectrumAnalyzer avx2;
