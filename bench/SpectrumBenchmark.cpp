@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,13 +37,7 @@ void spectrumTransform(benchmark::State& state, CpuLevel level, bool pruned) {
     // The bins as the player's bands pick them.
     SpectrumBands bands;
     initSpectrumBands(bands);
-    std::vector<std::uint32_t> bins;
-    for (const int frequency : bands.bandFrequency) {
-        const std::uint32_t bin = bandBin(frequency, kRate, kLength);
-        if (bin < static_cast<std::uint32_t>(kLength)) {
-            bins.push_back(bin);
-        }
-    }
+    const BandBins bins = bandBins(bands, kRate, kLength);
     std::mt19937 random(1);
     std::vector<double> buffer(kBufferFrames);
     for (double& v : buffer) {
@@ -52,33 +47,39 @@ void spectrumTransform(benchmark::State& state, CpuLevel level, bool pruned) {
         analyzer.push(buffer.data(), kBufferFrames);
         const auto start = std::chrono::steady_clock::now();
         if (pruned) {
-            analyzer.transformBins(bins);
+            analyzer.transformBins(bins.span());
         } else {
             analyzer.transform();
         }
         const auto end = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(analyzer.work[bins[0]]);
+        benchmark::DoNotOptimize(analyzer.work[bins.bins[0]]);
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(spectrumTransform, player_bins_portable, CpuLevel::Baseline, true)
-    ->UseManualTime()
-    ->ComputeStatistics("min", fastest)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(spectrumTransform, player_bins_avx2, CpuLevel::Avx2, true)
-    ->UseManualTime()
-    ->ComputeStatistics("min", fastest)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(spectrumTransform, every_bin_portable, CpuLevel::Baseline, false)
-    ->UseManualTime()
-    ->ComputeStatistics("min", fastest)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(spectrumTransform, every_bin_avx2, CpuLevel::Avx2, false)
-    ->UseManualTime()
-    ->ComputeStatistics("min", fastest)
-    ->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();
+// The player's bins and every bin, on each CPU path.
+int main(int argc, char** argv) {
+    const struct {
+        const char* name;
+        CpuLevel level;
+        bool pruned;
+    } cases[] = {
+        {"player_bins_portable", CpuLevel::Baseline, true},
+        {"player_bins_avx2", CpuLevel::Avx2, true},
+        {"every_bin_portable", CpuLevel::Baseline, false},
+        {"every_bin_avx2", CpuLevel::Avx2, false},
+    };
+    for (const auto& c : cases) {
+        benchmark::RegisterBenchmark(("spectrumTransform/" + std::string(c.name)).c_str(),
+                                     spectrumTransform, c.level, c.pruned)
+            ->UseManualTime()
+            ->ComputeStatistics("min", fastest)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -72,6 +72,17 @@ void applyBandMagnitudes(SpectrumBands& bands, const SpectrumAnalyzer& analyzer,
     }
 }
 
+BandBins bandBins(const SpectrumBands& bands, std::uint32_t sampleRate, int transformLength) {
+    BandBins result;
+    for (const int frequency : bands.bandFrequency) {
+        const std::uint32_t bin = bandBin(frequency, sampleRate, transformLength);
+        if (bin < static_cast<std::uint32_t>(transformLength)) {
+            result.bins[result.count++] = bin;
+        }
+    }
+    return result;
+}
+
 void updateBandLevels(SpectrumBands& bands, Player& player) {
     if (player.state() != PlayerState::Playing) {
         bands.bandLevel.fill(0);
@@ -81,18 +92,9 @@ void updateBandLevels(SpectrumBands& bands, Player& player) {
         return;
     }
     // Only the bands' bins are read: the transform skips what none of them depends on.
-    std::array<std::uint32_t, SpectrumBands::kBandCount> bins{};
-    std::size_t binCount = 0;
     const auto sampleRate = static_cast<std::uint32_t>(player.format().sampleRate);
-    const int transformLength = player.analyzer().transformLength;
-    for (const int frequency : bands.bandFrequency) {
-        const std::uint32_t bin = bandBin(frequency, sampleRate, transformLength);
-        if (bin < static_cast<std::uint32_t>(transformLength)) {
-            bins[binCount++] = bin;
-        }
-    }
-    applyBandMagnitudes(bands, player.transformPlayedAudio(std::span(bins.data(), binCount)),
-                        sampleRate);
+    const BandBins bins = bandBins(bands, sampleRate, player.analyzer().transformLength);
+    applyBandMagnitudes(bands, player.transformPlayedAudio(bins.span()), sampleRate);
 }
 
 void updatePeakLevels(SpectrumBands& bands) {

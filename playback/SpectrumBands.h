@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 class Player;
 class SpectrumAnalyzer;
@@ -24,6 +26,15 @@ void initSpectrumBands(SpectrumBands& bands);
 
 // The transform bin a band reads: (frequency x 8192) / sampleRate. 7 for 40 Hz at 44100 Hz.
 std::uint32_t bandBin(int frequency, std::uint32_t sampleRate, int transformLength);
+
+// The bins the bands read for a transform of `transformLength` at `sampleRate`, in band order,
+// leaving out any at or past the transform's end.
+struct BandBins {
+    std::array<std::uint32_t, SpectrumBands::kBandCount> bins{};
+    std::size_t count = 0;
+    std::span<const std::uint32_t> span() const { return {bins.data(), count}; }
+};
+BandBins bandBins(const SpectrumBands& bands, std::uint32_t sampleRate, int transformLength);
 
 // Bar height of a magnitude: trunc(14 log10(m) - 20) clamped to 0..63; 0 for m = 0.
 int levelFromMagnitude(double magnitude);

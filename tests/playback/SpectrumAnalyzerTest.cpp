@@ -297,14 +297,8 @@ int firstDifferentBits(const SpectrumAnalyzer& a, const SpectrumAnalyzer& b) {
 std::vector<std::uint32_t> playerBins(std::uint32_t rate, int length) {
     SpectrumBands bands;
     initSpectrumBands(bands);
-    std::vector<std::uint32_t> bins;
-    for (const int frequency : bands.bandFrequency) {
-        const std::uint32_t bin = bandBin(frequency, rate, length);
-        if (bin < static_cast<std::uint32_t>(length)) {
-            bins.push_back(bin);
-        }
-    }
-    return bins;
+    const BandBins bins = bandBins(bands, rate, length);
+    return {bins.span().begin(), bins.span().end()};
 }
 
 // The AVX2 butterflies leave the work array bit for bit as the portable ones do: every entry,
