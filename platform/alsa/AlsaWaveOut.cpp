@@ -30,6 +30,10 @@ constexpr int kStartPollMs = 5;
 constexpr int kIdlePollsBeforeStart = 4;
 // Longest sleep while waiting for the oldest buffer to be played (whatever ALSA reports).
 constexpr int kLongestWaitMs = static_cast<int>(kLatencyMicroseconds / 1000 / kPeriods + 50);
+// How much longer than its own length a delay may stand still before it counts as stale. A
+// device whose pointer moves a period at a time holds its delay for up to a period.
+constexpr auto kStaleDelayGrace =
+    std::chrono::microseconds(kLatencyMicroseconds / kPeriods) + std::chrono::milliseconds(50);
 
 snd_pcm_t* asPcm(void* pcm) {
     return static_cast<snd_pcm_t*>(pcm);
@@ -177,6 +181,7 @@ WaveStatus AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveCl
     pausedInDevice = false;
     failure = 0;
     idlePolls = 0;
+    forgetDelay();
     command = Command::None;
     underruns.store(0);
     ++session;
@@ -334,6 +339,7 @@ void AlsaWaveOut::runCommand(Command current) {
             break;
         }
         paused = true;
+        forgetDelay();
         completePlayed();
         if (snd_pcm_state(handle) == SND_PCM_STATE_RUNNING && canPause &&
             snd_pcm_pause(handle, 1) == 0) {
@@ -353,6 +359,7 @@ void AlsaWaveOut::runCommand(Command current) {
         }
         pausedInDevice = false;
         idlePolls = 0;
+        forgetDelay();
         break;
     case Command::Reset:
         snd_pcm_drop(handle);
@@ -362,6 +369,7 @@ void AlsaWaveOut::runCommand(Command current) {
         preparedAt = 0;
         writeOffset = 0;
         idlePolls = 0;
+        forgetDelay();
         // Every buffer goes back, oldest first, before the writer runs again: none of them may
         // reach the freshly prepared PCM.
         for (std::uint32_t i = head; i != tail; ++i) {
@@ -543,7 +551,21 @@ std::int64_t AlsaWaveOut::playedFrames() {
     if (snd_pcm_delay(handle, &delay) < 0) {
         return framesWritten;
     }
-    return std::max(preparedAt, framesWritten - std::max<snd_pcm_sframes_t>(delay, 0));
+    delay = currentDelay(std::max<snd_pcm_sframes_t>(delay, 0));
+    return std::max(preparedAt, framesWritten - delay);
+}
+
+long AlsaWaveOut::currentDelay(long reported) {
+    const auto now = std::chrono::steady_clock::now();
+    if (writeCursor != tail || reported != watchedDelay) {
+        // Still writing (the delay moves with every write), or it moved: it is live.
+        watchedDelay = writeCursor == tail ? reported : -1;
+        delayUnchangedSince = now;
+        return reported;
+    }
+    const auto lasts = std::chrono::microseconds(
+        std::int64_t{reported} * 1000000 / static_cast<std::int64_t>(format.samplesPerSecond));
+    return now - delayUnchangedSince > lasts + kStaleDelayGrace ? 0 : reported;
 }
 
 bool AlsaWaveOut::recover(long error) {
@@ -554,6 +576,7 @@ bool AlsaWaveOut::recover(long error) {
         // Underruns and suspends are recovered in place; the stream goes on with the next
         // write. Whatever was written before has been played (or is lost with the underrun).
         preparedAt = framesWritten;
+        forgetDelay();
         const int recovered = snd_pcm_recover(asPcm(pcm), static_cast<int>(error), 1);
         if (recovered == 0) {
             return true;

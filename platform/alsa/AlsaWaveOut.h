@@ -4,6 +4,7 @@
 #include "playback/WaveOut.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -82,6 +83,13 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
     void wakeWriter();
     bool completePlayed();
     std::int64_t playedFrames();
+    // The delay ALSA reports, or 0 once it has stood still for longer than it lasts while
+    // nothing is left to write: a sound server that has run out of data (PipeWire's PulseAudio
+    // service through ALSA's pulse plugin, for one) may go on reporting the latency it had, and
+    // the last buffers would then never count as played.
+    long currentDelay(long reported);
+    // Forgets the watched delay: the stream starts, pauses, resumes or is written to again.
+    void forgetDelay() { watchedDelay = -1; }
     // Recovers from an underrun or a suspend; any other error, or a recovery that fails, fails
     // the stream. False when the stream has failed.
     bool recover(long error);
@@ -119,6 +127,9 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
     long failure = 0;            // the error that failed the stream; 0 while it plays
     bool pausedInDevice = false; // snd_pcm_pause holds the stream (else it was dropped)
     int idlePolls = 0;
+    // The delay last reported while waiting for the end, and since when it has not moved.
+    long watchedDelay = -1;
+    std::chrono::steady_clock::time_point delayUnchangedSince;
 
     // Set while open.
     void* pcm = nullptr; // snd_pcm_t
