@@ -11,7 +11,7 @@ run_pkgs=(lame alsa-utils libasound2-plugins xvfb xdotool x11-utils pulseaudio i
 # dbus: the single-instance and MPRIS tests run a private bus. desktop-file-utils, dpkg-dev: the install and package checks.
 test_pkgs=(lame mpg123 twolame alsa-utils libasound2-plugins xvfb xdotool x11-utils
            clang clang-format libclang-rt-14-dev pulseaudio pulseaudio-utils imagemagick python3
-           dbus desktop-file-utils dpkg-dev)
+           dbus desktop-file-utils dpkg-dev pipewire wireplumber pipewire-pulse)
 
 case "$kind" in
 build) want=("${build_pkgs[@]}") ;;

@@ -13,6 +13,13 @@
 #                             socket); a monitor recording ends with it
 #   stop_session              ends what these started
 # Everything lives in one temporary folder: $SESSION_DIR.
+#
+# The sound server is PulseAudio unless TUNPAK_SOUND_SERVER=pipewire: then PipeWire with
+# WirePlumber and its PulseAudio service (so that pactl and parec work alike), on a private D-Bus.
+# ALSA reaches it through ALSA's PulseAudio plugin unless TUNPAK_ALSA_ROUTE=pipewire: then through
+# PipeWire's own ALSA plugin (scripts/pipewire-alsa-plugin.sh), named in the private configuration.
+TUNPAK_SOUND_SERVER=${TUNPAK_SOUND_SERVER:-pulseaudio}
+TUNPAK_ALSA_ROUTE=${TUNPAK_ALSA_ROUTE:-pulse}
 
 SESSION_DIR=$(mktemp -d /tmp/tunpak-session.XXXXXX)
 chmod 700 "$SESSION_DIR"
@@ -41,30 +48,40 @@ start_display() {
     return 1
 }
 
+# The private ALSA configuration: its default PCM is the sound server's (through the route
+# chosen), or, given a file, the same with everything written to it recorded on the way.
+_write_alsa_config() { # [FILE]
+    local plugin=pulse types=
+    if [ "$TUNPAK_ALSA_ROUTE" = pipewire ]; then
+        local dir
+        dir=$("$(dirname "${BASH_SOURCE[0]}")/pipewire-alsa-plugin.sh") || return 1
+        plugin=pipewire
+        types="pcm_type.pipewire { lib \"$dir/libasound_module_pcm_pipewire.so\" }
+ctl_type.pipewire { lib \"$dir/libasound_module_ctl_pipewire.so\" }"
+    fi
+    {
+        echo "$types"
+        if [ -n "${1:-}" ]; then
+            echo "pcm.!default { type file slave { pcm { type $plugin } } file \"|cat >>$1\" format \"raw\" }"
+        else
+            echo "pcm.!default { type $plugin }"
+        fi
+        echo "ctl.!default { type $plugin }"
+    } >"$SESSION_DIR/asound.conf"
+    export ALSA_CONFIG_PATH="$SESSION_DIR/asound.conf"
+}
+
 # $1: file that receives the raw 16-bit PCM the player writes to ALSA's default device. Appended
 # through a pipe, so a device closed and opened again (Stop, then Play) adds to the recording.
 start_recording_audio() {
-    local out=$1
     start_sound_server
-    cat >"$SESSION_DIR/asound.conf" <<CONF
-pcm.!default {
-  type file
-  slave { pcm { type pulse } }
-  file "|cat >>$out"
-  format "raw"
-}
-ctl.!default { type pulse }
-CONF
-    export ALSA_CONFIG_PATH="$SESSION_DIR/asound.conf"
+    _write_alsa_config "$1"
 }
 
 # A real-time sink without recording (for measuring what playing costs).
 start_null_audio() {
-    start_recording_audio /dev/null
-    cat >"$SESSION_DIR/asound.conf" <<CONF
-pcm.!default { type pulse }
-ctl.!default { type pulse }
-CONF
+    start_sound_server
+    _write_alsa_config
 }
 
 # $1: file that receives the raw PCM written to ALSA's default device, with no pacing at all: the
@@ -83,27 +100,89 @@ CONF
     export ALSA_CONFIG_PATH="$SESSION_DIR/asound-instant.conf"
 }
 
-_pulse_pid=
+# The processes of the running sound server (PulseAudio's one, or PipeWire's three).
+_server_pids=()
 start_sound_server() {
-    pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
-        --load="module-null-sink sink_name=tunpak_null" \
-        --load="module-native-protocol-unix" >>"$SESSION_DIR/pulse.log" 2>&1 &
-    _pulse_pid=$!
-    _session_pids+=($!)
-    for _ in $(seq 1 100); do
-        pactl info >/dev/null 2>&1 && return 0
+    if [ "$TUNPAK_SOUND_SERVER" = pipewire ]; then
+        _start_pipewire || return 1
+    else
+        pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
+            --load="module-null-sink sink_name=tunpak_null" \
+            --load="module-native-protocol-unix" >>"$SESSION_DIR/pulse.log" 2>&1 &
+        _server_pids+=($!)
+        _session_pids+=($!)
+    fi
+    # Ready once the null sink answers through the PulseAudio protocol.
+    for _ in $(seq 1 200); do
+        pactl list short sinks 2>/dev/null | grep -q tunpak_null && return 0
         sleep 0.05
     done
-    echo "the sound server did not start" >&2
+    echo "the sound server ($TUNPAK_SOUND_SERVER) did not start" >&2
     return 1
 }
 
+# PipeWire, WirePlumber (which links streams to the sink; it needs a session bus: a private one)
+# and PipeWire's PulseAudio service. Their configuration, state and sockets stay in the session's
+# folder; the graph runs at 44.1 kHz so that the monitor gives back what a 44.1 kHz stream played,
+# sample for sample.
+_start_pipewire() {
+    local home=$SESSION_DIR/pipewire-home
+    mkdir -p "$home/config/pipewire/pipewire.conf.d" "$home/state"
+    cat >"$home/config/pipewire/pipewire.conf.d/tunpak-null-sink.conf" <<'CONF'
+context.properties = { default.clock.rate = 44100 default.clock.quantum = 1024 default.clock.min-quantum = 1024 }
+context.objects = [
+  { factory = adapter
+    args = {
+      factory.name = support.null-audio-sink
+      node.name = tunpak_null
+      media.class = Audio/Sink
+      audio.rate = 44100
+      audio.position = [ FL FR ]
+      monitor.channel-volumes = true
+    }
+  }
+]
+CONF
+    if [ -z "${_pipewire_bus:-}" ]; then
+        local fifo=$SESSION_DIR/busfd
+        mkfifo "$fifo"
+        dbus-daemon --session --nofork --nopidfile --address="unix:path=$SESSION_DIR/sound-bus" \
+            --print-address=3 3>"$fifo" >>"$SESSION_DIR/pipewire.log" 2>&1 &
+        _session_pids+=($!)
+        read -r -t 10 _pipewire_bus <"$fifo" || true
+        rm -f "$fifo"
+        [ -n "$_pipewire_bus" ] || { echo "the sound server's D-Bus did not start" >&2; return 1; }
+    fi
+    local env=(env XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state"
+               DBUS_SESSION_BUS_ADDRESS="$_pipewire_bus" PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR")
+    rm -f "$XDG_RUNTIME_DIR/pipewire-0" "$XDG_RUNTIME_DIR/pipewire-0.lock"
+    "${env[@]}" pipewire >>"$SESSION_DIR/pipewire.log" 2>&1 &
+    _server_pids+=($!)
+    _session_pids+=($!)
+    for _ in $(seq 1 100); do
+        [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break
+        sleep 0.05
+    done
+    "${env[@]}" wireplumber >>"$SESSION_DIR/pipewire.log" 2>&1 &
+    _server_pids+=($!)
+    _session_pids+=($!)
+    "${env[@]}" pipewire-pulse >>"$SESSION_DIR/pipewire.log" 2>&1 &
+    _server_pids+=($!)
+    _session_pids+=($!)
+}
+
 stop_sound_server() {
-    [ -n "$_pulse_pid" ] || return 0
-    kill -9 "$_pulse_pid" 2>/dev/null || true
-    wait "$_pulse_pid" 2>/dev/null || true
-    _pulse_pid=
-    rm -f "$XDG_RUNTIME_DIR/pulse/native"
+    [ ${#_server_pids[@]} -gt 0 ] || return 0
+    local p
+    for p in "${_server_pids[@]}"; do
+        kill -9 "$p" 2>/dev/null || true
+    done
+    for p in "${_server_pids[@]}"; do
+        wait "$p" 2>/dev/null || true
+    done
+    _server_pids=()
+    rm -f "$XDG_RUNTIME_DIR/pulse/native" "$XDG_RUNTIME_DIR/pipewire-0" \
+        "$XDG_RUNTIME_DIR/pipewire-0.lock"
 }
 
 # $1: file that receives what the sink plays (raw 16-bit stereo, 44.1 kHz), from now on, in real
@@ -112,12 +191,8 @@ stop_sound_server() {
 _monitor_pids=()
 start_sink_recording() {
     local out=$1
-    [ -n "$_pulse_pid" ] || start_sound_server
-    cat >"$SESSION_DIR/asound.conf" <<CONF
-pcm.!default { type pulse }
-ctl.!default { type pulse }
-CONF
-    export ALSA_CONFIG_PATH="$SESSION_DIR/asound.conf"
+    [ ${#_server_pids[@]} -gt 0 ] || start_sound_server
+    _write_alsa_config
     : >"$out"
     parec -d tunpak_null.monitor --format=s16le --rate=44100 --channels=2 --raw \
         ${TUNPAK_MONITOR_LATENCY:+--latency-msec=$TUNPAK_MONITOR_LATENCY} "$out" 2>>"$SESSION_DIR/parec.log" &

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -28,12 +30,18 @@ constexpr int kStartPollMs = 5;
 // Polls with nothing new to write before the writer starts the PCM itself, so that a short
 // track (less than ALSA's start threshold) plays too.
 constexpr int kIdlePollsBeforeStart = 4;
+// A running PCM that has played nothing of what it holds for this long has stopped for good:
+// PipeWire's ALSA plugin (0.3) goes quiet this way, without an error, when its server goes away.
+constexpr auto kStoppedPlayingAfter = std::chrono::seconds(2);
+// Wakes by the PCM in a row that let nothing be written before the writer stops trusting its
+// descriptors for a round.
+constexpr int kFruitlessWakesBeforeTimer = 2;
+// Once nothing is left to write, the PCM is drained when this little is left to play (see
+// drainNearTheEnd), or when its delay has stood still for longer than it lasts and this long.
+constexpr std::int64_t kDrainWithinMilliseconds = 50;
+constexpr auto kStalledDelayGrace = std::chrono::milliseconds(20);
 // Longest sleep while waiting for the oldest buffer to be played (whatever ALSA reports).
 constexpr int kLongestWaitMs = static_cast<int>(kLatencyMicroseconds / 1000 / kPeriods + 50);
-// How much longer than its own length a delay may stand still before it counts as stale. A
-// device whose pointer moves a period at a time holds its delay for up to a period.
-constexpr auto kStaleDelayGrace =
-    std::chrono::microseconds(kLatencyMicroseconds / kPeriods) + std::chrono::milliseconds(50);
 
 snd_pcm_t* asPcm(void* pcm) {
     return static_cast<snd_pcm_t*>(pcm);
@@ -93,6 +101,24 @@ WaveStatus openConfigured(const char* name, const WaveFormat& format, snd_pcm_t*
     return WaveStatus::Ok;
 }
 
+// Whether `handle` is PipeWire's own ALSA plugin, which names itself in the PCM's description.
+bool isPipeWirePlugin(snd_pcm_t* handle) {
+    if (snd_pcm_type(handle) != SND_PCM_TYPE_IOPLUG) {
+        return false;
+    }
+    snd_output_t* out = nullptr;
+    if (snd_output_buffer_open(&out) < 0) {
+        return false;
+    }
+    snd_pcm_dump(handle, out);
+    char* text = nullptr;
+    const std::size_t length = snd_output_buffer_string(out, &text);
+    const bool found = text != nullptr &&
+                       std::string_view(text, length).find("PipeWire") != std::string_view::npos;
+    snd_output_close(out);
+    return found;
+}
+
 } // namespace
 
 AlsaWaveOut::AlsaWaveOut(CompletionPoster& completionPoster, const char* name, bool devicePause)
@@ -130,11 +156,12 @@ WaveStatus AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveCl
         return WaveStatus::BadFormat;
     }
     snd_pcm_t* handle = nullptr;
+    openedName = pcmName;
     const WaveStatus opened = openConfigured(pcmName, waveFormat, &handle);
     if (opened == WaveStatus::BadFormat) {
         // A PCM without a converter of its own (bare hardware) plays through ALSA's.
-        const std::string converted = std::string("plug:'") + pcmName + "'";
-        if (openConfigured(converted.c_str(), waveFormat, &handle) != WaveStatus::Ok) {
+        openedName = std::string("plug:'") + pcmName + "'";
+        if (openConfigured(openedName.c_str(), waveFormat, &handle) != WaveStatus::Ok) {
             return WaveStatus::BadFormat;
         }
     } else if (opened != WaveStatus::Ok) {
@@ -146,6 +173,7 @@ WaveStatus AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveCl
         periodFrames = kMinChunkFrames;
         bufferFrames = 2 * kMinChunkFrames;
     }
+    reopenToRestart = isPipeWirePlugin(handle);
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
     canPause = useDevicePause && snd_pcm_hw_params_current(handle, hw) == 0 &&
@@ -181,7 +209,9 @@ WaveStatus AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveCl
     pausedInDevice = false;
     failure = 0;
     idlePolls = 0;
-    forgetDelay();
+    draining = false;
+    watchedDelay = -1;
+    lastPlayed = -1;
     command = Command::None;
     underruns.store(0);
     ++session;
@@ -306,12 +336,25 @@ void AlsaWaveOut::writerLoop() {
         bool watchPcm = false;
         int timeoutMs = -1;
         if (!paused && failure == 0 && head != tail) {
+            const std::int64_t writtenBefore = framesWritten;
             pump();
             if (failure == 0) {
                 // More to write: the PCM says when it can take it (a period's room). Else the
                 // oldest written buffer is waited for.
-                watchPcm = writeCursor != tail;
+                watchPcm = writeCursor != tail && !draining;
                 timeoutMs = sleepMilliseconds();
+                fruitlessWakes =
+                    watchPcm && framesWritten == writtenBefore ? fruitlessWakes + 1 : 0;
+                if (head != writeCursor && (timeoutMs < 0 || timeoutMs > kLongestWaitMs)) {
+                    timeoutMs = kLongestWaitMs; // a PCM that has stopped may never wake us
+                }
+                if (fruitlessWakes >= kFruitlessWakesBeforeTimer) {
+                    // A plugin whose descriptor says ready while it has no room (PipeWire's,
+                    // between its cycles) would keep the writer spinning: it sleeps until a
+                    // period's room should be free instead.
+                    watchPcm = false;
+                    timeoutMs = roomMilliseconds();
+                }
             }
         }
         lock.unlock();
@@ -325,7 +368,17 @@ void AlsaWaveOut::sleepUntilWork(bool watchPcm, int timeoutMs) {
     pollfd* const first = watchPcm ? pollFds.get() : wake;
     const auto count = static_cast<nfds_t>(watchPcm ? pcmPollCount + 1 : 1);
     wake->revents = 0;
-    if (poll(first, count, timeoutMs) > 0 && (wake->revents & POLLIN) != 0) {
+    if (poll(first, count, timeoutMs) <= 0) {
+        return;
+    }
+    if (watchPcm) {
+        // A plugin's descriptor stays readable until the plugin has been told what woke us
+        // (PipeWire's reads its eventfd here); unasked, the writer would spin on it.
+        unsigned short pcmEvents = 0;
+        snd_pcm_poll_descriptors_revents(asPcm(pcm), pollFds.get(),
+                                         static_cast<unsigned>(pcmPollCount), &pcmEvents);
+    }
+    if ((wake->revents & POLLIN) != 0) {
         std::uint64_t counter = 0;
         [[maybe_unused]] const ssize_t got = ::read(wakeFd, &counter, sizeof counter);
     }
@@ -339,13 +392,14 @@ void AlsaWaveOut::runCommand(Command current) {
             break;
         }
         paused = true;
-        forgetDelay();
         completePlayed();
         if (snd_pcm_state(handle) == SND_PCM_STATE_RUNNING && canPause &&
             snd_pcm_pause(handle, 1) == 0) {
             pausedInDevice = true;
-        } else if (snd_pcm_state(handle) == SND_PCM_STATE_RUNNING) {
-            // No pause in this PCM: drop what it holds and write the unplayed part again later.
+        } else if (snd_pcm_state(handle) == SND_PCM_STATE_RUNNING ||
+                   snd_pcm_state(handle) == SND_PCM_STATE_DRAINING) {
+            // No pause in this PCM (or none while it plays out): drop what it holds and write
+            // the unplayed part again later.
             rewindToPlayed();
         }
         break;
@@ -359,17 +413,18 @@ void AlsaWaveOut::runCommand(Command current) {
         }
         pausedInDevice = false;
         idlePolls = 0;
-        forgetDelay();
+        lastPlayed = -1;
         break;
     case Command::Reset:
-        snd_pcm_drop(handle);
-        snd_pcm_prepare(handle);
+        restartPcm();
+        draining = false;
+        watchedDelay = -1;
+        lastPlayed = -1;
         pausedInDevice = false;
         framesWritten = 0;
         preparedAt = 0;
         writeOffset = 0;
         idlePolls = 0;
-        forgetDelay();
         // Every buffer goes back, oldest first, before the writer runs again: none of them may
         // reach the freshly prepared PCM.
         for (std::uint32_t i = head; i != tail; ++i) {
@@ -385,6 +440,28 @@ void AlsaWaveOut::runCommand(Command current) {
     }
 }
 
+void AlsaWaveOut::restartPcm() {
+    snd_pcm_t* handle = asPcm(pcm);
+    snd_pcm_drop(handle);
+    if (reopenToRestart) {
+        snd_pcm_t* fresh = nullptr;
+        snd_lib_error_set_handler(ignoreAlsaError);
+        const WaveStatus opened = openConfigured(openedName.c_str(), format, &fresh);
+        snd_lib_error_set_handler(nullptr);
+        if (opened == WaveStatus::Ok && snd_pcm_poll_descriptors_count(fresh) == pcmPollCount) {
+            snd_pcm_close(handle);
+            pcm = fresh;
+            snd_pcm_poll_descriptors(fresh, pollFds.get(), static_cast<unsigned>(pcmPollCount));
+            return;
+        }
+        if (fresh != nullptr) {
+            snd_pcm_close(fresh);
+        }
+        // Not to be had afresh: the old PCM is prepared again instead.
+    }
+    snd_pcm_prepare(handle);
+}
+
 void AlsaWaveOut::rewindToPlayed() {
     snd_pcm_t* handle = asPcm(pcm);
     snd_pcm_sframes_t delay = 0;
@@ -392,8 +469,8 @@ void AlsaWaveOut::rewindToPlayed() {
         delay = 0;
     }
     const std::int64_t played = framesWritten - delay;
-    snd_pcm_drop(handle);
-    snd_pcm_prepare(handle);
+    restartPcm();
+    draining = false;
     // Buffers written completely and played completely have been posted; the rest (the head
     // onwards) is written again from the first frame ALSA did not play.
     std::int64_t playedOfHead = 0;
@@ -432,10 +509,39 @@ void AlsaWaveOut::pump() {
         idlePolls = 0;
     }
     completePlayed();
+    drainNearTheEnd();
+    if (failure == 0 && playingStopped()) {
+        fail(-EIO);
+    }
+}
+
+bool AlsaWaveOut::playingStopped() {
+    snd_pcm_t* handle = asPcm(pcm);
+    const snd_pcm_state_t state = snd_pcm_state(handle);
+    const auto now = std::chrono::steady_clock::now();
+    const std::int64_t played = playedFrames();
+    if (head == writeCursor ||
+        (state != SND_PCM_STATE_RUNNING && state != SND_PCM_STATE_DRAINING) ||
+        played != lastPlayed) {
+        lastPlayed = played;
+        playedUnchangedSince = now;
+        return false;
+    }
+    return now - playedUnchangedSince > kStoppedPlayingAfter;
+}
+
+int AlsaWaveOut::roomMilliseconds() {
+    const snd_pcm_sframes_t avail = snd_pcm_avail_update(asPcm(pcm));
+    const std::int64_t missing = std::int64_t{chunkFrames} - std::max<snd_pcm_sframes_t>(avail, 0);
+    const auto ms = static_cast<int>(missing * 1000 / format.samplesPerSecond) + 1;
+    return std::clamp(ms, kStartPollMs, kLongestWaitMs);
 }
 
 int AlsaWaveOut::sleepMilliseconds() {
     snd_pcm_t* handle = asPcm(pcm);
+    if (draining && snd_pcm_state(handle) == SND_PCM_STATE_DRAINING) {
+        return kStartPollMs; // the PCM says nothing when it has played out
+    }
     if (writeCursor == tail && framesWritten > preparedAt &&
         snd_pcm_state(handle) == SND_PCM_STATE_PREPARED) {
         return kStartPollMs; // waiting to start a stream shorter than the start threshold
@@ -446,8 +552,13 @@ int AlsaWaveOut::sleepMilliseconds() {
         return -1;
     }
     // Nothing left to write (the end of a track, or the player is behind): the oldest written
-    // buffer is the only thing to wait for.
-    const std::int64_t frames = std::max<std::int64_t>(0, entry(head).endFrame - playedFrames());
+    // buffer is the only thing to wait for, and the moment to drain the PCM.
+    const std::int64_t played = playedFrames();
+    std::int64_t frames = std::max<std::int64_t>(0, entry(head).endFrame - played);
+    if (!draining) {
+        frames =
+            std::min(frames, std::max<std::int64_t>(0, framesWritten - played - drainFrames()));
+    }
     const auto ms = static_cast<int>(frames * 1000 / format.samplesPerSecond) + 1;
     return std::clamp(ms, kStartPollMs, kLongestWaitMs);
 }
@@ -457,6 +568,18 @@ void AlsaWaveOut::writeSome() {
         return;
     }
     snd_pcm_t* handle = asPcm(pcm);
+    if (draining) {
+        if (snd_pcm_state(handle) == SND_PCM_STATE_DRAINING) {
+            return; // more came while the rest plays out: written once it has
+        }
+        // Played out: the stream goes on from here like one that ran dry.
+        draining = false;
+        preparedAt = framesWritten;
+        const int prepared = snd_pcm_prepare(handle);
+        if (prepared < 0 && !recover(prepared)) {
+            return;
+        }
+    }
     snd_pcm_sframes_t avail = snd_pcm_avail_update(handle);
     if (avail < 0) {
         if (!recover(avail)) {
@@ -541,7 +664,8 @@ std::int64_t AlsaWaveOut::playedFrames() {
     snd_pcm_t* handle = asPcm(pcm);
     switch (snd_pcm_state(handle)) {
     case SND_PCM_STATE_XRUN:
-        return framesWritten; // ran dry: everything written has been played
+    case SND_PCM_STATE_SETUP:
+        return framesWritten; // ran dry, or drained: everything written has been played
     case SND_PCM_STATE_PREPARED:
         return preparedAt; // not started yet (some plugins report no delay before the start)
     default:
@@ -551,21 +675,41 @@ std::int64_t AlsaWaveOut::playedFrames() {
     if (snd_pcm_delay(handle, &delay) < 0) {
         return framesWritten;
     }
-    delay = currentDelay(std::max<snd_pcm_sframes_t>(delay, 0));
-    return std::max(preparedAt, framesWritten - delay);
+    return std::max(preparedAt, framesWritten - std::max<snd_pcm_sframes_t>(delay, 0));
 }
 
-long AlsaWaveOut::currentDelay(long reported) {
-    const auto now = std::chrono::steady_clock::now();
-    if (writeCursor != tail || reported != watchedDelay) {
-        // Still writing (the delay moves with every write), or it moved: it is live.
-        watchedDelay = writeCursor == tail ? reported : -1;
-        delayUnchangedSince = now;
-        return reported;
+void AlsaWaveOut::drainNearTheEnd() {
+    snd_pcm_t* handle = asPcm(pcm);
+    snd_pcm_sframes_t delay = 0;
+    if (draining || writeCursor != tail || head == writeCursor ||
+        snd_pcm_state(handle) != SND_PCM_STATE_RUNNING || snd_pcm_delay(handle, &delay) < 0) {
+        return;
     }
-    const auto lasts = std::chrono::microseconds(
-        std::int64_t{reported} * 1000000 / static_cast<std::int64_t>(format.samplesPerSecond));
-    return now - delayUnchangedSince > lasts + kStaleDelayGrace ? 0 : reported;
+    if (delay > drainFrames() && !delayStalled(delay)) {
+        return;
+    }
+    // Some plugins (PulseAudio's) wait here until the PCM has played out, whatever the
+    // non-blocking mode says: hence only this close to the end.
+    const int drained = snd_pcm_drain(handle);
+    if (drained == 0 || drained == -EAGAIN) {
+        draining = true;
+    }
+}
+
+std::int64_t AlsaWaveOut::drainFrames() const {
+    return std::int64_t{format.samplesPerSecond} * kDrainWithinMilliseconds / 1000;
+}
+
+bool AlsaWaveOut::delayStalled(long delay) {
+    const auto now = std::chrono::steady_clock::now();
+    if (delay != watchedDelay) {
+        watchedDelay = delay;
+        delayUnchangedSince = now;
+        return false;
+    }
+    const auto lasts = std::chrono::microseconds(std::int64_t{delay} * 1000000 /
+                                                 std::int64_t{format.samplesPerSecond});
+    return now - delayUnchangedSince > lasts + kStalledDelayGrace;
 }
 
 bool AlsaWaveOut::recover(long error) {
@@ -576,7 +720,8 @@ bool AlsaWaveOut::recover(long error) {
         // Underruns and suspends are recovered in place; the stream goes on with the next
         // write. Whatever was written before has been played (or is lost with the underrun).
         preparedAt = framesWritten;
-        forgetDelay();
+        draining = false;
+        lastPlayed = -1;
         const int recovered = snd_pcm_recover(asPcm(pcm), static_cast<int>(error), 1);
         if (recovered == 0) {
             return true;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 struct pollfd;
@@ -77,25 +78,36 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
     // the oldest written buffer has played, or a short while while the stream waits for its
     // start.
     int sleepMilliseconds();
+    // How long until the PCM should have room for a chunk again.
+    int roomMilliseconds();
     // Sleeps until a command or a new buffer wakes the writer, the PCM can take more (when
     // `watchPcm`), or `timeoutMs` passes. Called without the lock held.
     void sleepUntilWork(bool watchPcm, int timeoutMs);
     void wakeWriter();
     bool completePlayed();
     std::int64_t playedFrames();
-    // The delay ALSA reports, or 0 once it has stood still for longer than it lasts while
-    // nothing is left to write: a sound server that has run out of data (PipeWire's PulseAudio
-    // service through ALSA's pulse plugin, for one) may go on reporting the latency it had, and
-    // the last buffers would then never count as played.
-    long currentDelay(long reported);
-    // Forgets the watched delay: the stream starts, pauses, resumes or is written to again.
-    void forgetDelay() { watchedDelay = -1; }
+    // Once everything queued has been written and nothing more is waiting, asks the PCM to play
+    // out what it holds, shortly before its end: a sound server may keep the last part of a
+    // stream, shorter than its own cycle, until more comes or the stream is drained (PipeWire's
+    // PulseAudio service does, and the last buffers would then never be played). A buffer
+    // written later waits until the PCM has played out, which prepares it again, as after
+    // running dry.
+    void drainNearTheEnd();
+    std::int64_t drainFrames() const;
+    // Whether `delay` has stood still for longer than it lasts (a server that keeps what is left).
+    bool delayStalled(long delay);
     // Recovers from an underrun or a suspend; any other error, or a recovery that fails, fails
     // the stream. False when the stream has failed.
     bool recover(long error);
     // The PCM is gone: hand every queued buffer back, then report the failure.
     void fail(long error);
     void rewindToPlayed();
+    // Drops what the PCM holds and prepares it again. PipeWire's ALSA plugin (0.3) does not
+    // always play again after that (what follows goes nowhere until the next command): its PCM
+    // is opened afresh instead, where it can be.
+    void restartPcm();
+    // Whether the PCM has played nothing of what it holds for too long, while it should play.
+    bool playingStopped();
     void runCommand(Command current);
     WaveStatus sendCommand(Command next);
     // Copies `frames` frames to the scratch buffer from frame `atFrame` on, volume applied.
@@ -127,12 +139,17 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
     long failure = 0;            // the error that failed the stream; 0 while it plays
     bool pausedInDevice = false; // snd_pcm_pause holds the stream (else it was dropped)
     int idlePolls = 0;
-    // The delay last reported while waiting for the end, and since when it has not moved.
-    long watchedDelay = -1;
+    int fruitlessWakes = 0; // wakes by the PCM in a row after which nothing could be written
+    long watchedDelay = -1; // the delay last seen near the end, and since when it stood still
     std::chrono::steady_clock::time_point delayUnchangedSince;
+    bool draining = false; // snd_pcm_drain was called; the PCM is prepared before the next write
 
     // Set while open.
-    void* pcm = nullptr; // snd_pcm_t
+    void* pcm = nullptr;          // snd_pcm_t
+    std::string openedName;       // the PCM as opened (the name given, or ALSA's converter over it)
+    bool reopenToRestart = false; // restartPcm opens the PCM afresh
+    std::int64_t lastPlayed = -1; // what playingStopped last saw played, and since when
+    std::chrono::steady_clock::time_point playedUnchangedSince;
     WaveOutClient* client = nullptr;
     WaveFormat format;
     bool canPause = false;

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Playback at a sink that plays in real time: a private PulseAudio null sink behind ALSA's
+# Playback at a sink that plays in real time: a private sound server's null sink behind ALSA's
 # default device, its monitor recorded with parec, so that what is checked is what the sink really
-# played (gaps, late starts, stale audio), not only the bytes written to ALSA.
+# played (gaps, late starts, stale audio, a player that never ends), not only the bytes written to
+# ALSA. The server is PulseAudio, or PipeWire with TUNPAK_SOUND_SERVER=pipewire, reached through
+# ALSA's PulseAudio plugin or, with TUNPAK_ALSA_ROUTE=pipewire, PipeWire's own (scripts/session-env.sh).
 #
 # usage: realtime-playback.sh BUILD_DIR SOURCE_DIR [SCENARIO...]
 #   continuity-window N   N starts of the window player on a wrapped sweep, the monitor recorded
 #                         as plainly as parec does by default (the sink then works in long
 #                         blocks whenever nothing else asks it for less): each start plays the
-#                         whole sweep without a gap
+#                         whole sweep without a gap, and the player closes its stream (the
+#                         window) or ends (the console) within a second of the sweep's end
 #   continuity-console N  the same with `tunpak-decode --play`
 #   start-window N        N starts with the monitor recorded at 10 ms latency, so that a moment in
 #   start-console N       the recording is known to a few tens of ms: each plays the whole sweep
@@ -19,14 +22,23 @@
 #   server-loss           the sound server dies while playing: no busy loop, a few lines of error
 #                         output at most, the window answers and says so; Play works again once
 #                         the server is back
-# Default: two starts of each kind, then commands and server-loss.
+#   playlist              the window player given four tracks, the last two at 48 kHz: the first
+#                         two play sample for sample without a gap across the hand-over, the
+#                         other two follow and play through, and the player stops within a
+#                         second of the end of the list
+# Default: two starts of each kind, then commands, the play list and server-loss.
 # SWEEP_SECONDS sets the sweep's length (default 6). KEEP_SESSION=1 keeps the recordings.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 shift 2
+if [ $# -eq 0 ] && [ "${TUNPAK_SOUND_SERVER:-}" = pipewire ]; then
+    # PipeWire's sink runs in its graph's short cycles whatever the monitor asks for; a monitor
+    # left to parec's default only delivers late (by 1.7 s here). The monitor is recorded at 10 ms.
+    set -- start-window 3 start-console 3 commands-fine playlist server-loss
+fi
 [ $# -gt 0 ] || set -- continuity-window 2 continuity-console 2 start-window 2 start-console 2 \
-    commands server-loss
+    commands playlist server-loss
 here=$src/tests/realtime
 timeline="python3 $here/sink_timeline.py"
 sweep_seconds=${SWEEP_SECONDS:-6}
@@ -82,6 +94,17 @@ wait_sink_bytes() {
     done
     fail "the sink's monitor stopped recording"
 }
+# Waits until the recording holds what the sink played up to wall time $1: the monitor delivers
+# in blocks, some seconds late when nothing asks it for less.
+wait_recorded_past() {
+    for _ in $(seq 1 1000); do
+        awk -v r=$rate_bytes -v t="$1" -v size="$(size)" '
+            $2 > 0 { o = $1 - $2 / r; if (m == "" || o < m) m = o }
+            END { exit !(m != "" && m + size / r >= t) }' "$rec.clock" && return 0
+        sleep 0.02
+    done
+    fail "the sink's monitor stopped recording"
+}
 # Waits (at most 10 s) until a window matching the xdotool search terms is shown; prints its id.
 shown_window() {
     local id
@@ -101,13 +124,48 @@ stop_player() {
     wait "$player_pid" 2>/dev/null || true
     player_pid=
 }
+# Whether a stream plays into the sink (a player's open device; the monitor's recording is not one).
+sink_streams() { pactl list short sink-inputs 2>/dev/null | grep -c . || true; }
+# Waits until the player's stream has come to the sink and gone again (the player closed its
+# device) and stayed gone for $2 seconds (default 0: a device reopened for another format leaves
+# the sink for a moment), at most $1 seconds in all; sets `ended` to the moment it was seen gone.
+await_stream_closed() {
+    local deadline=$(($(date +%s) + $1)) settle=${2:-0} seen=0 gone=
+    while [ "$(date +%s)" -lt "$deadline" ]; do
+        if [ "$(sink_streams)" -gt 0 ]; then
+            seen=1 gone=
+        elif [ "$seen" = 1 ]; then
+            [ -n "$gone" ] || gone=$(now)
+            if python3 -c "import sys; sys.exit(0 if $(now) - $gone >= $settle else 1)"; then
+                ended=$gone
+                return 0
+            fi
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+# Waits until the process $2 has ended, at most $1 seconds; sets `ended` to the moment it was seen
+# gone and `status` to its exit status.
+await_exit() {
+    local deadline=$(($(date +%s) + $1))
+    while kill -0 "$2" 2>/dev/null; do
+        [ "$(date +%s)" -lt "$deadline" ] || return 1
+        sleep 0.02
+    done
+    ended=$(now)
+    status=0
+    wait "$2" || status=$?
+}
 click() { # window x y
     xdotool mousemove --window "$1" "$2" "$3" click 1
     [ -z "${TUNPAK_TRACE:-}" ] || echo "clicked $2,$3 at $(date +%s.%N)" >&2
 }
 
 continuity() { # kind count monitor-latency-ms start-limit-s
-    local kind=$1 count=$2 latency=$3 limit=$4 run launched
+    local kind=$1 count=$2 latency=$3 limit=$4 run launched ended status
+    # The track, plus the time a sink working in long blocks may take to start it, plus a margin.
+    local longest=$((sweep_seconds + 8))
     for run in $(seq 1 "$count"); do
         record "$kind-$run" "$latency"
         launched=$(now)
@@ -115,17 +173,31 @@ continuity() { # kind count monitor-latency-ms start-limit-s
             "$SESSION_DIR/sweep-player" >"$SESSION_DIR/$kind-$run.log" 2>&1 &
             player_pid=$!
             [ -z "${FIND_WINDOW:-}" ] || window_id >/dev/null
-            # The track, plus the time a sink working in long blocks may take to start it.
-            wait_sink_bytes $((track_bytes + 5 * rate_bytes / 2))
-            stop_player
+            # At the end of its only track the window player stops and closes its device.
+            await_stream_closed "$longest" ||
+                fail "$kind start $run: the player's stream was still open ${longest} s after the launch"
         else
-            "$build/tools/tunpak-decode" --play "$sweep" >"$SESSION_DIR/$kind-$run.log" 2>&1 ||
-                fail "tunpak-decode --play exited with $?"
-            wait_sink_bytes $((rate_bytes / 4))
+            "$build/tools/tunpak-decode" --play "$sweep" >"$SESSION_DIR/$kind-$run.log" 2>&1 &
+            player_pid=$!
+            await_exit "$longest" "$player_pid" ||
+                fail "$kind start $run: tunpak-decode --play still ran ${longest} s after the launch: $(tail -n 1 "$SESSION_DIR/$kind-$run.log")"
+            player_pid=
+            [ "$status" -eq 0 ] || fail "tunpak-decode --play exited with $status"
         fi
+        # What the sink played last reaches the monitor's recording later. A monitor left to its
+        # long blocks delivers them seconds late and ties the recording to the wall clock only to
+        # a block: there, the end is judged by the await above alone.
+        local judge_end=()
+        if [ -n "$latency" ]; then
+            wait_recorded_past "$(python3 -c "print($ended + 0.5)")"
+            judge_end=(--ended "$ended")
+        else
+            wait_sink_bytes $((rate_bytes * 3))
+        fi
+        stop_player
         echo -n "$kind start $run, monitor ${latency:-plain}: "
         $timeline continuous "$rec" "$rec.clock" "$reference" --launched "$launched" --whole \
-            --start-limit "$limit" ||
+            --start-limit "$limit" "${judge_end[@]}" ||
             fail "$kind start $run"
     done
 }
@@ -269,6 +341,38 @@ server_loss() {
     start_sound_server
 }
 
+# Four tracks given to the window player on its command line: two of the sink's rate (44.1 kHz),
+# then two at 48 kHz, which the device is reopened for and the sound server resamples.
+playlist() {
+    local tracks=() i seconds wav launched ended
+    for i in 1 2 3 4; do
+        seconds=$((2 + i % 2)) # 3, 2, 3, 2 s: each track differs from the one before
+        wav=$SESSION_DIR/list$i.wav
+        python3 "$here/make-sweep.py" "$wav" "$seconds"
+        if [ "$i" -le 2 ]; then
+            lame --quiet --noreplaygain -b 128 -m j "$wav" "$SESSION_DIR/list$i.mp3"
+        else
+            lame --quiet --noreplaygain -b 128 -m j --resample 48 "$wav" "$SESSION_DIR/list$i.mp3"
+        fi
+        tracks+=("$SESSION_DIR/list$i.mp3")
+    done
+    local first=$SESSION_DIR/list-first.pcm
+    { "$build/tools/tunpak-decode" "${tracks[0]}" -o - && "$build/tools/tunpak-decode" "${tracks[1]}" -o -; } \
+        >"$first" 2>/dev/null
+    record playlist 10
+    launched=$(now)
+    "$build/ui/tunpak-player" "${tracks[@]}" >"$SESSION_DIR/playlist.log" 2>&1 &
+    player_pid=$!
+    await_stream_closed 25 1.5 ||
+        fail "the play list: a stream was still open 25 s after the launch; the player $(player_state), its output: $(head -c 400 "$SESSION_DIR/playlist.log")"
+    wait_recorded_past "$(python3 -c "print($ended + 0.5)")"
+    kill -0 "$player_pid" 2>/dev/null || fail "the player ended at the end of its play list"
+    stop_player
+    echo -n "play list of four: "
+    $timeline playlist "$rec" "$rec.clock" "$first" --rest 5 --launched "$launched" \
+        --ended "$ended" || fail "the play list"
+}
+
 for_each_scenario() {
     while [ $# -gt 0 ]; do
         case $1 in
@@ -298,6 +402,10 @@ for_each_scenario() {
             ;;
         server-loss)
             server_loss
+            shift
+            ;;
+        playlist)
+            playlist
             shift
             ;;
         *) fail "unknown scenario $1" ;;

@@ -10,6 +10,8 @@ from; what is left is silence (or foreign sound, which fails every check).
 usage:
   sink_timeline.py segments  REC CLOCK REF
   sink_timeline.py continuous REC CLOCK REF --launched T [--start-limit S] [--whole]
+                             [--ended T [--end-limit S]]
+  sink_timeline.py playlist  REC CLOCK REF --rest SECONDS --launched T --ended T [--end-limit S]
   sink_timeline.py command   REC CLOCK REF --at T --target SECONDS [--limit S]
   sink_timeline.py silent-after REC CLOCK --at T [--limit S]
 
@@ -180,10 +182,84 @@ def check_continuous(args):
         fail("the track stopped at %.3f of %.3f s" % (p / RATE, total / RATE), found)
     start = origin + first_r / RATE - args.launched
     print("continuous: %.3f s of the track without a gap (the first %.1f ms not heard); sound "
-          "began %.0f ms after the launch" % (p / RATE, (first_p - lead) / RATE * 1000, start * 1000))
+          "began %.0f ms after the launch" % (p / RATE, (first_p - lead) / RATE * 1000, start * 1000),
+          end="")
+    if args.ended is not None:
+        print("; the player ended %.0f ms after the sink played the track's end"
+              % ((args.ended - (origin + r / RATE)) * 1000), end="")
+    print()
     if start > args.start_limit:
         fail("sound began %.0f ms after the launch (limit %.0f ms)"
              % (start * 1000, args.start_limit * 1000))
+    check_ended(args, origin + r / RATE)
+
+
+def check_ended(args, sound_end):
+    """The player ended (its process, or its stream at the sink) within the limit after the sink
+    played the last of the track."""
+    if args.ended is not None and args.ended - sound_end > args.end_limit:
+        fail("the player ended %.3f s after the sink played the track's end (limit %.1f s)"
+             % (args.ended - sound_end, args.end_limit))
+
+
+def sounding_runs(rec, start, gap_frames):
+    """[(first, end)] of the stretches of sound from frame `start` on, a silence shorter than
+    `gap_frames` not breaking a stretch."""
+    runs = []
+    frames = len(rec) // FRAME
+    r = start
+    while r < frames:
+        if silent(rec, r):
+            r += 1
+            continue
+        first = last = r
+        while r < frames and r - last < gap_frames:
+            if not silent(rec, r):
+                last = r
+            r += 1
+        runs.append((first, last + 1))
+    return runs
+
+
+def check_playlist(args):
+    """A play list whose first tracks share the sink's format (REF: their decoded PCM, one after
+    the other) and whose rest, --rest seconds of another rate, the sink resamples: the first part
+    plays sample for sample without a gap across the hand-over, the rest follows (the device is
+    reopened for it) and plays through without a break, and the player ends within the limit after
+    the sink played the last of it."""
+    rec, ref, origin, found, _ = load(args)
+    total = len(ref) // FRAME
+    exact = [seg for seg in found if seg[1] + seg[2] <= total]
+    if not exact:
+        fail("nothing of the first tracks was played")
+    r, p = exact[0][0], exact[0][1]
+    if p > leading_silence(ref) + START_CLIP * RATE:
+        fail("playing began at %.3f s into the first track" % (p / RATE), exact)
+    for seg_r, seg_p, n in exact:
+        if seg_r != r or seg_p != p:
+            fail("a break at %.3f s of the first tracks" % (p / RATE), exact)
+        r, p = seg_r + n, seg_p + n
+    if p != total:
+        fail("the first tracks stopped at %.3f of %.3f s" % (p / RATE, total / RATE), exact)
+    # The rest: resampled, so judged by sound, not by samples. A break is any silence of 10 ms.
+    runs = sounding_runs(rec, r, int(0.01 * RATE))
+    if not runs:
+        fail("nothing was played after the first tracks")
+    reopen = (runs[0][0] - r) / RATE
+    played = (runs[0][1] - runs[0][0]) / RATE
+    print("first tracks: %.3f s sample for sample without a gap; the rest began %.0f ms later "
+          "and sounded %.3f s without a break" % (total / RATE, reopen * 1000, played), end="")
+    sound_end = origin + runs[-1][1] / RATE
+    print("; the player ended %.0f ms after the sink played the end"
+          % ((args.ended - sound_end) * 1000))
+    if reopen > 1.0:
+        fail("%.0f ms of silence before the tracks of the other rate" % (reopen * 1000))
+    if len(runs) > 1:
+        fail("the tracks of the other rate broke off at %.3f s of them for %.0f ms"
+             % (played, (runs[1][0] - runs[0][1]) / RATE * 1000))
+    if abs(played - args.rest) > 0.1:
+        fail("the tracks of the other rate sounded %.3f s, not %.3f s" % (played, args.rest))
+    check_ended(args, sound_end)
 
 
 def check_command(args):
@@ -279,6 +355,16 @@ def main():
     p.add_argument("--launched", type=float, required=True)
     p.add_argument("--start-limit", type=float, default=0.15)
     p.add_argument("--whole", action="store_true")
+    p.add_argument("--ended", type=float)
+    p.add_argument("--end-limit", type=float, default=1.0)
+    p = sub.add_parser("playlist")
+    p.add_argument("rec")
+    p.add_argument("clock")
+    p.add_argument("ref")
+    p.add_argument("--rest", type=float, required=True)
+    p.add_argument("--launched", type=float, required=True)
+    p.add_argument("--ended", type=float, required=True)
+    p.add_argument("--end-limit", type=float, default=1.0)
     p = sub.add_parser("command")
     p.add_argument("rec")
     p.add_argument("clock")
@@ -301,6 +387,8 @@ def main():
         print(describe(found, origin))
     elif args.check == "continuous":
         check_continuous(args)
+    elif args.check == "playlist":
+        check_playlist(args)
     elif args.check == "command":
         check_command(args)
     else:
