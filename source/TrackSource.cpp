@@ -1,6 +1,8 @@
 #include "source/TrackSource.h"
 
 #include "source/ContainerTrailer.h"
+#include "source/RegionTagInput.h"
+#include "source/tags/TagReading.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +15,9 @@ bool TrackSource::open(const char* trackPath) {
         return false;
     }
     probeContainer();
+    // Tags at the region's end are no audio: frames, length and seeking stop before them.
+    RegionTagInput tagInput(file_);
+    file_.setTrailingTagBytes(std::uint32_t(findTags(tagInput).trailingBytes));
     feeder_.reset();
     rewind();
     lastOpenError_ = stream_.scan(file_, messages_);

@@ -48,13 +48,14 @@ class TrackSource {
     bool open(const char* trackPath);
     OpenError lastOpenError() const { return lastOpenError_; }
 
-    // Back to the start of the MP3 region, past an ID3v2.3 tag; frameIndex 0.
+    // Back to the start of the MP3 region, past an ID3v2 tag; frameIndex 0.
     void rewind();
     // resetDecoder then configureDecoder with the stream's header and frame length.
     void restartDecoder() { feeder_.restart(); }
     // Decodes the next frame into `pcm` (room for kMaxFramePcmBytes): Pcm with the bytes it
     // gives (fewer than the frame's where gapless playback trims it), or why there are none.
-    // Every complete frame up to the region's end is decoded; one cut off by the end is dropped.
+    // Every complete frame up to the audio's end (the region's, before an APE or ID3v1 tag there)
+    // is decoded; one cut off by the end is dropped.
     // Rejected data costs a restart and then a resync.
     DecodedFrame decodeNextFrame(std::int16_t* pcm);
     // Sets frameIndex and moves the position to that frame (Xing table of contents when present,
