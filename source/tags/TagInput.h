@@ -24,8 +24,8 @@ class MemoryTagInput final : public TagInput {
 
     std::uint64_t size() const override { return bytes_.size(); }
     std::size_t readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
-        if (offset >= bytes_.size()) {
-            return 0;
+        if (count == 0 || offset >= bytes_.size()) {
+            return 0; // `out` may be null for nothing
         }
         const std::size_t n = std::min<std::uint64_t>(count, bytes_.size() - offset);
         std::memcpy(out, bytes_.data() + offset, n);
