@@ -1,6 +1,6 @@
 // Tags are not audio: an ID3v2 tag of any version in front of a stream, APE and ID3v1 tags
 // behind it, change neither its length, its sample count, its PCM nor where a seek lands, even
-// when their bytes look like frames.
+// when their bytes look like frames. And the track source reads them at open.
 #include "source/TrackSource.h"
 #include "tests/source/StreamBuilder.h"
 
@@ -210,7 +210,32 @@ TEST(TagsAroundAudio, InsideAWrappedFilesRegion) {
     putLittleEndian32(trailer, 8, 3000);
     putLittleEndian32(trailer, 12, std::uint32_t(tagged.size()));
     append(wrapped, trailer);
-    expectSameAudio(decode(writeTempFile("wrapped-tags", wrapped), true), plain, "wrapped");
+    const std::string path = writeTempFile("wrapped-tags", wrapped);
+    expectSameAudio(decode(path, true), plain, "wrapped");
+
+    // The tags are read there too: ID3v2 at the region's start, APE and ID3v1 at its end.
+    auto source = std::make_unique<TrackSource>();
+    ASSERT_TRUE(source->open(path.c_str()));
+    EXPECT_EQ(source->tags().title, "ID3v2 Title");
+    EXPECT_EQ(source->tags().album, "APE Album");
+    EXPECT_EQ(source->tags().date, "1980");
+    EXPECT_EQ(source->tags().kinds, unsigned(kTagId3v2 | kTagApe | kTagId3v1));
+}
+
+TEST(TagsAroundAudio, ReadOnlyWhenAsked) {
+    auto source = std::make_unique<TrackSource>();
+    ASSERT_TRUE(source->open(fixture("tag-all-three.mp3").c_str()));
+    EXPECT_EQ(source->tags().title, "ID3v2 Title");
+    // A source that only checks the format finds the tags' bytes but keeps none of their fields.
+    source->setReadsTags(false);
+    ASSERT_TRUE(source->open(fixture("tag-all-three.mp3").c_str()));
+    EXPECT_TRUE(source->tags().empty());
+    EXPECT_EQ(source->frameCount(), 12);
+    // A file that cannot be opened leaves no tags of the one before.
+    source->setReadsTags(true);
+    ASSERT_TRUE(source->open(fixture("tag-all-three.mp3").c_str()));
+    EXPECT_FALSE(source->open(fixture("no-such-file.mp3").c_str()));
+    EXPECT_TRUE(source->tags().empty());
 }
 
 } // namespace
