@@ -1,6 +1,6 @@
 // Opens arbitrary files as tracks: the container probe (plain or wrapped player file, trailer
-// numbers from anywhere), the ID3v2 skip, the first-frame scan, the Xing header and the stream
-// properties, then decodes the first frames.
+// numbers from anywhere), the tags and where the audio ends, the ID3v2 skip, the first-frame
+// scan, the Xing header and the stream properties, then decodes the first frames.
 #include "fuzz/FuzzHarness.h"
 #include "source/TrackSource.h"
 
@@ -21,6 +21,7 @@ void checkContainer(const TrackSource& source, std::size_t fileSize) {
                  "info text terminated");
     fuzz::expect(std::strlen(source.linkText()) < std::size_t(kLinkTextCapacity),
                  "link text terminated");
+    fuzz::expect(source.tags().cover.bytes.size() <= fileSize, "a cover comes from the file");
     if (source.scrollText()) {
         fuzz::expect(std::strlen(source.scrollText()) <= fileSize, "scroll text from the file");
     }

@@ -121,6 +121,13 @@ def main():
         plan_name, plan = sorted(player_plans.items())[i % len(player_plans)]
         write(out / "fuzz_player_operations", plan_name + "-" + name, plan + data[:12000])
 
+    # Tags: the tagged fixtures whole (their audio is short), the start and end of the others.
+    for name, data in streams.items():
+        if name.startswith("tag-"):
+            write(out / "fuzz_tag_reader", name, data)
+        else:
+            write(out / "fuzz_tag_reader", name, data[:2000] + data[-2000:])
+
     for name, data in bitmaps.items():
         write(out / "fuzz_skin_bitmap", name, data)
         write(out / "fuzz_skin_bitmap", name + ".dib", data[14:])

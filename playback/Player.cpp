@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -26,6 +27,7 @@ Player::Player(WaveOut& waveDevice, PlayerListener& listener)
                                                      WaveBuffer::kBytes / 2);
     analysisScratch_ = std::make_unique<double[]>(WaveBuffer::kBytes);
     nextTrackProbe_ = std::make_unique<TrackSource>();
+    nextTrackProbe_->setReadsTags(false); // it only checks the format
 }
 
 Player::~Player() {
@@ -75,6 +77,7 @@ bool Player::open(const char* trackPath) {
         return false;
     }
     std::snprintf(path_, sizeof path_, "%s", trackPath);
+    tags_ = source_.tags();
     describeSource(sampleRateText_, bitrateText_);
     format_ = source_.outputFormat();
     listener_.titleChanged(title());
@@ -295,6 +298,7 @@ bool Player::continueWithNextTrack() {
         return false;
     }
     describeSource(pendingSampleRateText_, pendingBitrateText_);
+    pendingTags_ = source_.tags(); // the shown track's stay until its audio has played
     trackPending_ = true;
     return true;
 }
@@ -304,6 +308,7 @@ void Player::showPendingTrack() {
     std::memcpy(path_, pendingPath_, sizeof path_);
     std::memcpy(sampleRateText_, pendingSampleRateText_, sizeof sampleRateText_);
     std::memcpy(bitrateText_, pendingBitrateText_, sizeof bitrateText_);
+    std::swap(tags_, pendingTags_); // no allocation while playing
     listener_.titleChanged(title());
     listener_.trackChanged();
 }

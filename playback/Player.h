@@ -81,6 +81,8 @@ class Player : public WaveOutClient {
     // The track the window shows: its path (empty before the first open) and title.
     const char* path() const { return path_; }
     const char* title() const { return trackTitle(path_).data(); }
+    // What the shown track's tags say (empty fields without tags).
+    const TrackTags& tags() const { return tags_; }
     const char* sampleRateText() const { return sampleRateText_; } // kHz: "44.1"
     const char* bitrateText() const { return bitrateText_; }       // kbit/s: "128" or "VBR"
     // Why the last open() failed.
@@ -155,6 +157,7 @@ class Player : public WaveOutClient {
     char sampleRateText_[kTextCapacity] = {};
     char bitrateText_[kTextCapacity] = {};
     char path_[kPathCapacity] = {};
+    TrackTags tags_;
     WaveHeader waveHeaders_[WaveBuffer::kCount] = {};
     WaveOut& device_; // open while Playing or Paused
     PlayerListener& listener_;
@@ -171,6 +174,7 @@ class Player : public WaveOutClient {
     bool sourceEnded_ = false;
     bool trackStartsIn_[WaveBuffer::kCount] = {};
     char pendingPath_[kPathCapacity] = {};
+    TrackTags pendingTags_;
     char pendingSampleRateText_[kTextCapacity] = {};
     char pendingBitrateText_[kTextCapacity] = {};
 };

@@ -8,10 +8,13 @@ kind=${1:-test}
 build_pkgs=(cmake ninja-build g++ binutils pkg-config libgtk-3-dev libx11-dev libpango1.0-dev libcairo2-dev
             libasound2-dev libgtest-dev fonts-dejavu-core)
 run_pkgs=(lame alsa-utils libasound2-plugins xvfb xdotool x11-utils pulseaudio imagemagick)
-# dbus: the single-instance and MPRIS tests run a private bus. desktop-file-utils, dpkg-dev: the install and package checks.
+# dbus: the single-instance and MPRIS tests run a private bus; playerctl reads MPRIS as a desktop
+# does. desktop-file-utils, dpkg-dev: the install and package checks. pipewire, wireplumber,
+# pipewire-pulse: the real-time checks on PipeWire (its ALSA plugin: scripts/pipewire-alsa-plugin.sh).
 test_pkgs=(lame mpg123 twolame alsa-utils libasound2-plugins xvfb xdotool x11-utils
            clang clang-format libclang-rt-14-dev pulseaudio pulseaudio-utils imagemagick python3
-           dbus desktop-file-utils dpkg-dev pipewire wireplumber pipewire-pulse)
+           dbus desktop-file-utils dpkg-dev playerctl
+           pipewire wireplumber pipewire-pulse)
 
 case "$kind" in
 build) want=("${build_pkgs[@]}") ;;

@@ -39,9 +39,9 @@ void FrameFeeder::restart() {
 
 int FrameFeeder::fillFrameWindow(TrackFile& file) {
     const int wanted =
-        int(std::clamp<long long>(file.regionEnd() - file.position(), 0, kFrameWindowBytes));
+        int(std::clamp<long long>(file.audioEnd() - file.position(), 0, kFrameWindowBytes));
     const int read = wanted > 0 ? file.peek(frameWindow_, wanted) : 0;
-    // Behind the bytes read (the region's or the file's end), and in the margin, the window
+    // Behind the bytes read (the audio's or the file's end), and in the margin, the window
     // holds zeros, never the bytes of an earlier frame.
     std::memset(frameWindow_ + read, 0, sizeof frameWindow_ - std::size_t(read));
     return read;

@@ -119,7 +119,7 @@ OpenError StreamProperties::scan(TrackFile& file, SourceMessages* messages) {
 
 void StreamProperties::compute(TrackFile& file, bool gapless) {
     gapless_ = gapless;
-    regionEnd_ = file.regionEnd();
+    audioEnd_ = file.audioEnd();
     sampleRate_ = std::uint32_t(sampleRateHz(header_));
     samplesPerFrame_ = (header_.layer == Layer::III && header_.ID == 0) ? 576 : 1152;
     frameDurationMs_ = float(samplesPerFrame_ * 1000.0 / double(sampleRate_));
@@ -186,7 +186,7 @@ void StreamProperties::walkFrameHeaders(TrackFile& file) {
         return;
     }
     long long at = audioStart_ + (gapless_ ? infoFrameBytes_ : 0);
-    const long long limit = std::min(regionEnd_, at + kLengthWalkBytes);
+    const long long limit = std::min(audioEnd_, at + kLengthWalkBytes);
     long long bytes = 0;
     std::uint32_t frames = 0;
     bool variable = false;
@@ -217,7 +217,7 @@ void StreamProperties::walkFrameHeaders(TrackFile& file) {
 }
 
 void StreamProperties::setEstimatedLength(double frameBytes) {
-    long long audioBytes = regionEnd_ - audioStart_;
+    long long audioBytes = audioEnd_ - audioStart_;
     if (gapless_) {
         audioBytes -= infoFrameBytes_;
     }
@@ -244,8 +244,8 @@ long long StreamProperties::frameOffset(std::uint32_t index) const {
     if (xing_ && (xing_->flags & XingInfo::kFramesFlag) && (xing_->flags & XingInfo::kTocFlag) &&
         xing_->frames > 0) {
         // The table covers the stream from its Xing/Info frame on: the byte count the header
-        // gives, or what the region holds from there.
-        const long long streamBytes = regionEnd_ - audioStart_;
+        // gives, or the audio's bytes from there.
+        const long long streamBytes = audioEnd_ - audioStart_;
         std::uint32_t bytes = std::uint32_t(std::clamp<long long>(streamBytes, 0, 0xFFFFFFFFll));
         if ((xing_->flags & XingInfo::kBytesFlag) && xing_->bytes > 0 &&
             (long long)xing_->bytes <= streamBytes) {

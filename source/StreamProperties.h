@@ -99,9 +99,10 @@ class StreamProperties {
     bool gapless_ = true;
 
     // Where the stream lies: its first frame (the Xing/Info frame when there is one), after any
-    // ID3v2 tag, and the length with padding of that Xing/Info frame (0 without one).
+    // ID3v2 tag, its end before any APE or ID3v1 tag, and the length with padding of that
+    // Xing/Info frame (0 without one).
     long long audioStart_ = 0;
-    long long regionEnd_ = 0;
+    long long audioEnd_ = 0;
     std::int32_t infoFrameBytes_ = 0;
     // What the first-frame scan saw: the three frames' bytes with padding, and whether they
     // share one bit rate and are padded as such a stream is.

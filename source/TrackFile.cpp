@@ -1,17 +1,11 @@
 #include "source/TrackFile.h"
 
 #include "source/ContainerTrailer.h"
+#include "source/tags/Id3v2Tag.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
-
-namespace {
-
-constexpr int kId3HeaderBytes = 10;
-constexpr int kId3SkippedVersion = 3; // only ID3v2.3 tags are stepped over here
-
-} // namespace
 
 TrackFile::~TrackFile() {
     close();
@@ -47,6 +41,7 @@ bool TrackFile::open(const char* path) {
 void TrackFile::setRegion(std::uint32_t offset, std::uint32_t length) {
     regionOffset_ = offset;
     regionLength_ = length;
+    trailingTagBytes_ = 0;
 }
 
 long long TrackFile::position() const {
@@ -59,30 +54,29 @@ void TrackFile::rewind() {
     }
     // The tag header is read whatever the region's length, as far as the file goes; when it is
     // cut short, decoding starts behind the bytes there were.
-    std::uint8_t tag[kId3HeaderBytes];
-    const std::size_t read = readAhead_.read(file_, regionOffset_, tag, kId3HeaderBytes);
+    std::uint8_t tag[kId3v2HeaderBytes];
+    const std::size_t read = readAhead_.read(file_, regionOffset_, tag, kId3v2HeaderBytes);
     position_ = (long long)regionOffset_ + (long long)read;
-    if (read != kId3HeaderBytes) {
+    if (read != kId3v2HeaderBytes) {
         return;
     }
-    if (std::memcmp(tag, "ID3", 3) != 0) {
+    Id3v2Header header;
+    if (!parseId3v2Header(tag, read, header)) {
         position_ = regionOffset_;
         return;
     }
-    // Tags of other versions stay in front of the scan, which steps over their bodies.
-    if (tag[3] != kId3SkippedVersion) {
-        return;
+    // A tag of any version is stepped over whole: its bytes (a picture's above all) may look like
+    // frames. One that claims more than the region leaves the rest to the frame scan.
+    if (header.totalBytes() <= regionLength_) {
+        position_ = (long long)regionOffset_ + (long long)header.totalBytes();
     }
-    const long size = (long(tag[6] & 0x7F) << 21) | (long(tag[7] & 0x7F) << 14) |
-                      (long(tag[8] & 0x7F) << 7) | long(tag[9] & 0x7F);
-    skip(size);
 }
 
 int TrackFile::peek(std::uint8_t* buffer, int count) {
     if (!file_ || count <= 0) {
         return 0;
     }
-    if (position_ < (long long)regionOffset_ || count > regionEnd() - position_) {
+    if (position_ < (long long)regionOffset_ || count > audioEnd() - position_) {
         return 0;
     }
     // Fewer bytes than asked only when the file has become shorter than its region or cannot
@@ -112,8 +106,8 @@ std::size_t TrackFile::readAt(long long offset, std::uint8_t* out, std::size_t c
 bool TrackFile::resync() {
     for (;;) {
         const long long base = position();
-        // Near the region's end the window is what is left of it: frames there count too.
-        const int count = int(std::clamp<long long>(regionEnd() - base, 0, kFrameWindowBytes));
+        // Near the audio's end the window is what is left of it: frames there count too.
+        const int count = int(std::clamp<long long>(audioEnd() - base, 0, kFrameWindowBytes));
         if (count < 2 || peek(resyncWindow_, count) < count) {
             return false;
         }
@@ -134,7 +128,7 @@ bool TrackFile::resync() {
             passed = j;
         }
         if (count < kFrameWindowBytes) {
-            skip(count); // the region ends inside this window
+            skip(count); // the audio ends inside this window
             return false;
         }
         skip(passed > 0 ? passed : kFrameWindowBytes);

@@ -2,6 +2,7 @@
 
 #include "source/ReadAheadFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -30,12 +31,20 @@ class TrackFile {
     std::uint32_t regionOffset() const { return regionOffset_; }
     std::uint32_t regionLength() const { return regionLength_; }
     long long regionEnd() const { return (long long)regionOffset_ + regionLength_; }
+    // A new region, with no tags at its end.
     void setRegion(std::uint32_t offset, std::uint32_t length);
+    // Where the audio ends: the region's end before the APE and ID3v1 tags there, which are not
+    // read as frames.
+    long long audioEnd() const { return regionEnd() - trailingTagBytes_; }
+    void setTrailingTagBytes(std::uint32_t bytes) {
+        trailingTagBytes_ = std::min(bytes, regionLength_);
+    }
 
-    // Back to the start of the region, past an ID3v2.3 tag.
+    // Back to the start of the region, past an ID3v2 tag (of any version) that the region holds
+    // whole; of one that claims more, only its header is passed.
     void rewind();
     // Reads `count` bytes at the current position without moving it. 0 when they would reach
-    // past the end of the region; otherwise the count read.
+    // past the end of the audio; otherwise the count read.
     int peek(std::uint8_t* buffer, int count);
     // Moves the position by `count` bytes (negative moves back; never before the file's start).
     void skip(long count);
@@ -44,7 +53,7 @@ class TrackFile {
     // Absolute file offset of the next byte peek reads; -1 with no file.
     long long position() const;
     // Moves forward to the next candidate frame sync (never the byte at the current position);
-    // false when the region ends first.
+    // false when the audio ends first.
     bool resync();
     // The bytes at `offset` through the read-ahead window, whatever the position and region.
     std::size_t readAt(long long offset, std::uint8_t* out, std::size_t count);
@@ -56,6 +65,7 @@ class TrackFile {
     std::FILE* file_ = nullptr;
     std::uint32_t regionOffset_ = 0;
     std::uint32_t regionLength_ = 0; // an ID3v2 tag at the region's start included
+    std::uint32_t trailingTagBytes_ = 0;
     long long position_ = 0;
     bool readFailed_ = false;
     ReadAheadFile readAhead_;

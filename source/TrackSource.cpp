@@ -1,6 +1,8 @@
 #include "source/TrackSource.h"
 
 #include "source/ContainerTrailer.h"
+#include "source/RegionTagInput.h"
+#include "source/tags/TagReading.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,11 +10,17 @@
 
 bool TrackSource::open(const char* trackPath) {
     lastOpenError_ = OpenError::None;
+    tags_.clear();
     if (!file_.open(trackPath)) {
         lastOpenError_ = OpenError::CannotOpenFile;
         return false;
     }
     probeContainer();
+    // Read once, here: tags at the region's end are no audio, so frames, length and seeking stop
+    // before them.
+    RegionTagInput tagInput(file_);
+    const TagExtents tags = readsTags_ ? readTrackTags(tagInput, tags_) : findTags(tagInput);
+    file_.setTrailingTagBytes(std::uint32_t(tags.trailingBytes));
     feeder_.reset();
     rewind();
     lastOpenError_ = stream_.scan(file_, messages_);

@@ -8,6 +8,7 @@
 #include "source/TrackFile.h"
 #include "source/WrappedExtras.h"
 #include "source/XingInfo.h"
+#include "source/tags/TrackTags.h"
 
 #include <cstdint>
 #include <optional>
@@ -38,6 +39,9 @@ class TrackSource {
     // the encoder's delay and padding. On by default.
     void setGapless(bool gapless) { gapless_ = gapless; }
     bool gapless() const { return gapless_; }
+    // Before open(). Off, open() finds where the tags lie (their bytes are no audio) but reads
+    // none of their fields: for a source that only checks a track's format. On by default.
+    void setReadsTags(bool reads) { readsTags_ = reads; }
     // Where "Fail to GoToNextFrame!" goes; may be null.
     void setMessages(SourceMessages* messages) { messages_ = messages; }
     SourceMessages* messages() const { return messages_; }
@@ -48,13 +52,14 @@ class TrackSource {
     bool open(const char* trackPath);
     OpenError lastOpenError() const { return lastOpenError_; }
 
-    // Back to the start of the MP3 region, past an ID3v2.3 tag; frameIndex 0.
+    // Back to the start of the MP3 region, past an ID3v2 tag; frameIndex 0.
     void rewind();
     // resetDecoder then configureDecoder with the stream's header and frame length.
     void restartDecoder() { feeder_.restart(); }
     // Decodes the next frame into `pcm` (room for kMaxFramePcmBytes): Pcm with the bytes it
     // gives (fewer than the frame's where gapless playback trims it), or why there are none.
-    // Every complete frame up to the region's end is decoded; one cut off by the end is dropped.
+    // Every complete frame up to the audio's end (the region's, before an APE or ID3v1 tag there)
+    // is decoded; one cut off by the end is dropped.
     // Rejected data costs a restart and then a resync.
     DecodedFrame decodeNextFrame(std::int16_t* pcm);
     // Sets frameIndex and moves the position to that frame (Xing table of contents when present,
@@ -76,6 +81,8 @@ class TrackSource {
     const TrackFile& trackFile() const { return file_; }
     const StreamProperties& stream() const { return stream_; }
     const WrappedExtras& extras() const { return extras_; }
+    // What the track's tags say, read at open: ID3v2, then APE, then ID3v1 (empty without tags).
+    const TrackTags& tags() const { return tags_; }
     const DecoderState& decoder() const { return feeder_.decoder(); }
     OutputFormat outputFormat() const { return feeder_.outputFormat(); }
 
@@ -115,10 +122,12 @@ class TrackSource {
 
     TrackFile file_;
     WrappedExtras extras_;
+    TrackTags tags_;
     StreamProperties stream_;
     FrameFeeder feeder_;
     std::uint32_t frameIndex_ = 0;
     bool gapless_ = true;
+    bool readsTags_ = true;
     OpenError lastOpenError_ = OpenError::None;
     SourceMessages* messages_ = nullptr;
 };

@@ -411,7 +411,11 @@ void MainWindow::playbackFailed(WaveStatus status) {
 }
 
 void MainWindow::titleChanged(const char* title) {
-    gtk_window_set_title(GTK_WINDOW(window), displayText(title).c_str());
+    // Task bars and window lists show "Artist – Title" when the tags give both; the skin's own
+    // title line keeps the file name.
+    const std::string tagged = artistAndTitle(player.tags());
+    gtk_window_set_title(GTK_WINDOW(window),
+                         tagged.empty() ? displayText(title).c_str() : tagged.c_str());
     notifyChanged();
 }
 

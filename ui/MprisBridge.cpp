@@ -4,11 +4,31 @@
 #include "ui/MainWindow.h"
 #include "ui/skin/WrappedText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
 constexpr double kMicroseconds = 1e6;
+// Bytes at each end of a cover that, with its size and the track's path, tell covers apart.
+constexpr std::size_t kCoverKeyBytes = 4096;
+
+// Which cover of which track: the path, the size and a hash of the picture's ends (cheap enough
+// for every publication, whatever the picture's size).
+std::string coverKey(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t hash = 1469598103934665603ull; // FNV-1a
+    const auto mix = [&hash](auto begin, auto end) {
+        for (auto it = begin; it != end; ++it) {
+            hash = (hash ^ *it) * 1099511628211ull;
+        }
+    };
+    const std::size_t ends = std::min(bytes.size(), kCoverKeyBytes);
+    mix(bytes.begin(), bytes.begin() + std::ptrdiff_t(ends));
+    mix(bytes.end() - std::ptrdiff_t(ends), bytes.end());
+    return path + '\n' + std::to_string(bytes.size()) + '\n' + std::to_string(hash);
+}
 
 } // namespace
 
@@ -45,6 +65,27 @@ std::string MprisBridge::title() const {
 
 std::string MprisBridge::path() const {
     return hasTrack() ? std::string(window.playerRef().path()) : std::string();
+}
+
+MprisTrackTags MprisBridge::trackTags() const {
+    MprisTrackTags out;
+    if (!hasTrack()) {
+        cover.clear();
+        return out;
+    }
+    const Player& player = window.playerRef();
+    const TrackTags& tags = player.tags();
+    out.title = tags.title;
+    out.artists = tags.artists;
+    out.album = tags.album;
+    out.albumArtists = tags.albumArtists;
+    out.trackNumber = tags.trackNumber;
+    out.discNumber = tags.discNumber;
+    out.contentCreated = tags.date;
+    out.genres = tags.genres;
+    out.artPath = cover.show(coverKey(player.path(), tags.cover.bytes), tags.cover.bytes,
+                             tags.cover.mimeType);
+    return out;
 }
 
 std::int64_t MprisBridge::lengthMicroseconds() const {

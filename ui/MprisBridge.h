@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/system/CoverArtFile.h"
 #include "ui/mpris/MprisService.h"
 #include "ui/mpris/MprisTarget.h"
 
@@ -20,6 +21,8 @@ class MprisBridge final : public MprisTarget {
     bool hasTrack() const override;
     std::string title() const override;
     std::string path() const override;
+    // The player's tags; the cover goes to a file of its own once per track.
+    MprisTrackTags trackTags() const override;
     std::int64_t lengthMicroseconds() const override;
     std::int64_t positionMicroseconds() const override;
     double volume() const override;
@@ -39,5 +42,6 @@ class MprisBridge final : public MprisTarget {
 
   private:
     MainWindow& window;
+    mutable CoverArtFile cover; // the current track's, while it is current; removed at the end
     MprisService mpris;
 };

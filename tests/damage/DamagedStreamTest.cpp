@@ -427,14 +427,14 @@ const std::vector<DamageCase>& damageCases() {
          Expect::Refused},
         {"only a trailer", [] { return wrapped({}, [](ContainerTrailer&, std::uint32_t) {}); },
          Expect::Refused},
-        {"ID3v2.3 size pointing past the file end",
+        {"ID3v2.3 size pointing past the file end (only its header is skipped)",
          [] {
              Bytes s = id3v2Tag(3, 0x0FFFFFFF);
              const Bytes c = clean();
              s.insert(s.end(), c.begin(), c.end());
              return s;
          },
-         Expect::Refused},
+         Expect::Plays, 40},
         {"ID3v2.4 size pointing past the file end (only its header is skipped)",
          [] {
              Bytes s = id3v2Tag(4, 0x0FFFFFFF);

@@ -516,6 +516,27 @@ TEST_F(PlayerTest, ANextTrackOfTheSameFormatJoinsTheStream) {
     EXPECT_EQ(player->state(), PlayerState::Stopped);
 }
 
+// The tags the player shows are the shown track's: when the next track joins the stream, the
+// source has opened it long before its audio is heard, and its tags come with it.
+TEST_F(PlayerTest, TheTagsFollowTheTrackShown) {
+    const std::string first = fixture("tag-v22-pic.mp3"); // both 44.1 kHz stereo, 12 frames
+    const std::string second = fixture("tag-v24-footer.mp3");
+    listener.nextTrack = [&](const std::string& current) {
+        return current == first ? second : std::string();
+    };
+    std::vector<std::string> titlesAtChange;
+    listener.onTrackChanged = [&] { titlesAtChange.push_back(player->tags().title); };
+    openAndPlay(first); // primed: the second track already feeds the device
+    EXPECT_EQ(player->tags().title, "Twenty-Two");
+    EXPECT_EQ(player->tags().cover.bytes.size(), 132u);
+    while (device.playOne()) {
+        ASSERT_EQ(player->tags().title,
+                  std::string(player->path()) == first ? "Twenty-Two" : "Vier \u2013 4");
+    }
+    EXPECT_EQ(titlesAtChange, std::vector<std::string>{"Vier \u2013 4"});
+    EXPECT_EQ(player->tags().artists, (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
 // A next track of another format, or one that does not play, does not join: the track ends as
 // before, the queued audio plays out and Next goes to the window, with the source untouched.
 TEST_F(PlayerTest, ANextTrackThatCannotJoinEndsTheTrackAsBefore) {

@@ -86,7 +86,7 @@ TEST(Fixtures, TagsDecideWhereDecodingStarts) {
     ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-id3v23-4096.mp3").c_str()));
     EXPECT_EQ(source->position(), 4106);
     ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-id3v24.mp3").c_str()));
-    EXPECT_EQ(source->position(), 10);
+    EXPECT_EQ(source->position(), 1510);
 }
 
 TEST(Fixtures, RefusedStreams) {

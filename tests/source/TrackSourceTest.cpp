@@ -109,13 +109,18 @@ TEST(TrackSourceOpen, Id3v23TagIsSkipped) {
     EXPECT_EQ(source->position(), 4106);
 }
 
-TEST(TrackSourceOpen, Id3v24TagHeaderOnlyIsSkipped) {
-    Bytes file = makeId3Tag(4, 1500);
-    append(file, makeStream(kMpeg1L3Header, 30));
-    auto source = openBytes("v24.mp3", file);
-    // The tag body is left to the frame scan; decoding starts right after the tag header.
-    EXPECT_EQ(source->position(), 10);
-    EXPECT_EQ(source->frameLength(), 417);
+TEST(TrackSourceOpen, Id3v2TagsOfEveryVersionAreSkipped) {
+    // Not only their headers: their bodies may hold bytes that look like frames (a picture's).
+    for (int version : {2, 3, 4}) {
+        Bytes file = makeId3Tag(version, 1500);
+        append(file, makeStream(kMpeg1L3Header, 30));
+        auto source = openBytes("v2x.mp3", file);
+        EXPECT_EQ(source->position(), 1510) << version;
+        EXPECT_EQ(source->frameLength(), 417) << version;
+        EXPECT_EQ(source->frameCount(), 30) << version;
+        source->rewind();
+        EXPECT_EQ(source->position(), 1510) << version;
+    }
 }
 
 TEST(TrackSourceOpen, XingFlags15CountsFramesAndMeansVbr) {

@@ -180,6 +180,36 @@ TEST_F(Tools, InfoOfOtherStreams) {
     }
 }
 
+// What the tags say follows the stream's lines, in UTF-8, one line a field; a file without
+// tags has none of them.
+TEST_F(Tools, InfoPrintsTheTagsFields) {
+    const struct {
+        const char* name;
+        std::string tagLines;
+    } cases[] = {
+        {"tag-none.mp3", ""},
+        {"l3-m1-44100-js-128-id3v23.mp3", "title=Fixture\n"},
+        {"tag-v22-pic.mp3", "title=Twenty-Two\nartist=Old Writer\nalbum=Early Tags\ntrack=2/9\n"
+                            "date=1999\ngenre=Pop\ncover=image/png 132\n"},
+        {"tag-v24-footer.mp3", "title=Vier \u2013 4\nartist=Alpha, Beta\nalbum=Album 2.4\n"
+                               "album_artist=Band\ntrack=4/4\ndisc=2\ndate=2024-05-17\n"
+                               "genre=Pop, Remix\ncover=image/png 132\n"},
+        {"tag-id3v1-cp1252.mp3", "title=Caf\u00e9 \u20ac \u201cFa\u00e7ade\u201d\n"
+                                 "artist=Plain Artist\nalbum=Version One\ntrack=5\n"
+                                 "date=1987\ngenre=Jazz\n"},
+        {"tag-ape-header-id3v1.mp3", "title=APE Title\nartist=APE Artist, Second Artist\n"
+                                     "album=APE Album\nalbum_artist=APE Band\ntrack=3/10\n"
+                                     "disc=1/1\ndate=2011\ngenre=Jazz\ncover=image/png 132\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = info(fixture(c.name));
+        const std::size_t stream = out.find("\naudio_offset=");
+        ASSERT_NE(stream, std::string::npos) << c.name << ":" << out;
+        const std::size_t tags = out.find('\n', stream + 1) + 1;
+        EXPECT_EQ(out.substr(tags), c.tagLines) << c.name;
+    }
+}
+
 TEST_F(Tools, InfoSaysWhyATrackDoesNotOpen) {
     writeAll(temp("short.mp3"), std::vector<char>(1000, 0));
     writeAll(temp("nosync.mp3"), std::vector<char>(10000, 0));

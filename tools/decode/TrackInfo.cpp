@@ -11,6 +11,21 @@ const char* versionName(const FrameHeader& h) {
     return h.ID == 1 ? "1" : "2";
 }
 
+// A tag's text on one line: line breaks and other control characters become spaces.
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+std::string position(int number, int count) {
+    return count > 0 ? std::to_string(number) + "/" + std::to_string(count)
+                     : std::to_string(number);
+}
+
 const char* modeName(int mode) {
     static const char* const names[4] = {"stereo", "joint_stereo", "dual_channel",
                                          "single_channel"};
@@ -62,5 +77,26 @@ std::string describeTrack(const TrackSource& source, bool wrapped) {
                   source.exactLength() ? "exact" : "estimated", double(source.durationSeconds()),
                   xingFlags, int(source.encoderDelay()), int(source.encoderPadding()),
                   source.audioStart());
-    return text;
+    return text + describeTags(source.tags());
+}
+
+std::string describeTags(const TrackTags& tags) {
+    std::string lines;
+    const auto line = [&lines](const char* key, const std::string& value) {
+        if (!value.empty()) {
+            lines += std::string(key) + "=" + oneLine(value) + "\n";
+        }
+    };
+    line("title", tags.title);
+    line("artist", joinValues(tags.artists));
+    line("album", tags.album);
+    line("album_artist", joinValues(tags.albumArtists));
+    line("track", tags.trackNumber > 0 ? position(tags.trackNumber, tags.trackCount) : "");
+    line("disc", tags.discNumber > 0 ? position(tags.discNumber, tags.discCount) : "");
+    line("date", tags.date);
+    line("genre", joinValues(tags.genres));
+    if (!tags.cover.bytes.empty()) {
+        line("cover", tags.cover.mimeType + " " + std::to_string(tags.cover.bytes.size()));
+    }
+    return lines;
 }

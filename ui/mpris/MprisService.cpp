@@ -64,6 +64,16 @@ GVariant* textVariant(const std::string& text) {
     return g_variant_new_take_string(valid);
 }
 
+// An array of strings ("as"), each valid UTF-8.
+GVariant* listVariant(const std::vector<std::string>& values) {
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE_STRING_ARRAY);
+    for (const std::string& value : values) {
+        g_variant_builder_add_value(&list, textVariant(value));
+    }
+    return g_variant_builder_end(&list);
+}
+
 // file:// URI of a local path (bytes as stored), made absolute; empty when it cannot be one.
 std::string fileUri(const std::string& path) {
     gchar* absolute = g_canonicalize_filename(path.c_str(), nullptr);
@@ -72,6 +82,35 @@ std::string fileUri(const std::string& path) {
     g_free(uri);
     g_free(absolute);
     return result;
+}
+
+// The tags' fields the Metadata map knows, each only when the tags give it.
+void addTags(GVariantBuilder& metadata, const MprisTrackTags& tags) {
+    const auto text = [&metadata](const char* key, const std::string& value) {
+        if (!value.empty()) {
+            g_variant_builder_add(&metadata, "{sv}", key, textVariant(value));
+        }
+    };
+    const auto list = [&metadata](const char* key, const std::vector<std::string>& values) {
+        if (!values.empty()) {
+            g_variant_builder_add(&metadata, "{sv}", key, listVariant(values));
+        }
+    };
+    const auto number = [&metadata](const char* key, int value) {
+        if (value > 0) {
+            g_variant_builder_add(&metadata, "{sv}", key, g_variant_new_int32(value));
+        }
+    };
+    list("xesam:artist", tags.artists);
+    list("xesam:albumArtist", tags.albumArtists);
+    text("xesam:album", tags.album);
+    number("xesam:trackNumber", tags.trackNumber);
+    number("xesam:discNumber", tags.discNumber);
+    text("xesam:contentCreated", tags.contentCreated);
+    list("xesam:genre", tags.genres);
+    if (!tags.artPath.empty()) {
+        text("mpris:artUrl", fileUri(tags.artPath));
+    }
 }
 
 // Only a real session bus is used: GIO would otherwise run dbus-launch under X11 to start one.
@@ -273,7 +312,10 @@ void MprisService::changed() {
     g_variant_builder_add(&metadata, "{sv}", "mpris:trackid",
                           g_variant_new_object_path(currentTrackId.c_str()));
     if (track) {
-        g_variant_builder_add(&metadata, "{sv}", "xesam:title", textVariant(target.title()));
+        const MprisTrackTags tags = target.trackTags();
+        g_variant_builder_add(&metadata, "{sv}", "xesam:title",
+                              textVariant(!tags.title.empty() ? tags.title : target.title()));
+        addTags(metadata, tags);
         if (const std::string uri = fileUri(path); !uri.empty()) {
             g_variant_builder_add(&metadata, "{sv}", "xesam:url",
                                   g_variant_new_string(uri.c_str()));

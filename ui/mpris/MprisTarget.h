@@ -2,12 +2,27 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What the MPRIS service needs from the player. The window implements it; the service reads the
 // state whenever it publishes (MprisService::changed()) or a client asks for the position, and
 // calls the verbs from the main loop in answer to remote calls. The service has already applied
 // the MPRIS rules (a verb that cannot apply is not called), so each verb does what it says.
 enum class MprisPlayback { Stopped, Playing, Paused };
+
+// What the current track's tags say, for Metadata (UTF-8). Empty texts and lists and 0 numbers
+// are left out; without a title, title() stands.
+struct MprisTrackTags {
+    std::string title;
+    std::vector<std::string> artists;
+    std::string album;
+    std::vector<std::string> albumArtists;
+    int trackNumber = 0;
+    int discNumber = 0;
+    std::string contentCreated; // the date as the tag gives it ("1997", "2024-05-17")
+    std::vector<std::string> genres;
+    std::string artPath; // a local file holding the cover (published as a file:// URL)
+};
 
 class MprisTarget {
   public:
@@ -20,6 +35,8 @@ class MprisTarget {
     virtual std::string title() const = 0;
     // The current track's file (local path bytes, as stored in the play list).
     virtual std::string path() const = 0;
+    // The current track's tags; none by default.
+    virtual MprisTrackTags trackTags() const { return {}; }
     // 0 when unknown: the track then cannot be sought.
     virtual std::int64_t lengthMicroseconds() const = 0;
     virtual std::int64_t positionMicroseconds() const = 0;

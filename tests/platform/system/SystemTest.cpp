@@ -1,10 +1,17 @@
+#include "platform/system/CoverArtFile.h"
 #include "platform/system/OwnExecutable.h"
 #include "platform/system/ThreadPriority.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -60,3 +67,84 @@ TEST(ThreadPriority, RaisesOnlyTheCallingThreadAndSaysWhetherItDid) {
     }
     EXPECT_EQ(niceOf(mainThread), mainBefore) << "another thread's priority changed";
 }
+
+namespace {
+
+// A private runtime folder of the test's own, as $XDG_RUNTIME_DIR.
+class CoverArtFileTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tunpak-cover-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        runtime = pattern;
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(runtime); }
+
+    static std::vector<std::uint8_t> contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    std::string runtime;
+};
+
+TEST_F(CoverArtFileTest, OneFilePerTrackWithThePicturesBytes) {
+    const std::vector<std::uint8_t> first = {0x89, 'P', 'N', 'G', 0xFF, 0x00, 1, 2};
+    const std::vector<std::uint8_t> second = {0xFF, 0xD8, 0xFF, 0xE0, 9};
+    std::string firstPath;
+    {
+        CoverArtFile cover;
+        firstPath = cover.show("track one", first, "image/png");
+        ASSERT_FALSE(firstPath.empty());
+        EXPECT_EQ(firstPath.rfind(runtime + "/tunpak-player/cover-", 0), 0u) << firstPath;
+        EXPECT_EQ(firstPath.substr(firstPath.size() - 4), ".png");
+        EXPECT_EQ(contents(firstPath), first);
+        struct stat info {};
+        ASSERT_EQ(stat((runtime + "/tunpak-player").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        ASSERT_EQ(stat(firstPath.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+        // The same track again: the same file, not written again.
+        std::filesystem::resize_file(firstPath, 0);
+        EXPECT_EQ(cover.show("track one", first, "image/png"), firstPath);
+        EXPECT_TRUE(contents(firstPath).empty());
+
+        // Another track: its own file; the first one goes.
+        const std::string secondPath = cover.show("track two", second, "image/jpeg");
+        EXPECT_NE(secondPath, firstPath);
+        EXPECT_EQ(secondPath.substr(secondPath.size() - 4), ".jpg");
+        EXPECT_EQ(contents(secondPath), second);
+        EXPECT_FALSE(std::filesystem::exists(firstPath));
+
+        // A MIME type from a tag names nothing in the file name.
+        const std::string odd = cover.show("track three", first, "image/../../x");
+        EXPECT_TRUE(std::regex_match(std::filesystem::path(odd).filename().string(),
+                                     std::regex("cover-[0-9]+-[0-9]+\\.img")))
+            << odd;
+
+        // A track without a cover: none shown.
+        EXPECT_TRUE(cover.show("track four", {}, "").empty());
+        EXPECT_FALSE(std::filesystem::exists(odd));
+        firstPath = cover.show("track one", first, "image/png");
+        EXPECT_TRUE(std::filesystem::exists(firstPath));
+    }
+    // And none after the end.
+    EXPECT_FALSE(std::filesystem::exists(firstPath));
+    EXPECT_TRUE(std::filesystem::is_empty(runtime + "/tunpak-player"));
+}
+
+TEST_F(CoverArtFileTest, NoFileWithoutASafeFolder) {
+    const std::vector<std::uint8_t> picture = {1, 2, 3};
+    // A link planted where the folder belongs is not followed.
+    std::filesystem::create_directory(runtime + "/elsewhere");
+    std::filesystem::create_directory_symlink(runtime + "/elsewhere", runtime + "/tunpak-player");
+    CoverArtFile cover;
+    EXPECT_TRUE(cover.show("track", picture, "image/png").empty());
+    EXPECT_TRUE(std::filesystem::is_empty(runtime + "/elsewhere"));
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_TRUE(cover.show("track", picture, "image/png").empty());
+}
+
+} // namespace

@@ -324,6 +324,21 @@ TEST_F(WindowTest, TracksOfOneFormatFollowEachOtherOnTheOpenDevice) {
     EXPECT_EQ(player().state(), PlayerState::Stopped);
 }
 
+// The desktop's window title says "Artist – Title" when the tags give both, the file name
+// otherwise; the skin's title line keeps the file name. It follows a track that joins the
+// stream when that track is heard.
+TEST_F(WindowTest, TheWindowTitleComesFromTheTags) {
+    makeWindow();
+    const std::string tagged = copyFile(fixture("tag-v24-footer.mp3"), folder.path("four.mp3"));
+    const std::string titleOnly = copyFile(fixture("tag-overlong.mp3"), folder.path("long.mp3"));
+    addAll(playList(), {tagged, titleOnly});
+    EXPECT_EQ(window->windowTitle(), "Alpha, Beta \u2013 Vier \u2013 4");
+    EXPECT_STREQ(player().title(), "four.mp3");
+    device.playAll();
+    EXPECT_STREQ(player().path(), titleOnly.c_str());
+    EXPECT_EQ(window->windowTitle(), "long.mp3");
+}
+
 TEST_F(WindowTest, ASecondInstancesPathIsAppendedWhilePlaying) {
     makeWindow();
     const std::vector<std::string> paths = plainTracks(2);

@@ -25,6 +25,7 @@ class FakeTarget : public MprisTarget {
     bool track = true;
     std::string titleText = "A Song";
     std::string file = "/music/a song.mp3";
+    MprisTrackTags tags;
     std::int64_t length = 180'000'000;
     std::int64_t position = 10'000'000;
     double level = 0.5;
@@ -36,6 +37,7 @@ class FakeTarget : public MprisTarget {
     bool hasTrack() const override { return track; }
     std::string title() const override { return titleText; }
     std::string path() const override { return file; }
+    MprisTrackTags trackTags() const override { return tags; }
     std::int64_t lengthMicroseconds() const override { return length; }
     std::int64_t positionMicroseconds() const override { return position; }
     double volume() const override { return level; }
@@ -202,6 +204,26 @@ class Mpris : public testing::Test {
             g_variant_unref(r.value);
         }
         return r.error;
+    }
+
+    // The Metadata map as a client reads it, as GVariant text (with types) by key.
+    std::map<std::string, std::string> metadata() {
+        std::map<std::string, std::string> entries;
+        GVariant* dict = get(kPlayer, "Metadata");
+        if (dict == nullptr) {
+            return entries;
+        }
+        GVariantIter iter;
+        g_variant_iter_init(&iter, dict);
+        const gchar* key = nullptr;
+        GVariant* value = nullptr;
+        while (g_variant_iter_loop(&iter, "{&sv}", &key, &value)) {
+            gchar* printed = g_variant_print(value, TRUE);
+            entries[key] = printed;
+            g_free(printed);
+        }
+        g_variant_unref(dict);
+        return entries;
     }
 
     // Everything GetAll gives for `interface`, as GVariant text by property name.
@@ -465,25 +487,6 @@ TEST_F(Mpris, PropertiesReadAsThePlayerHasThem) {
 }
 
 TEST_F(Mpris, MetadataFollowsTheTrack) {
-    auto metadata = [&] {
-        std::map<std::string, std::string> entries;
-        GVariant* dict = get(kPlayer, "Metadata");
-        if (dict == nullptr) {
-            return entries;
-        }
-        GVariantIter iter;
-        g_variant_iter_init(&iter, dict);
-        const gchar* key = nullptr;
-        GVariant* value = nullptr;
-        while (g_variant_iter_loop(&iter, "{&sv}", &key, &value)) {
-            gchar* printed = g_variant_print(value, TRUE);
-            entries[key] = printed;
-            g_free(printed);
-        }
-        g_variant_unref(dict);
-        return entries;
-    };
-
     std::map<std::string, std::string> first = metadata();
     EXPECT_EQ(first["xesam:title"], "'A Song'");
     EXPECT_EQ(first["xesam:url"], "'file:///music/a%20song.mp3'");
@@ -523,6 +526,51 @@ TEST_F(Mpris, MetadataFollowsTheTrack) {
     target.track = true;
     service->changed();
     EXPECT_NE(metadata()["mpris:trackid"], other["mpris:trackid"]);
+}
+
+// What the tags say: texts, lists of strings, 32-bit numbers and the cover's file as a URL, each
+// only when known; the tags' title before the file name.
+TEST_F(Mpris, MetadataCarriesTheTags) {
+    target.tags.title = "Vier \u2013 4";
+    target.tags.artists = {"Alpha", "Beta"};
+    target.tags.album = "Album";
+    target.tags.albumArtists = {"Band"};
+    target.tags.trackNumber = 4;
+    target.tags.discNumber = 2;
+    target.tags.contentCreated = "2024-05-17";
+    target.tags.genres = {"Pop", "Remix"};
+    target.tags.artPath = "/run/user/1000/tunpak-player/cover-7-1.png";
+    service->changed();
+    std::map<std::string, std::string> tagged = metadata();
+    const std::map<std::string, std::string> expected = {
+        {"xesam:title", "'Vier \u2013 4'"},
+        {"xesam:artist", "['Alpha', 'Beta']"},
+        {"xesam:album", "'Album'"},
+        {"xesam:albumArtist", "['Band']"},
+        {"xesam:trackNumber", "4"},
+        {"xesam:discNumber", "2"},
+        {"xesam:contentCreated", "'2024-05-17'"},
+        {"xesam:genre", "['Pop', 'Remix']"},
+        {"mpris:artUrl", "'file:///run/user/1000/tunpak-player/cover-7-1.png'"},
+        {"xesam:url", "'file:///music/a%20song.mp3'"},
+        {"mpris:length", "int64 180000000"},
+    };
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(tagged[key], value) << key;
+    }
+
+    // Tags without a title or cover: the file name stands, and nothing is made up.
+    target.tags = MprisTrackTags();
+    target.tags.artists = {"Alpha"};
+    service->changed();
+    std::map<std::string, std::string> partly = metadata();
+    EXPECT_EQ(partly["xesam:title"], "'A Song'");
+    EXPECT_EQ(partly["xesam:artist"], "['Alpha']");
+    for (const char* key :
+         {"xesam:album", "xesam:albumArtist", "xesam:trackNumber", "xesam:discNumber",
+          "xesam:contentCreated", "xesam:genre", "mpris:artUrl"}) {
+        EXPECT_FALSE(partly.contains(key)) << key;
+    }
 }
 
 TEST_F(Mpris, ChangesAreAnnouncedOnceAndInOrder) {
