@@ -67,6 +67,11 @@ void Player::describeSource(char* rateText, char* rateBitText) const {
     }
 }
 
+OpenError Player::probe(const char* trackPath) {
+    // The hand-over's source: it holds nothing between two buffers.
+    return nextTrackProbe_->open(trackPath) ? OpenError::None : nextTrackProbe_->lastOpenError();
+}
+
 bool Player::open(const char* trackPath) {
     setState(PlayerState::NoTrack);
     trackPending_ = false;

@@ -47,6 +47,9 @@ class Player : public WaveOutClient {
     // (openError() says why; the previous texts, path and format stay). Call stop() first when
     // playing.
     bool open(const char* trackPath);
+    // Whether a track would open, tried on a source of its own: the player's track, its state
+    // and its sound are not touched. OpenError::None when it opens.
+    OpenError probe(const char* trackPath);
     // Play command: resumes when paused, restarts the track when playing, starts when stopped
     // (a device that cannot be opened is reported to the listener).
     void play();
