@@ -166,7 +166,7 @@ void Player::resetOutput() {
         starts = false;
     }
     if (trackPending_) {
-        showPendingTrack();
+        takePendingTrack();
     }
     sourceEnded_ = false;
     analyzer_.clearWork();
@@ -213,7 +213,7 @@ void Player::onBufferDone(WaveHeader& header) {
     if (index < WaveBuffer::kCount && trackStartsIn_[index]) {
         trackStartsIn_[index] = false;
         if (trackPending_) {
-            showPendingTrack();
+            takePendingTrack();
         }
     }
     if (header.user != WaveBuffer::kNoStamp) {
@@ -304,7 +304,7 @@ bool Player::continueWithNextTrack() {
     return true;
 }
 
-void Player::showPendingTrack() {
+void Player::takePendingTrack() {
     trackPending_ = false;
     std::memcpy(path_, pendingPath_, sizeof path_);
     std::memcpy(sampleRateText_, pendingSampleRateText_, sizeof sampleRateText_);

@@ -8,7 +8,9 @@ Reads every #include line of the C++ files under decoder/, source/, playback/, p
 
 - a folder includes nothing from the folders above it or beside it:
   decoder/ < source/ < playback/ < platform/ < ui/, tools/;
-- the core (decoder/, source/, playback/) includes no toolkit, ALSA or OS header;
+- the core (decoder/, source/, playback/) includes no toolkit, ALSA or OS header, and neither
+  shows anything to the user nor calls back into a user interface: no message box, no show...()
+  or ask...() call (failures travel up as values);
 - ui/ reaches ALSA and the OS through platform/ only;
 - the shell core (ui/core/) includes no toolkit header (GTK, GDK, GLib, cairo, Pango, X11) and
   nothing of ui/ but itself and the skin's layout table, so that every toolkit's shell can use it.
@@ -52,6 +54,9 @@ SHELL_CORE = "ui/core"
 # What the shell core may include from ui/ besides itself: the skin's header-only layout.
 SHELL_CORE_UI = ("ui/skin/SkinLayout.h", "ui/skin/IndicatorScale.h")
 
+# What showing UI looks like in code: a message box, or a call that shows or asks something.
+UI_CALL = re.compile(r"\b(MessageBox\w*|show[A-Z]\w*|ask[A-Z]\w*)\s*\(")
+
 CPP = (".h", ".hh", ".hpp", ".inl", ".c", ".cc", ".cpp", ".cxx")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -79,6 +84,10 @@ def offences(root, folder):
                 for number, line in enumerate(text, 1):
                     match = INCLUDE.match(line)
                     if not match:
+                        code = line.split("//", 1)[0]
+                        if folder in CORE and UI_CALL.search(code):
+                            yield (f"{path}:{number}: {line.strip()}  [UI in the core: failures"
+                                   " travel up as values]")
                         continue
                     quoted, written = match.group(1) == '"', match.group(2).strip()
                     where = f"{path}:{number}: {line.strip()}"

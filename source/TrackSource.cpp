@@ -15,7 +15,7 @@ bool TrackSource::open(const char* trackPath) {
     probeContainer();
     feeder_.reset();
     rewind();
-    lastOpenError_ = stream_.scan(file_, messages_);
+    lastOpenError_ = stream_.scan(file_);
     if (lastOpenError_ != OpenError::None) {
         return false;
     }

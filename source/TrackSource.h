@@ -3,7 +3,6 @@
 #include "decoder/DecoderState.h"
 #include "decoder/FrameHeader.h"
 #include "source/FrameFeeder.h"
-#include "source/SourceMessages.h"
 #include "source/StreamProperties.h"
 #include "source/TrackFile.h"
 #include "source/WrappedExtras.h"
@@ -38,9 +37,6 @@ class TrackSource {
     // the encoder's delay and padding. On by default.
     void setGapless(bool gapless) { gapless_ = gapless; }
     bool gapless() const { return gapless_; }
-    // Where "Fail to GoToNextFrame!" goes; may be null.
-    void setMessages(SourceMessages* messages) { messages_ = messages; }
-    SourceMessages* messages() const { return messages_; }
 
     // Opens a plain MP3 or a wrapped player file, proves the stream by three consistent frames,
     // reads the stream properties and configures the decoder. False (with lastOpenError()) when
@@ -120,5 +116,4 @@ class TrackSource {
     std::uint32_t frameIndex_ = 0;
     bool gapless_ = true;
     OpenError lastOpenError_ = OpenError::None;
-    SourceMessages* messages_ = nullptr;
 };

@@ -57,7 +57,6 @@ MainWindow::MainWindow(Player& thePlayer, PlayerRelay& playerRelay, UserDialogs&
     gtk_container_add(GTK_CONTAINER(window), canvas);
     connectSignals();
 
-    player.setMessages(&dialogs);
     prepareSkin(skin, SkinTrackInfo{});
     timerId = g_timeout_add(
         kTimerMs,

@@ -3,7 +3,7 @@
 #include "platform/system/OwnExecutable.h"
 #include "platform/system/ThreadPriority.h"
 #include "playback/Player.h"
-#include "source/ContainerTrailer.h"
+#include "source/TrackFileProbe.h"
 #include "ui/AppStartup.h"
 #include "ui/DisplayOpening.h"
 #include "ui/GtkUserDialogs.h"
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     // to start than the sound. The window shows what the player has by then; a file that
     // cannot be played is left to the window, which reports it.
     if (decision == AppStartup::Decision::Run && !ownPath.empty() &&
-        isWrappedPlayerFile(ownPath.c_str()) && player.open(ownPath.c_str())) {
+        probeTrackFile(ownPath.c_str()) == TrackFileKind::Wrapped && player.open(ownPath.c_str())) {
         player.play();
     }
 

@@ -49,9 +49,6 @@ class FakeDialogs : public UserDialogs {
     void showWarning(const char* text, const char* caption) override {
         boxes.push_back({text, caption, "warning"});
     }
-    void showMessage(const char* text, const char* caption) override {
-        boxes.push_back({text, caption, "message"});
-    }
     void runAbout(GtkWindow*, const std::string& info, const std::string& link) override {
         ++abouts;
         aboutInfo = info;

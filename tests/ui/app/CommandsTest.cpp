@@ -35,7 +35,6 @@ TEST_F(WindowTest, StartsAsABorderlessCentredWindowWithEmptyList) {
     EXPECT_EQ(playList().trackCount(), 0);
     EXPECT_EQ(player().state(), PlayerState::NoTrack);
     EXPECT_FALSE(window->shell().loopEnabled());
-    EXPECT_EQ(player().messages(), &dialogs); // "Fail to GoToNextFrame!" reaches a box
 }
 
 TEST_F(WindowTest, AWrappedExecutablePlaysItselfAndAPlainOneIsRefused) {
