@@ -69,6 +69,11 @@ void Player::describeSource(char* rateText, char* rateBitText) const {
     }
 }
 
+OpenError Player::probe(const char* trackPath) {
+    // The hand-over's source: it holds nothing between two buffers.
+    return nextTrackProbe_->open(trackPath) ? OpenError::None : nextTrackProbe_->lastOpenError();
+}
+
 bool Player::open(const char* trackPath) {
     setState(PlayerState::NoTrack);
     trackPending_ = false;
@@ -164,7 +169,7 @@ void Player::resetOutput() {
         starts = false;
     }
     if (trackPending_) {
-        showPendingTrack();
+        takePendingTrack();
     }
     sourceEnded_ = false;
     analyzer_.clearWork();
@@ -211,7 +216,7 @@ void Player::onBufferDone(WaveHeader& header) {
     if (index < WaveBuffer::kCount && trackStartsIn_[index]) {
         trackStartsIn_[index] = false;
         if (trackPending_) {
-            showPendingTrack();
+            takePendingTrack();
         }
     }
     if (header.user != WaveBuffer::kNoStamp) {
@@ -303,7 +308,7 @@ bool Player::continueWithNextTrack() {
     return true;
 }
 
-void Player::showPendingTrack() {
+void Player::takePendingTrack() {
     trackPending_ = false;
     std::memcpy(path_, pendingPath_, sizeof path_);
     std::memcpy(sampleRateText_, pendingSampleRateText_, sizeof sampleRateText_);

@@ -47,6 +47,9 @@ class Player : public WaveOutClient {
     // (openError() says why; the previous texts, path and format stay). Call stop() first when
     // playing.
     bool open(const char* trackPath);
+    // Whether a track would open, tried on a source of its own: the player's track, its state
+    // and its sound are not touched. OpenError::None when it opens.
+    OpenError probe(const char* trackPath);
     // Play command: resumes when paused, restarts the track when playing, starts when stopped
     // (a device that cannot be opened is reported to the listener).
     void play();
@@ -66,9 +69,6 @@ class Player : public WaveOutClient {
     void setVolume(std::uint16_t level);
     // The device's volume word: left in the low 16 bits, right in the high 16 bits.
     std::uint32_t volume() const { return device_.getVolume(); }
-    // Where the track source's messages to the user go ("Fail to GoToNextFrame!"); may be null.
-    void setMessages(SourceMessages* messages) { source_.setMessages(messages); }
-    SourceMessages* messages() const { return source_.messages(); }
 
     PlayerState state() const { return state_; }
     // Tenths of a second: the stamp of the last buffer returned, or where a seek went.
@@ -139,7 +139,7 @@ class Player : public WaveOutClient {
     // Opens the listener's next track in the source when it can join the stream; see fillBuffer.
     bool continueWithNextTrack();
     // The window takes the track the source has moved on to.
-    void showPendingTrack();
+    void takePendingTrack();
     // The title texts of the source's track.
     void describeSource(char* rateText, char* rateBitText) const;
     // The slice of buffer i.

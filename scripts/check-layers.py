@@ -8,8 +8,12 @@ Reads every #include line of the C++ files under decoder/, source/, playback/, p
 
 - a folder includes nothing from the folders above it or beside it:
   decoder/ < source/ < playback/ < platform/ < ui/, tools/;
-- the core (decoder/, source/, playback/) includes no toolkit, ALSA or OS header;
-- ui/ reaches ALSA and the OS through platform/ only.
+- the core (decoder/, source/, playback/) includes no toolkit, ALSA or OS header, and neither
+  shows anything to the user nor calls back into a user interface: no message box, no show...()
+  or ask...() call (failures travel up as values);
+- ui/ reaches ALSA and the OS through platform/ only;
+- the shell core (ui/core/) includes no toolkit header (GTK, GDK, GLib, cairo, Pango, X11) and
+  nothing of ui/ but itself and the skin's layout table, so that every toolkit's shell can use it.
 
 Exits 1 when it printed anything, 0 on a clean tree.
 """
@@ -30,7 +34,7 @@ UPWARD = {
 }
 PROJECT_FOLDERS = ("decoder", "source", "playback", "platform", "ui", "tools")
 
-TOOLKIT = re.compile(r"^(Q[A-Za-z]|(gtk|glib|gio|gdk|gdk-pixbuf|cairo|pango)[-/.\d])")
+TOOLKIT = re.compile(r"^(Q[A-Za-z]|X11/|(gtk|glib|gio|gdk|gdk-pixbuf|cairo|pango)[-/.\d])")
 ALSA = re.compile(r"^alsa/")
 OS = re.compile(r"^(sys/|linux/|(unistd|fcntl|pthread|poll|dlfcn)\.h$)")
 
@@ -45,6 +49,13 @@ SYSTEM_RULES = {
 WHY_SYSTEM = {
     folder: "the core is standard C++ only" for folder in CORE
 } | {"ui": "ui/ reaches the system through platform/"}
+
+SHELL_CORE = "ui/core"
+# What the shell core may include from ui/ besides itself: the skin's header-only layout.
+SHELL_CORE_UI = ("ui/skin/SkinLayout.h", "ui/skin/IndicatorScale.h")
+
+# What showing UI looks like in code: a message box, or a call that shows or asks something.
+UI_CALL = re.compile(r"\b(MessageBox\w*|show[A-Z]\w*|ask[A-Z]\w*)\s*\(")
 
 CPP = (".h", ".hh", ".hpp", ".inl", ".c", ".cc", ".cpp", ".cxx")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -73,14 +84,26 @@ def offences(root, folder):
                 for number, line in enumerate(text, 1):
                     match = INCLUDE.match(line)
                     if not match:
+                        code = line.split("//", 1)[0]
+                        if folder in CORE and UI_CALL.search(code):
+                            yield (f"{path}:{number}: {line.strip()}  [UI in the core: failures"
+                                   " travel up as values]")
                         continue
                     quoted, written = match.group(1) == '"', match.group(2).strip()
                     where = f"{path}:{number}: {line.strip()}"
                     ours = project_path(root, path, written, quoted)
+                    in_shell_core = path.startswith(SHELL_CORE + os.sep)
                     if ours is not None:
                         top = ours.split(os.sep)[0]
                         if top in UPWARD.get(folder, ()):
                             yield f"{where}  [{folder}/ must not include from {top}/]"
+                        elif (in_shell_core and top == "ui"
+                              and not ours.startswith(SHELL_CORE + os.sep)
+                              and ours not in SHELL_CORE_UI):
+                            yield f"{where}  [the shell core uses no toolkit's file]"
+                        continue
+                    if in_shell_core and TOOLKIT.match(written):
+                        yield f"{where}  [a toolkit header: the shell core is toolkit-free]"
                         continue
                     for pattern, what in SYSTEM_RULES.get(folder, ()):
                         if pattern.match(written):

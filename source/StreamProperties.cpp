@@ -26,7 +26,7 @@ const char* openErrorText(OpenError error) {
     return "unknown error";
 }
 
-OpenError StreamProperties::scan(TrackFile& file, SourceMessages* messages) {
+OpenError StreamProperties::scan(TrackFile& file) {
     // The first frame of the first window: where the stream starts even when the frames behind
     // it disagree with it (an encoder's first frame may be coded in another mode).
     xing_.reset();
@@ -106,9 +106,6 @@ OpenError StreamProperties::scan(TrackFile& file, SourceMessages* messages) {
             return OpenError::None;
         }
         if (!file.resync()) {
-            if (messages) {
-                messages->showMessage("Fail to GoToNextFrame!", "error");
-            }
             return OpenError::NoFrameSync;
         }
         if (++attempt >= kScanAttempts) {

@@ -2,7 +2,6 @@
 
 #include "decoder/FrameHeader.h"
 #include "source/ReadAheadFile.h"
-#include "source/SourceMessages.h"
 #include "source/TrackFile.h"
 #include "source/XingInfo.h"
 
@@ -43,7 +42,7 @@ const char* openErrorText(OpenError error);
 class StreamProperties {
   public:
     // Proves the stream at the file's position by three consistent frames. None, or why not.
-    OpenError scan(TrackFile& file, SourceMessages* messages);
+    OpenError scan(TrackFile& file);
     // The properties of the scanned stream. `gapless` off gives every frame as decoded: the
     // Xing/Info frame (as silence), the encoder's delay and padding.
     void compute(TrackFile& file, bool gapless);

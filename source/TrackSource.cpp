@@ -23,7 +23,7 @@ bool TrackSource::open(const char* trackPath) {
     file_.setTrailingTagBytes(std::uint32_t(tags.trailingBytes));
     feeder_.reset();
     rewind();
-    lastOpenError_ = stream_.scan(file_, messages_);
+    lastOpenError_ = stream_.scan(file_);
     if (lastOpenError_ != OpenError::None) {
         return false;
     }

@@ -3,7 +3,6 @@
 #include "decoder/DecoderState.h"
 #include "decoder/FrameHeader.h"
 #include "source/FrameFeeder.h"
-#include "source/SourceMessages.h"
 #include "source/StreamProperties.h"
 #include "source/TrackFile.h"
 #include "source/WrappedExtras.h"
@@ -42,9 +41,6 @@ class TrackSource {
     // Before open(). Off, open() finds where the tags lie (their bytes are no audio) but reads
     // none of their fields: for a source that only checks a track's format. On by default.
     void setReadsTags(bool reads) { readsTags_ = reads; }
-    // Where "Fail to GoToNextFrame!" goes; may be null.
-    void setMessages(SourceMessages* messages) { messages_ = messages; }
-    SourceMessages* messages() const { return messages_; }
 
     // Opens a plain MP3 or a wrapped player file, proves the stream by three consistent frames,
     // reads the stream properties and configures the decoder. False (with lastOpenError()) when
@@ -129,5 +125,4 @@ class TrackSource {
     bool gapless_ = true;
     bool readsTags_ = true;
     OpenError lastOpenError_ = OpenError::None;
-    SourceMessages* messages_ = nullptr;
 };

@@ -133,10 +133,6 @@ void GtkUserDialogs::showWarning(const char* text, const char* caption) {
     showBox(GTK_MESSAGE_WARNING, text, caption);
 }
 
-void GtkUserDialogs::showMessage(const char* text, const char* caption) {
-    showBox(GTK_MESSAGE_OTHER, text, caption);
-}
-
 void GtkUserDialogs::runAbout(GtkWindow* owner, const std::string& infoText,
                               const std::string& linkText) {
     AboutDialog dialog(owner, infoText, linkText);

@@ -14,7 +14,6 @@ class GtkUserDialogs : public UserDialogs {
     std::optional<std::string> askSaveFile(GtkWindow* owner) override;
     void showError(const char* text, const char* caption) override;
     void showWarning(const char* text, const char* caption) override;
-    void showMessage(const char* text, const char* caption) override;
     void runAbout(GtkWindow* owner, const std::string& infoText,
                   const std::string& linkText) override;
 };

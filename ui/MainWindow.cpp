@@ -1,13 +1,9 @@
 #include "ui/MainWindow.h"
 
-#include "playback/TrackTitle.h"
-#include "source/ContainerTrailer.h"
-#include "source/Mp3Extraction.h"
 #include "ui/AppIcon.h"
-#include "ui/CommandId.h"
-#include "ui/FolderTracks.h"
-#include "ui/PlayerRelay.h"
+#include "ui/PlayListMenu.h"
 #include "ui/SkinCairo.h"
+#include "ui/core/PlayerRelay.h"
 #include "ui/skin/SkinDrawing.h"
 #include "ui/skin/WrappedText.h"
 
@@ -25,32 +21,10 @@ constexpr char kWindowTitle[] = "Tunpak Player";
 constexpr guint kLeftButton = 1;
 constexpr guint kRightButton = 3;
 
-SkinTrackInfo trackInfo(const Player& player) {
-    SkinTrackInfo info;
-    info.path = player.path();
-    info.durationSeconds = player.durationSeconds();
-    info.sampleRateText = player.sampleRateText();
-    info.bitrateText = player.bitrateText();
-    if (const char* scrollText = player.scrollText()) {
-        info.scrollText = std::string_view(scrollText);
-    }
-    info.backgroundDib = player.backgroundBitmap();
-    info.controlSheetDib = player.controlSheetBitmap();
-    return info;
-}
-
-// The control under (x, y): a button, or an indicator at its current x; null over the panels.
-const skin_layout::ControlSpec* buttonAt(int x, int y) {
-    for (const skin_layout::ControlSpec& spec : skin_layout::kControls) {
-        if (spec.isButton && spec.rect.contains(x, y)) {
-            return &spec;
-        }
-    }
-    return nullptr;
-}
-
-skin_layout::Rect indicatorRect(int x, const skin_layout::IndicatorTrack& track) {
-    return {x, track.y(), skin_layout::kIndicatorWidth, skin_layout::kIndicatorHeight};
+PointerButton pointerButton(int button) {
+    return button == int(kLeftButton)    ? PointerButton::Left
+           : button == int(kRightButton) ? PointerButton::Right
+                                         : PointerButton::Other;
 }
 
 skin_layout::Rect clipBounds(cairo_t* cr) {
@@ -69,11 +43,9 @@ bool intersects(const skin_layout::Rect& a, const skin_layout::Rect& b) {
 } // namespace
 
 MainWindow::MainWindow(Player& thePlayer, PlayerRelay& playerRelay, UserDialogs& userDialogs,
-                       std::function<void()> drainEventsFn, const std::string& ownPath)
-    : dialogs(userDialogs), drainEvents(std::move(drainEventsFn)), player(thePlayer),
-      relay(playerRelay), playList(
-                              player, [this](const std::string& path) { return openTrack(path); },
-                              [this](int id) { onCommand(id); }) {
+                       std::function<void()> drainEvents, const std::string& ownPath)
+    : dialogs(userDialogs), player(thePlayer), relay(playerRelay),
+      core(thePlayer, *this, std::move(drainEvents)) {
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     // The window is ours to destroy: the desktop's close only asks (delete-event).
     g_object_ref_sink(window);
@@ -85,18 +57,7 @@ MainWindow::MainWindow(Player& thePlayer, PlayerRelay& playerRelay, UserDialogs&
     gtk_container_add(GTK_CONTAINER(window), canvas);
     connectSignals();
 
-    initSpectrumBands(bands);
-    player.setMessages(&dialogs);
-    probe = std::make_unique<TrackSource>();
-    playList.setPlayableCheck([this](const std::string& path) { return checkPlayable(path); });
-
-    // A wrapped file started before the window already has its track: its skin and title.
-    const bool hasTrack = player.state() != PlayerState::NoTrack;
-    prepareSkin(skin, hasTrack ? trackInfo(player) : SkinTrackInfo{});
-    if (hasTrack) {
-        titleChanged(player.title());
-    }
-    volumeX = ::volumeIndicatorX(player.volume());
+    prepareSkin(skin, SkinTrackInfo{});
     timerId = g_timeout_add(
         kTimerMs,
         +[](gpointer self) -> gboolean {
@@ -104,7 +65,6 @@ MainWindow::MainWindow(Player& thePlayer, PlayerRelay& playerRelay, UserDialogs&
             return G_SOURCE_CONTINUE;
         },
         this);
-    loopEnabled = false;
     // Centred on the primary monitor (where the desktop lets a window place itself).
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
@@ -117,10 +77,8 @@ MainWindow::MainWindow(Player& thePlayer, PlayerRelay& playerRelay, UserDialogs&
         gtk_window_move(GTK_WINDOW(window), area.x + (area.width - kWindowWidth) / 2,
                         area.y + (area.height - kWindowHeight) / 2);
     }
-    relay.attach(*this);
-    if (!ownPath.empty()) {
-        playList.addToPlayList(ownPath);
-    }
+    relay.attach(core);
+    core.start(ownPath);
 }
 
 MainWindow::~MainWindow() {
@@ -129,9 +87,8 @@ MainWindow::~MainWindow() {
         g_source_remove(id);
     }
     // The player outlives the window: it stops here and reports nothing more.
-    closing = true;
     relay.detach();
-    player.stop();
+    core.shutDown();
     if (menu != nullptr) {
         gtk_widget_destroy(menu);
         g_object_unref(menu);
@@ -179,7 +136,7 @@ void MainWindow::connectSignals() {
     g_signal_connect(canvas, "query-tooltip",
                      G_CALLBACK((+[](GtkWidget*, gint x, gint y, gboolean, GtkTooltip* tooltip,
                                      gpointer self) -> gboolean {
-                         const skin_layout::ControlSpec* spec = buttonAt(x, y);
+                         const skin_layout::ControlSpec* spec = ControlInput::buttonAt(x, y);
                          if (spec == nullptr) {
                              return FALSE;
                          }
@@ -230,7 +187,7 @@ void MainWindow::connectSignals() {
                      this);
     g_signal_connect(window, "delete-event",
                      G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-                         static_cast<MainWindow*>(self)->close();
+                         static_cast<MainWindow*>(self)->hide();
                          return TRUE;
                      })),
                      this);
@@ -251,11 +208,6 @@ void MainWindow::show() {
             },
             G_PRIORITY_LOW);
     }
-}
-
-const char* MainWindow::tooltipAt(int x, int y) const {
-    const skin_layout::ControlSpec* spec = buttonAt(x, y);
-    return spec != nullptr ? spec->text : nullptr;
 }
 
 std::string MainWindow::windowTitle() const {
@@ -282,73 +234,53 @@ void MainWindow::post(std::function<void()> work, int priority) {
     postedIds.push_back(posted->id);
 }
 
-bool MainWindow::openTrack(const std::string& path) {
-    if (!player.open(path.c_str())) {
-        reportUnplayable(path, player.openError());
-        playList.dropOrMarkUnplayable(path);
-        return false;
-    }
+void MainWindow::showTrack() {
     releaseSkin(skin);
-    prepareSkin(skin, trackInfo(player));
+    prepareSkin(skin, skinTrackInfo(player));
     // A new skin changes every pixel of the window, not only the controls.
     invalidate();
-    return true;
 }
 
-void MainWindow::refillNow() {
-    // Completions otherwise wait for the next tick; after a reset the device has nothing to
-    // play until they are refilled, so they are delivered at once.
-    if (tickWork) {
-        tickWork();
-    }
+void MainWindow::showTitle(const char* title) {
+    gtk_window_set_title(GTK_WINDOW(window), displayText(title).c_str());
 }
 
-bool MainWindow::checkPlayable(const std::string& path) {
-    if (probe->open(path.c_str())) {
-        return true;
+void MainWindow::reportFailure(const ShellFailure& failure) {
+    const FailureMessage message = failureMessage(failure);
+    if (failure.kind != ShellFailure::Kind::DeviceFailed) {
+        dialogs.showWarning(message.text.c_str(), message.caption.c_str());
+        return;
     }
-    reportUnplayable(path, probe->lastOpenError());
-    return false;
+    // The box runs a loop of its own: shown from the main loop, not from inside the player.
+    post([this, message] { dialogs.showError(message.text.c_str(), message.caption.c_str()); });
 }
 
-void MainWindow::reportUnplayable(const std::string& path, OpenError error) {
-    const std::string text =
-        "Cannot play " + std::string(trackTitle(path)) + ": " + openErrorText(error);
-    dialogs.showWarning(text.c_str(), kWindowTitle);
+void MainWindow::showAbout(const char* infoText, const char* linkText) {
+    dialogs.runAbout(GTK_WINDOW(window), infoText, linkText);
 }
 
-bool MainWindow::trackAfter(const char* current, char* next, std::size_t capacity) {
-    const int count = playList.trackCount();
-    int target = -1;
-    for (int i = 0; i < count; ++i) {
-        if (playList.trackPath(i) == current) {
-            target = i + 1 < count ? i + 1 : (loopEnabled ? 0 : -1);
-            break;
-        }
-    }
-    if (target < 0) {
-        return false;
-    }
-    const std::string path = playList.trackPath(target);
-    if (path.size() >= capacity) {
-        return false;
-    }
-    std::memcpy(next, path.c_str(), path.size() + 1);
-    return true;
+std::vector<std::string> MainWindow::askOpenFiles() {
+    return dialogs.askOpenFiles(GTK_WINDOW(window));
 }
 
-void MainWindow::trackChanged() {
-    releaseSkin(skin);
-    prepareSkin(skin, trackInfo(player));
-    invalidate();
-    notifyChanged();
+std::optional<std::string> MainWindow::askSaveFile() {
+    return dialogs.askSaveFile(GTK_WINDOW(window));
+}
+
+void MainWindow::minimize() {
+    // Posted, as the window manager's minimise would be: the command returns first.
+    post([this] { minimizeWindow(); });
+}
+
+void MainWindow::close() {
+    post([this] { hide(); });
 }
 
 void MainWindow::invalidate() {
     gtk_widget_queue_draw(canvas);
 }
 
-void MainWindow::queueDraw(const skin_layout::Rect& rect) {
+void MainWindow::redraw(const skin_layout::Rect& rect) {
     if (rect.isEmpty()) {
         return;
     }
@@ -394,185 +326,6 @@ void MainWindow::paintTickChanges() {
     }
 }
 
-void MainWindow::drainPendingEvents() {
-    if (!closing && drainEvents) {
-        drainEvents();
-    }
-}
-
-void MainWindow::playbackFailed(WaveStatus status) {
-    invalidate();
-    std::string text = waveStatusText(status);
-    if (status == WaveStatus::DeviceLost) {
-        text += " Press Play to try again.";
-    }
-    // The box runs a loop of its own: shown from the main loop, not from inside the player.
-    post([this, text] { dialogs.showError(text.c_str(), kWindowTitle); });
-}
-
-void MainWindow::titleChanged(const char* title) {
-    // Task bars and window lists show "Artist – Title" when the tags give both; the skin's own
-    // title line keeps the file name.
-    const std::string tagged = artistAndTitle(player.tags());
-    gtk_window_set_title(GTK_WINDOW(window),
-                         tagged.empty() ? displayText(title).c_str() : tagged.c_str());
-    notifyChanged();
-}
-
-bool MainWindow::trackEnded() {
-    // The window decides what follows a track: Next, as if the button had been pressed.
-    return onCommand(command::kNext) != 0;
-}
-
-void MainWindow::stateChanged(PlayerState) {
-    invalidate();
-    notifyChanged();
-}
-
-std::intptr_t MainWindow::onCommand(int id) {
-    std::intptr_t result = 0;
-    switch (id) {
-    case command::kPrevious:
-        result = previousTrack();
-        break;
-    case command::kPlay:
-        player.play();
-        refillNow();
-        break;
-    case command::kPause:
-        player.pause();
-        refillNow();
-        break;
-    case command::kStop:
-        player.stop();
-        break;
-    case command::kNext:
-        // Next invalidates only when it has moved on.
-        return nextTrack();
-    case command::kOpen:
-        showPlayListMenu(skin_layout::controlSpec(command::kOpen)->rect);
-        break;
-    case command::kLoop:
-        loopEnabled = !loopEnabled;
-        break;
-    case command::kAbout:
-        dialogs.runAbout(GTK_WINDOW(window), player.infoText(), player.linkText());
-        break;
-    case command::kMinimize:
-        // Posted, as the window manager's minimise would be: the command returns first.
-        post([this] { minimizeWindow(); });
-        break;
-    case command::kExit:
-        post([this] { close(); });
-        break;
-    case command::kOpenFiles:
-        openFiles();
-        break;
-    case command::kPlayThisItem:
-    case command::kMoveUp:
-    case command::kMoveDown:
-    case command::kMoveToTop:
-    case command::kMoveToBottom:
-    case command::kRemoveItem:
-        playList.onItemCommand(id);
-        break;
-    case command::kSaveOriginalMp3:
-        saveOriginalMp3();
-        break;
-    default:
-        break;
-    }
-    invalidate();
-    notifyChanged();
-    return result;
-}
-
-std::intptr_t MainWindow::previousTrack() {
-    const std::optional<int> current = playList.indexOfCurrentTrack();
-    if (!current) {
-        return 0;
-    }
-    int target = *current - 1;
-    if (*current == 0) {
-        if (!loopEnabled) {
-            return 0;
-        }
-        target = playList.trackCount() - 1;
-    }
-    player.stop();
-    openTrack(playList.trackPath(target));
-    player.play(); // Previous always plays, whatever the state was
-    return 0;
-}
-
-std::intptr_t MainWindow::nextTrack() {
-    const std::optional<int> current = playList.indexOfCurrentTrack();
-    if (!current) {
-        return 0;
-    }
-    int target = *current + 1;
-    if (*current == playList.trackCount() - 1) {
-        if (!loopEnabled) {
-            return 0;
-        }
-        target = 0;
-    }
-    const PlayerState before = player.state();
-    player.stop();
-    // A track that cannot be played is passed over: dropped, the one behind it takes its
-    // place; marked, the next one is tried.
-    bool opened = false;
-    for (int tries = playList.trackCount(); tries > 0 && !opened; --tries) {
-        if (target >= playList.trackCount()) {
-            if (!loopEnabled || playList.trackCount() == 0) {
-                break;
-            }
-            target = 0;
-        }
-        const std::string path = playList.trackPath(target);
-        opened = openTrack(path);
-        if (!opened && playList.trackPath(target) == path) {
-            ++target;
-        }
-    }
-    if (opened && before == PlayerState::Playing) {
-        player.play(); // a stopped or paused player stays stopped
-    }
-    invalidate();
-    return 1;
-}
-
-void MainWindow::openFiles() {
-    // Every selected file is added, in the dialog's order; there is no fixed name buffer that
-    // a large selection could overflow.
-    for (const std::string& file : dialogs.askOpenFiles(GTK_WINDOW(window))) {
-        playList.addToPlayList(file);
-    }
-}
-
-void MainWindow::saveOriginalMp3() {
-    const std::string source = playList.selectedTrackPath();
-    if (source.empty() || !isWrappedPlayerFile(source.c_str())) {
-        return; // unreadable or plain: nothing to extract, nothing to say
-    }
-    const std::optional<std::string> destination = dialogs.askSaveFile(GTK_WINDOW(window));
-    if (!destination) {
-        return;
-    }
-    switch (extractMp3Region(source.c_str(), destination->c_str())) {
-    case ExtractResult::CannotCreate: {
-        const std::string text = "Could not create file: " + *destination;
-        dialogs.showWarning(text.c_str(), "Error!");
-        break;
-    }
-    case ExtractResult::WriteFailed:
-        dialogs.showWarning("Write mp3 file error! Extract stoped!", "Error!");
-        break;
-    default:
-        break;
-    }
-}
-
 void MainWindow::present() {
     gtk_window_deiconify(GTK_WINDOW(window));
     gtk_widget_show(window);
@@ -581,19 +334,7 @@ void MainWindow::present() {
 
 void MainWindow::receiveHandOver(const std::string& path) {
     present();
-    addPaths({path});
-}
-
-void MainWindow::notifyChanged() {
-    if (onChanged && !closing) {
-        onChanged();
-    }
-}
-
-void MainWindow::notifySeeked() {
-    if (onSeeked && !closing) {
-        onSeeked(player.position() / 10.0);
-    }
+    core.addPaths({path});
 }
 
 void MainWindow::receiveUris(const std::vector<std::string>& uris) {
@@ -605,16 +346,7 @@ void MainWindow::receiveUris(const std::vector<std::string>& uris) {
             g_free(path);
         }
     }
-    addPaths(paths);
-}
-
-void MainWindow::addPaths(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) {
-        for (const std::string& track : tracksAt(path)) {
-            playList.addToPlayList(track);
-        }
-    }
-    notifyChanged(); // what follows the current track may have changed
+    core.addPaths(paths);
 }
 
 void MainWindow::onTimer() {
@@ -623,34 +355,24 @@ void MainWindow::onTimer() {
     }
     // The tick's changes are gathered and painted together at its end.
     collectingTick = true;
-    queueDraw(scrollTitle(skin));
-    updateBandLevels(bands, player);
-    updatePeakLevels(bands);
-    for (const skin_layout::Rect& r :
-         paintSpectrumPicture(skin, bands.bandLevel, bands.peakLevel, player.position())) {
-        queueDraw(r);
-    }
-    if (!seekDragging) {
-        const TimeAndSeekUpdate moved =
-            updateTimeAndSeek(skin, static_cast<std::uint32_t>(std::max(player.position(), 0)),
-                              player.durationSeconds());
-        queueDraw(moved.timeRect);
-        if (moved.seekX) {
-            moveIndicator(seekX, *moved.seekX, skin_layout::kSeekTrack.y());
-        }
-    }
+    core.tick();
     collectingTick = false;
     paintTickChanges();
 }
 
-void MainWindow::moveIndicator(int& x, int to, int y) {
-    // The timer asks every tick; an indicator that stays put needs no repaint.
-    if (x == to) {
-        return;
+void MainWindow::scrollTitle() {
+    redraw(::scrollTitle(skin));
+}
+
+void MainWindow::paintSpectrum(const SpectrumBands& bands, std::int32_t positionTenths) {
+    for (const skin_layout::Rect& r :
+         paintSpectrumPicture(skin, bands.bandLevel, bands.peakLevel, positionTenths)) {
+        redraw(r);
     }
-    queueDraw({x, y, skin_layout::kIndicatorWidth, skin_layout::kIndicatorHeight});
-    x = to;
-    queueDraw({x, y, skin_layout::kIndicatorWidth, skin_layout::kIndicatorHeight});
+}
+
+void MainWindow::paintTime(std::uint32_t positionTenths) {
+    redraw(updateTimeAndSeek(skin, positionTenths, player.durationSeconds()).timeRect);
 }
 
 void MainWindow::showPlayListMenu(const skin_layout::Rect& anchor) {
@@ -658,7 +380,7 @@ void MainWindow::showPlayListMenu(const skin_layout::Rect& anchor) {
         gtk_widget_destroy(menu);
         g_object_unref(menu);
     }
-    menu = playList.buildMenu();
+    menu = buildPlayListMenu(core);
     g_object_ref_sink(menu);
     gtk_menu_attach_to_widget(GTK_MENU(menu), canvas, nullptr);
     popupMenu(menu, anchor);
@@ -687,7 +409,7 @@ void MainWindow::minimizeWindow() {
     gtk_window_iconify(GTK_WINDOW(window));
 }
 
-void MainWindow::close() {
+void MainWindow::hide() {
     gtk_widget_hide(window);
     if (onClosed) {
         onClosed();
@@ -696,18 +418,14 @@ void MainWindow::close() {
 
 template <typename Paint>
 void MainWindow::forEachControlIn(const skin_layout::Rect& clip, Paint paint) const {
+    const ControlInput& input = core.input();
     for (const skin_layout::ControlSpec& spec : skin_layout::kControls) {
-        int x = spec.rect.x;
-        if (spec.id == skin_layout::kSeekIndicator) {
-            x = seekX;
-        } else if (spec.id == skin_layout::kVolumeIndicator) {
-            x = volumeX;
-        }
-        const skin_layout::Rect rect{x, spec.rect.y, spec.rect.width, spec.rect.height};
+        const skin_layout::Rect rect = input.controlRect(spec);
         if (intersects(clip, rect)) {
-            const bool pressed = spec.id == pressedControl && pressedShown;
+            const bool pressed = spec.id == input.pressedButton();
             paint(rect,
-                  composeControl(skin, rect, sheetXForControl(spec.id, player.state(), loopEnabled),
+                  composeControl(skin, rect,
+                                 sheetXForControl(spec.id, player.state(), core.loopEnabled()),
                                  pressed));
         }
     }
@@ -741,152 +459,38 @@ void MainWindow::composeTickFrame(std::span<const skin_layout::Rect> rects) {
 }
 
 void MainWindow::buttonPressed(int button, int x, int y, const GdkEvent* event) {
-    using skin_layout::kSeekTrack;
-    using skin_layout::kVolumeTrack;
-    if (button == kRightButton) {
-        showPlayListMenu({x, y, 1, 1});
-        return;
-    }
-    if (button != kLeftButton) {
-        return;
-    }
-    if (const skin_layout::ControlSpec* spec = buttonAt(x, y)) {
-        // A button acts on release over it, as a push button does.
-        pressedControl = spec->id;
-        pressedShown = true;
-        queueDraw(spec->rect);
-        return;
-    }
-    if (indicatorRect(seekX, kSeekTrack).contains(x, y) || skin_layout::kSeekArea.contains(x, y)) {
-        seekDragging = true;
-    } else if (indicatorRect(volumeX, kVolumeTrack).contains(x, y) ||
-               skin_layout::kVolumeArea.contains(x, y)) {
-        volumeDragging = true;
-    } else {
-        beginWindowMove(event);
-        return;
-    }
-    player.dropQueuedAudioOnResume();
-    // The indicator jumps to the cursor at once. GTK keeps sending the pointer to this window
-    // until the button is released (an implicit grab), wherever the cursor goes.
-    dragTo(x);
+    // GTK keeps sending the pointer to this window until the button is released (an implicit
+    // grab), wherever the cursor goes.
+    pressEvent = event;
+    core.input().press(pointerButton(button), x, y);
+    pressEvent = nullptr;
 }
 
 void MainWindow::pointerMoved(int x, int y) {
-    if (pressedControl != 0) {
-        const bool over = skin_layout::controlSpec(pressedControl)->rect.contains(x, y);
-        if (over != pressedShown) {
-            pressedShown = over;
-            queueDraw(skin_layout::controlSpec(pressedControl)->rect);
-        }
-        return;
-    }
-    dragTo(x);
+    core.input().move(x, y);
 }
 
 void MainWindow::buttonReleased(int button, int x, int y) {
-    if (button != kLeftButton) {
-        return;
-    }
-    if (pressedControl != 0) {
-        const skin_layout::ControlSpec& spec = *skin_layout::controlSpec(pressedControl);
-        pressedControl = 0;
-        pressedShown = false;
-        queueDraw(spec.rect);
-        if (spec.rect.contains(x, y)) {
-            onCommand(spec.id);
-        }
-        return;
-    }
-    release();
+    core.input().release(pointerButton(button), x, y);
 }
 
 bool MainWindow::wheelTurned(int x, int y, int steps) {
-    using skin_layout::kVolumeTrack;
-    if (!skin_layout::kVolumeArea.contains(x, y) &&
-        !indicatorRect(volumeX, kVolumeTrack).contains(x, y)) {
-        return false;
-    }
-    const std::uint32_t both = player.volume();
-    const int level = int(((both & 0xFFFF) + (both >> 16)) / 2);
-    setVolumeLevel(level + steps * kVolumeStep);
-    return true;
+    return core.input().wheel(x, y, steps);
 }
 
 bool MainWindow::keyPressed(guint keyval) {
     switch (keyval) {
     case GDK_KEY_space:
-        onCommand(player.state() == PlayerState::Playing ? command::kPause : command::kPlay);
-        return true;
+        return core.input().key(ControlKey::Space);
     case GDK_KEY_Left:
-        seekBy(-kKeySeekSeconds);
-        return true;
+        return core.input().key(ControlKey::Left);
     case GDK_KEY_Right:
-        seekBy(kKeySeekSeconds);
-        return true;
+        return core.input().key(ControlKey::Right);
     case GDK_KEY_Up:
-        return wheelTurned(skin_layout::kVolumeArea.x, skin_layout::kVolumeArea.y, 1);
+        return core.input().key(ControlKey::Up);
     case GDK_KEY_Down:
-        return wheelTurned(skin_layout::kVolumeArea.x, skin_layout::kVolumeArea.y, -1);
+        return core.input().key(ControlKey::Down);
     default:
         return false;
     }
-}
-
-void MainWindow::seekBy(double seconds) {
-    seekToSeconds(player.position() / 10.0 + seconds);
-}
-
-void MainWindow::seekToSeconds(double seconds) {
-    const double duration = player.durationSeconds();
-    if (player.state() == PlayerState::NoTrack || !(duration > 0)) {
-        return;
-    }
-    player.seekTo(std::clamp(seconds / duration, 0.0, 1.0));
-    if (player.state() == PlayerState::Playing) {
-        refillNow(); // the dropped buffers refill from the new place at once
-    }
-    onTimer();
-    notifySeeked();
-}
-
-void MainWindow::setVolumeLevel(int level) {
-    using skin_layout::kVolumeTrack;
-    const int clamped = std::clamp(level, 0, skin_layout::kMaxVolume);
-    player.setVolume(static_cast<std::uint16_t>(clamped));
-    notifyChanged();
-    moveIndicator(volumeX,
-                  kVolumeTrack.minX() +
-                      clamped * kVolumeTrack.dragTravel() / skin_layout::kMaxVolume,
-                  kVolumeTrack.y());
-}
-
-void MainWindow::dragTo(int x) {
-    using skin_layout::kSeekTrack;
-    using skin_layout::kVolumeTrack;
-    if (seekDragging) {
-        dragX = kSeekTrack.dragX(x);
-        moveIndicator(seekX, dragX, kSeekTrack.y());
-    } else if (volumeDragging) {
-        dragX = kVolumeTrack.dragX(x);
-        notifyChanged();
-        moveIndicator(volumeX, dragX, kVolumeTrack.y());
-        player.setVolume(static_cast<std::uint16_t>(
-            (dragX - kVolumeTrack.minX()) * skin_layout::kMaxVolume / kVolumeTrack.dragTravel()));
-    }
-}
-
-void MainWindow::release() {
-    if (seekDragging) {
-        const skin_layout::IndicatorTrack& track = skin_layout::kSeekTrack;
-        player.seekTo(static_cast<double>(dragX - track.minX()) / track.dragTravel());
-        if (player.state() == PlayerState::Playing) {
-            refillNow(); // the dropped buffers refill from the new place at once
-        }
-        notifySeeked();
-    } else if (volumeDragging) {
-        notifyChanged();
-    }
-    seekDragging = false;
-    volumeDragging = false;
 }

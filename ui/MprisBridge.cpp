@@ -1,7 +1,7 @@
 #include "ui/MprisBridge.h"
 
-#include "ui/CommandId.h"
-#include "ui/MainWindow.h"
+#include "ui/core/CommandId.h"
+#include "ui/core/ShellCore.h"
 #include "ui/skin/WrappedText.h"
 
 #include <algorithm>
@@ -32,20 +32,21 @@ std::string coverKey(const std::string& path, const std::vector<std::uint8_t>& b
 
 } // namespace
 
-MprisBridge::MprisBridge(MainWindow& mainWindow) : window(mainWindow), mpris(*this) {
-    window.setChangeHandlers([this] { mpris.changed(); },
-                             [this](double seconds) {
-                                 mpris.changed();
-                                 mpris.seeked(std::int64_t(seconds * kMicroseconds));
-                             });
+MprisBridge::MprisBridge(ShellCore& shellCore, std::function<void()> raise)
+    : core(shellCore), raiseWindow(std::move(raise)), mpris(*this) {
+    core.setChangeHandlers([this] { mpris.changed(); },
+                           [this](double seconds) {
+                               mpris.changed();
+                               mpris.seeked(std::int64_t(seconds * kMicroseconds));
+                           });
 }
 
 MprisBridge::~MprisBridge() {
-    window.setChangeHandlers({}, {});
+    core.setChangeHandlers({}, {});
 }
 
 MprisPlayback MprisBridge::playbackStatus() const {
-    switch (window.playerRef().state()) {
+    switch (core.player().state()) {
     case PlayerState::Playing:
         return MprisPlayback::Playing;
     case PlayerState::Paused:
@@ -56,15 +57,15 @@ MprisPlayback MprisBridge::playbackStatus() const {
 }
 
 bool MprisBridge::hasTrack() const {
-    return window.playerRef().state() != PlayerState::NoTrack;
+    return core.player().state() != PlayerState::NoTrack;
 }
 
 std::string MprisBridge::title() const {
-    return hasTrack() ? displayText(window.playerRef().title()) : std::string();
+    return hasTrack() ? displayText(core.player().title()) : std::string();
 }
 
 std::string MprisBridge::path() const {
-    return hasTrack() ? std::string(window.playerRef().path()) : std::string();
+    return hasTrack() ? std::string(core.player().path()) : std::string();
 }
 
 MprisTrackTags MprisBridge::trackTags() const {
@@ -73,7 +74,7 @@ MprisTrackTags MprisBridge::trackTags() const {
         cover.clear();
         return out;
     }
-    const Player& player = window.playerRef();
+    const Player& player = core.player();
     const TrackTags& tags = player.tags();
     out.title = tags.title;
     out.artists = tags.artists;
@@ -89,82 +90,66 @@ MprisTrackTags MprisBridge::trackTags() const {
 }
 
 std::int64_t MprisBridge::lengthMicroseconds() const {
-    const double seconds = window.playerRef().durationSeconds();
+    const double seconds = core.player().durationSeconds();
     return hasTrack() && seconds > 0 ? std::int64_t(std::llround(seconds * kMicroseconds)) : 0;
 }
 
 std::int64_t MprisBridge::positionMicroseconds() const {
     // The player counts tenths of a second.
-    return std::int64_t(std::max(window.playerRef().position(), 0)) * 100000;
+    return std::int64_t(std::max(core.player().position(), 0)) * 100000;
 }
 
 double MprisBridge::volume() const {
-    const std::uint32_t both = window.playerRef().volume();
-    return double((both & 0xFFFF) + (both >> 16)) / 2 / skin_layout::kMaxVolume;
+    return double(core.volumeLevel()) / skin_layout::kMaxVolume;
 }
 
 bool MprisBridge::canGoNext() const {
-    PlayList& list = window.playListRef();
-    const std::optional<int> current = list.indexOfCurrentTrack();
-    return current &&
-           (*current + 1 < list.trackCount() || (window.loopEnabled && list.trackCount() > 1));
+    return core.canGoNext();
 }
 
 bool MprisBridge::canGoPrevious() const {
-    PlayList& list = window.playListRef();
-    const std::optional<int> current = list.indexOfCurrentTrack();
-    return current && (*current > 0 || (window.loopEnabled && list.trackCount() > 1));
+    return core.canGoPrevious();
 }
 
 void MprisBridge::play() {
-    window.onCommand(command::kPlay);
+    core.onCommand(command::kPlay);
 }
 
 void MprisBridge::pause() {
-    window.onCommand(command::kPause);
+    core.onCommand(command::kPause);
 }
 
 void MprisBridge::stop() {
-    window.onCommand(command::kStop);
+    core.onCommand(command::kStop);
 }
 
 void MprisBridge::next() {
-    window.onCommand(command::kNext);
+    core.onCommand(command::kNext);
 }
 
 void MprisBridge::previous() {
-    window.onCommand(command::kPrevious);
+    core.onCommand(command::kPrevious);
 }
 
 void MprisBridge::seekTo(std::int64_t positionMicroseconds) {
-    window.seekToSeconds(double(positionMicroseconds) / kMicroseconds);
+    core.seekToSeconds(double(positionMicroseconds) / kMicroseconds);
 }
 
 void MprisBridge::openFile(const std::string& file) {
     // The file joins the play list and plays now, as "Play This Item" would play it.
-    window.addPaths({file});
-    PlayList& list = window.playListRef();
-    for (int i = 0; i < list.trackCount(); ++i) {
-        if (list.trackPath(i) == file) {
-            if (window.playerRef().path() != file) {
-                list.selectForItemMenu(i);
-                window.onCommand(command::kPlayThisItem);
-            } else if (window.playerRef().state() != PlayerState::Playing) {
-                window.onCommand(command::kPlay);
-            }
-            return;
-        }
-    }
+    core.playFile(file);
 }
 
 void MprisBridge::raise() {
-    window.present();
+    if (raiseWindow) {
+        raiseWindow();
+    }
 }
 
 void MprisBridge::quit() {
-    window.onCommand(command::kExit);
+    core.onCommand(command::kExit);
 }
 
 void MprisBridge::setVolume(double level) {
-    window.setVolumeLevel(int(std::lround(std::clamp(level, 0.0, 1.0) * skin_layout::kMaxVolume)));
+    core.setVolumeLevel(int(std::lround(std::clamp(level, 0.0, 1.0) * skin_layout::kMaxVolume)));
 }

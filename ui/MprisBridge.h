@@ -4,13 +4,17 @@
 #include "ui/mpris/MprisService.h"
 #include "ui/mpris/MprisTarget.h"
 
-class MainWindow;
+#include <functional>
 
-// The window as an MPRIS media player: answers the service from the window's player and play
-// list, drives them through the window's commands, and tells the service what changed.
+class ShellCore;
+
+// The player as an MPRIS media player: answers the service from the shell core's player and
+// play list, drives them through the same commands as the window, and tells the service what
+// changed.
 class MprisBridge final : public MprisTarget {
   public:
-    explicit MprisBridge(MainWindow& window);
+    // `raise` brings the window to the front.
+    MprisBridge(ShellCore& core, std::function<void()> raise);
     ~MprisBridge() override;
     MprisBridge(const MprisBridge&) = delete;
     MprisBridge& operator=(const MprisBridge&) = delete;
@@ -41,7 +45,8 @@ class MprisBridge final : public MprisTarget {
     void setVolume(double volume) override;
 
   private:
-    MainWindow& window;
+    ShellCore& core;
+    std::function<void()> raiseWindow;
     mutable CoverArtFile cover; // the current track's, while it is current; removed at the end
     MprisService mpris;
 };

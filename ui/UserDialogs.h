@@ -1,7 +1,5 @@
 #pragma once
 
-#include "source/SourceMessages.h"
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +8,7 @@ typedef struct _GtkWindow GtkWindow;
 
 // The modal dialogs and message boxes of the window, behind one interface so that the window
 // can be driven without a user. All calls are on the UI thread and return when the user is done.
-class UserDialogs : public SourceMessages {
+class UserDialogs {
   public:
     virtual ~UserDialogs() = default;
 

@@ -3,15 +3,15 @@
 #include "platform/system/OwnExecutable.h"
 #include "platform/system/ThreadPriority.h"
 #include "playback/Player.h"
-#include "source/ContainerTrailer.h"
+#include "source/TrackFileProbe.h"
 #include "ui/AppStartup.h"
 #include "ui/DisplayOpening.h"
 #include "ui/GtkUserDialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/MprisBridge.h"
-#include "ui/PlayerRelay.h"
 #include "ui/PlayerUsage.h"
 #include "ui/ToolkitLoader.h"
+#include "ui/core/PlayerRelay.h"
 
 #include <gtk/gtk.h>
 
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     // to start than the sound. The window shows what the player has by then; a file that
     // cannot be played is left to the window, which reports it.
     if (decision == AppStartup::Decision::Run && !ownPath.empty() &&
-        isWrappedPlayerFile(ownPath.c_str()) && player.open(ownPath.c_str())) {
+        probeTrackFile(ownPath.c_str()) == TrackFileKind::Wrapped && player.open(ownPath.c_str())) {
         player.play();
     }
 
@@ -122,11 +122,12 @@ int main(int argc, char** argv) {
     MainWindow window(
         player, relay, dialogs, [&poster] { poster.drainPendingEvents(); }, ownPath);
     window.setTickWork([&poster] { poster.deliverPending(); });
+    window.shell().setCompletionDelivery([&poster] { poster.deliverPending(); });
     window.setClosedHandler([] { gtk_main_quit(); });
     // Files from the command line join the play list after the player's own file; the first
     // plays when nothing else does.
-    window.addPaths(*files);
-    MprisBridge mpris(window);
+    window.shell().addPaths(*files);
+    MprisBridge mpris(window.shell(), [&window] { window.present(); });
     startup.serve([&window](const std::string& path) { window.receiveHandOver(path); });
     window.show();
     gtk_main();

@@ -11,15 +11,6 @@
 
 namespace {
 
-// Collects the messages the source would show in a message box.
-class RecordedMessages : public SourceMessages {
-  public:
-    std::vector<std::string> shown;
-    void showMessage(const char* text, const char* caption) override {
-        shown.push_back(std::string(caption) + ": " + text);
-    }
-};
-
 std::unique_ptr<TrackSource> openBytes(const std::string& name, const Bytes& bytes,
                                        bool expectOpen = true) {
     auto source = std::make_unique<TrackSource>();
@@ -229,13 +220,9 @@ TEST(TrackSourceOpen, ThirtyTwoWindowsAtMost) {
 TEST(TrackSourceOpen, NoSyncAfterAFailedWindowIsReported) {
     Bytes file = makeFrame(0xFFFFC004, 416);
     file.resize(6000, 0);
-    RecordedMessages messages;
     auto source = std::make_unique<TrackSource>();
-    source->setMessages(&messages);
     EXPECT_FALSE(source->open(writeTempFile("nosync.mp3", file).c_str()));
     EXPECT_EQ(source->lastOpenError(), OpenError::NoFrameSync);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], "error: Fail to GoToNextFrame!");
 }
 
 TEST(TrackSourcePeek, StaysInsideTheRegion) {

@@ -33,17 +33,7 @@ int usage() {
     return 2;
 }
 
-// Prints SourceMessages to stderr, as the player would show them in a message box.
-class StderrMessages : public SourceMessages {
-  public:
-    void showMessage(const char* text, const char* caption) override {
-        std::fprintf(stderr, "tunpak-decode: %s: %s\n", caption, text);
-    }
-};
-
 bool openTrack(TrackSource& source, const char* path, bool gapless) {
-    static StderrMessages messages;
-    source.setMessages(&messages);
     source.setGapless(gapless);
     if (source.open(path)) {
         return true;

@@ -109,8 +109,8 @@ inline constexpr std::array<PanelSpec, 5> kPanels = {{
 }};
 
 // The controls' ids, which are also the window's command ids: a click sends the id of its button.
-// The player sends kNext itself when a track has ended. The play list's menu commands are in
-// ui/CommandId.h.
+// The end of a track runs kNext as well. The play list's menu commands are in
+// ui/core/CommandId.h.
 enum ControlId : int {
     kPrevious = 2000,
     kPlay = 2001,

@@ -158,3 +158,17 @@ void prepareSkin(SkinSurfaces& skin, const SkinTrackInfo& track) {
     skin.windowPicture = skin.backBuffer;
     skin.prepared = true;
 }
+
+SkinTrackInfo skinTrackInfo(const Player& player) {
+    SkinTrackInfo info;
+    info.path = player.path();
+    info.durationSeconds = player.durationSeconds();
+    info.sampleRateText = player.sampleRateText();
+    info.bitrateText = player.bitrateText();
+    if (const char* scrollText = player.scrollText()) {
+        info.scrollText = std::string_view(scrollText);
+    }
+    info.backgroundDib = player.backgroundBitmap();
+    info.controlSheetDib = player.controlSheetBitmap();
+    return info;
+}

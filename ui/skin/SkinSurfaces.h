@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/Player.h"
+#include "ui/skin/IndicatorScale.h"
 #include "ui/skin/SkinLayout.h"
 
 #include "ui/skin/Surface.h"
@@ -78,6 +79,9 @@ struct ControlLook {
     bool loopEnabled = false;
 };
 
+// What the player's open track gives the skin.
+SkinTrackInfo skinTrackInfo(const Player& player);
+
 // Builds every surface for the current track (see SkinTrackInfo) and sets windowPicture to the
 // back buffer. titleOffset restarts at 0; titleStep is kept.
 void prepareSkin(SkinSurfaces& skin, const SkinTrackInfo& track);
@@ -122,11 +126,5 @@ SpectrumChanges paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> ba
 
 // "%d:%02d" of position / 600 and (position / 10) mod 60: 12345 -> "20:34".
 std::string timeText(std::uint32_t positionTenths);
-// Seek indicator x for the position, 7..194 (skin_layout::kSeekTrack); none when the track is
-// shorter than 1 s.
-std::optional<int> seekIndicatorX(std::uint32_t positionTenths, double durationSeconds);
-// Volume indicator x at start-up for a device volume (left in the low 16 bits, right in the high
-// 16 bits): 161 for 0, 233 for 0xFFFFFFFF (skin_layout::kVolumeTrack).
-int volumeIndicatorX(std::uint32_t deviceVolume);
 // First row of the scroll text shown at a position.
 int scrollTextOffset(const SkinSurfaces& skin, std::int32_t positionTenths);

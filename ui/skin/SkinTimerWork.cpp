@@ -34,24 +34,6 @@ std::string timeText(std::uint32_t positionTenths) {
     return text;
 }
 
-std::optional<int> seekIndicatorX(std::uint32_t positionTenths, double durationSeconds) {
-    if (!(durationSeconds >= 1)) {
-        return std::nullopt;
-    }
-    const IndicatorTrack& track = kSeekTrack;
-    double x = std::trunc(double(positionTenths / 10) * track.dragTravel() / durationSeconds +
-                          track.minX());
-    return int(std::clamp(x, double(track.minX()), double(track.shownMaxX())));
-}
-
-int volumeIndicatorX(std::uint32_t deviceVolume) {
-    // Full volume reaches the shown end: 72 pixels for 0..65535.
-    constexpr double kPixelsPerStep =
-        double(kVolumeTrack.shownMaxX() - kVolumeTrack.minX()) / kMaxVolume;
-    std::uint32_t average = ((deviceVolume & 0xFFFF) + (deviceVolume >> 16)) / 2;
-    return kVolumeTrack.minX() + int(average * kPixelsPerStep);
-}
-
 TimeAndSeekUpdate updateTimeAndSeek(SkinSurfaces& skin, std::uint32_t positionTenths,
                                     double durationSeconds) {
     TimeAndSeekUpdate update;

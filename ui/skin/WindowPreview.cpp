@@ -124,6 +124,6 @@ int renderWindowPreview(const char* wrappedPathOrNull, const char* pngPath) {
     ControlLook look{track.opened ? PlayerState::Stopped : PlayerState::NoTrack, false};
     Surface window =
         composeWindow(skin, look, update.seekX.value_or(skin_layout::kSeekTrack.minX()),
-                      volumeIndicatorX(kFullVolume));
+                      skin_layout::volumeIndicatorX(kFullVolume));
     return writePng(window, pngPath) ? 0 : 2;
 }

@@ -2,8 +2,9 @@
 
 #include "tests/support/FakeWaveOut.h"
 #include "ui/MainWindow.h"
-#include "ui/PlayerRelay.h"
+#include "ui/PlayListMenu.h"
 #include "ui/UserDialogs.h"
+#include "ui/core/PlayerRelay.h"
 
 #include <gtk/gtk.h>
 
@@ -47,9 +48,6 @@ class FakeDialogs : public UserDialogs {
     }
     void showWarning(const char* text, const char* caption) override {
         boxes.push_back({text, caption, "warning"});
-    }
-    void showMessage(const char* text, const char* caption) override {
-        boxes.push_back({text, caption, "message"});
     }
     void runAbout(GtkWindow*, const std::string& info, const std::string& link) override {
         ++abouts;
@@ -107,7 +105,7 @@ std::string entryText(GtkWidget* entry);
 // The play list menu as it is built now, owned by the test.
 class BuiltMenu {
   public:
-    explicit BuiltMenu(PlayList& list) : menu(list.buildMenu()) { g_object_ref_sink(menu); }
+    explicit BuiltMenu(ShellCore& core) : menu(buildPlayListMenu(core)) { g_object_ref_sink(menu); }
     ~BuiltMenu() {
         gtk_widget_destroy(menu);
         g_object_unref(menu);
@@ -163,8 +161,9 @@ class WindowTest : public ::testing::Test {
         window = std::make_unique<TestWindow>(device, dialogs, ownPath, playFirst);
         return *window;
     }
-    Player& player() { return window->playerRef(); }
-    PlayList& playList() { return window->playListRef(); }
+    ShellCore& shell() { return window->shell(); }
+    Player& player() { return shell().player(); }
+    PlayList& playList() { return shell().playList(); }
     // Track paths in play-list order.
     std::vector<std::string> tracks() {
         std::vector<std::string> paths;

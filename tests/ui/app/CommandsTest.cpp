@@ -1,14 +1,14 @@
 #include "AppTestSupport.h"
 
-#include "ui/CommandId.h"
+#include "ui/core/CommandId.h"
 
 #include <sys/stat.h>
 
 namespace {
 
-void addAll(PlayList& list, const std::vector<std::string>& paths) {
+void addAll(ShellCore& core, const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
-        ASSERT_TRUE(list.addToPlayList(path)) << path;
+        ASSERT_TRUE(core.addToPlayList(path)) << path;
     }
 }
 
@@ -34,8 +34,7 @@ TEST_F(WindowTest, StartsAsABorderlessCentredWindowWithEmptyList) {
     EXPECT_EQ(y, screen.y + (screen.height - 128) / 2);
     EXPECT_EQ(playList().trackCount(), 0);
     EXPECT_EQ(player().state(), PlayerState::NoTrack);
-    EXPECT_FALSE(window->loopEnabled);
-    EXPECT_EQ(player().messages(), &dialogs); // "Fail to GoToNextFrame!" reaches a box
+    EXPECT_FALSE(window->shell().loopEnabled());
 }
 
 TEST_F(WindowTest, AWrappedExecutablePlaysItselfAndAPlainOneIsRefused) {
@@ -70,34 +69,34 @@ TEST_F(WindowTest, ADeviceThatFailsBeforeTheWindowIsReportedOnce) {
     EXPECT_EQ(dialogs.boxes[0].text, waveStatusText(WaveStatus::NoDevice));
 
     device.openResult = WaveStatus::Ok; // Play works once the device is back
-    EXPECT_EQ(window->onCommand(command::kPlay), 0);
+    EXPECT_EQ(window->shell().onCommand(command::kPlay), 0);
     EXPECT_EQ(player().state(), PlayerState::Playing);
 }
 
 TEST_F(WindowTest, TransportCommandsDriveThePlayer) {
     makeWindow();
-    addAll(playList(), plainTracks(1));
+    addAll(shell(), plainTracks(1));
     ASSERT_EQ(player().state(), PlayerState::Playing);
     EXPECT_EQ(device.openedFormat.samplesPerSecond, 44100u);
 
-    EXPECT_EQ(window->onCommand(command::kPause), 0);
+    EXPECT_EQ(window->shell().onCommand(command::kPause), 0);
     EXPECT_EQ(player().state(), PlayerState::Paused);
     EXPECT_TRUE(device.paused);
-    EXPECT_EQ(window->onCommand(command::kPlay), 0); // resumes
+    EXPECT_EQ(window->shell().onCommand(command::kPlay), 0); // resumes
     EXPECT_EQ(player().state(), PlayerState::Playing);
     EXPECT_FALSE(device.paused);
-    EXPECT_EQ(window->onCommand(command::kStop), 0);
+    EXPECT_EQ(window->shell().onCommand(command::kStop), 0);
     EXPECT_EQ(player().state(), PlayerState::Stopped);
     EXPECT_FALSE(device.isOpen);
-    EXPECT_EQ(window->onCommand(command::kPlay), 0);
+    EXPECT_EQ(window->shell().onCommand(command::kPlay), 0);
     EXPECT_EQ(player().state(), PlayerState::Playing);
     EXPECT_EQ(device.opens, 2);
 
-    EXPECT_EQ(window->onCommand(command::kLoop), 0);
-    EXPECT_TRUE(window->loopEnabled);
-    EXPECT_EQ(window->onCommand(command::kLoop), 0);
-    EXPECT_FALSE(window->loopEnabled);
-    EXPECT_EQ(window->onCommand(9999), 0); // an unknown id only redraws
+    EXPECT_EQ(window->shell().onCommand(command::kLoop), 0);
+    EXPECT_TRUE(window->shell().loopEnabled());
+    EXPECT_EQ(window->shell().onCommand(command::kLoop), 0);
+    EXPECT_FALSE(window->shell().loopEnabled());
+    EXPECT_EQ(window->shell().onCommand(9999), 0); // an unknown id only redraws
 }
 
 TEST_F(WindowTest, WindowCommandsMinimiseCloseAndShowTheLists) {
@@ -106,14 +105,14 @@ TEST_F(WindowTest, WindowCommandsMinimiseCloseAndShowTheLists) {
     int closed = 0;
     window->setClosedHandler([&closed] { ++closed; });
     // Minimise and Exit are posted: the command returns first.
-    EXPECT_EQ(window->onCommand(command::kMinimize), 0);
+    EXPECT_EQ(window->shell().onCommand(command::kMinimize), 0);
     EXPECT_EQ(window->minimizeRequests, 0);
     runPending();
     EXPECT_EQ(window->minimizeRequests, 1);
 
     // The play list opens above the Open button: its bottom-left corner at the button's top-left.
-    addAll(playList(), plainTracks(2));
-    EXPECT_EQ(window->onCommand(command::kOpen), 0);
+    addAll(shell(), plainTracks(2));
+    EXPECT_EQ(window->shell().onCommand(command::kOpen), 0);
     ASSERT_NE(window->poppedMenu, nullptr);
     EXPECT_EQ(window->poppedMenu, window->lastMenu());
     EXPECT_EQ(window->popupAnchor, (skin_layout::Rect{112, 107, 20, 14}));
@@ -122,7 +121,7 @@ TEST_F(WindowTest, WindowCommandsMinimiseCloseAndShowTheLists) {
     mouse(*window, GDK_BUTTON_PRESS, 150, 40, 3);
     EXPECT_EQ(window->popupAnchor, (skin_layout::Rect{150, 40, 1, 1}));
 
-    EXPECT_EQ(window->onCommand(command::kExit), 0);
+    EXPECT_EQ(window->shell().onCommand(command::kExit), 0);
     EXPECT_EQ(closed, 0);
     runPending();
     EXPECT_EQ(closed, 1);
@@ -140,16 +139,16 @@ TEST_F(WindowTest, WindowCommandsMinimiseCloseAndShowTheLists) {
 
 TEST_F(WindowTest, AboutShowsTheLastWrappedFilesTexts) {
     makeWindow();
-    window->onCommand(command::kAbout);
+    window->shell().onCommand(command::kAbout);
     EXPECT_EQ(dialogs.abouts, 1);
     EXPECT_EQ(dialogs.aboutInfo, "");
     EXPECT_EQ(dialogs.aboutLink, "");
 
     const std::string wrapped = writeWrapped(folder.path("w"), readBytes(playableFixture()),
                                              "About this song", "https://tunpak.example/s");
-    addAll(playList(), {wrapped, plainTracks(1)[0]});
-    window->onCommand(command::kNext); // the plain file keeps the wrapped file's texts
-    window->onCommand(command::kAbout);
+    addAll(shell(), {wrapped, plainTracks(1)[0]});
+    window->shell().onCommand(command::kNext); // the plain file keeps the wrapped file's texts
+    window->shell().onCommand(command::kAbout);
     EXPECT_EQ(dialogs.aboutInfo, "About this song");
     EXPECT_EQ(dialogs.aboutLink, "https://tunpak.example/s");
 }
@@ -158,21 +157,21 @@ TEST_F(WindowTest, OpenFilesAddsEverySelectedFileInOrder) {
     makeWindow();
     const std::vector<std::string> paths = plainTracks(4);
     dialogs.filesToOpen = {paths[2], paths[0], folder.path("missing.mp3"), paths[3], paths[1]};
-    EXPECT_EQ(window->onCommand(command::kOpenFiles), 0);
+    EXPECT_EQ(window->shell().onCommand(command::kOpenFiles), 0);
     EXPECT_EQ(dialogs.openDialogs, 1);
     EXPECT_EQ(tracks(), (std::vector<std::string>{paths[2], paths[0], paths[3], paths[1]}));
     EXPECT_STREQ(player().path(), paths[2].c_str());
 
     dialogs.filesToOpen.clear(); // cancelled: nothing changes
-    window->onCommand(command::kOpenFiles);
+    window->shell().onCommand(command::kOpenFiles);
     EXPECT_EQ(playList().trackCount(), 4);
 }
 
 TEST_F(WindowTest, DroppingFiveFilesOnAStoppedPlayerAppendsThemAndPlaysTheFirst) {
     makeWindow();
     const std::vector<std::string> earlier = plainTracks(1);
-    addAll(playList(), earlier);
-    window->onCommand(command::kStop);
+    addAll(shell(), earlier);
+    window->shell().onCommand(command::kStop);
     std::vector<std::string> dropped;
     std::vector<std::string> uris;
     for (int i = 0; i < 5; ++i) {
@@ -217,7 +216,7 @@ TEST_F(WindowTest, AFolderAddsItsMp3FilesInNameOrder) {
     copyFile(playableFixture(), more + "/z.mp3");
     window->receiveHandOver(more);
     EXPECT_EQ(tracks().back(), more + "/z.mp3");
-    window->addPaths({folder.path("missing"), album});
+    window->shell().addPaths({folder.path("missing"), album});
     EXPECT_EQ(tracks().size(), 4u);
 }
 
@@ -231,7 +230,7 @@ struct TrackChangeCase {
     bool loop;
     int from;                // current track of three
     PlayerState stateBefore; // Playing, Paused or Stopped
-    std::intptr_t result;
+    bool result;
     int to; // current track afterwards
     PlayerState stateAfter;
 };
@@ -255,18 +254,18 @@ TEST_F(WindowTest, PreviousAndNextFollowTheListAndTheLoopFlag) {
     for (const TrackChangeCase& c : cases) {
         makeWindow();
         const std::vector<std::string> paths = plainTracks(3);
-        addAll(playList(), paths);
+        addAll(shell(), paths);
         playList().selectForItemMenu(c.from);
-        window->onCommand(command::kPlayThisItem);
+        window->shell().onCommand(command::kPlayThisItem);
         if (c.stateBefore == S::Paused) {
-            window->onCommand(command::kPause);
+            window->shell().onCommand(command::kPause);
         } else if (c.stateBefore == S::Stopped) {
-            window->onCommand(command::kStop);
+            window->shell().onCommand(command::kStop);
         }
         ASSERT_EQ(player().state(), c.stateBefore) << c.name;
-        window->loopEnabled = c.loop;
-        const std::intptr_t result =
-            window->onCommand(c.step == Step::Next ? command::kNext : command::kPrevious);
+        window->shell().setLoopEnabled(c.loop);
+        const bool result =
+            window->shell().onCommand(c.step == Step::Next ? command::kNext : command::kPrevious);
         EXPECT_EQ(result, c.result) << c.name;
         EXPECT_STREQ(player().path(), paths[static_cast<std::size_t>(c.to)].c_str()) << c.name;
         EXPECT_EQ(player().state(), c.stateAfter) << c.name;
@@ -276,12 +275,12 @@ TEST_F(WindowTest, PreviousAndNextFollowTheListAndTheLoopFlag) {
 TEST_F(WindowTest, NextAndPreviousDoNothingOnceTheCurrentTrackIsRemoved) {
     makeWindow();
     const std::vector<std::string> paths = plainTracks(3);
-    addAll(playList(), paths);
+    addAll(shell(), paths);
     playList().selectForItemMenu(0);
-    window->onCommand(command::kRemoveItem);
-    window->loopEnabled = true;
-    EXPECT_EQ(window->onCommand(command::kNext), 0);
-    EXPECT_EQ(window->onCommand(command::kPrevious), 0);
+    window->shell().onCommand(command::kRemoveItem);
+    window->shell().setLoopEnabled(true);
+    EXPECT_EQ(window->shell().onCommand(command::kNext), 0);
+    EXPECT_EQ(window->shell().onCommand(command::kPrevious), 0);
     EXPECT_STREQ(player().path(), paths[0].c_str());
     EXPECT_EQ(player().state(), PlayerState::Playing);
 
@@ -295,7 +294,7 @@ TEST_F(WindowTest, NextAndPreviousDoNothingOnceTheCurrentTrackIsRemoved) {
 TEST_F(WindowTest, AnEndedTrackHandsOverToTheNextOneOrStops) {
     makeWindow();
     const std::vector<std::string> paths = plainTracks(2);
-    addAll(playList(), paths);
+    addAll(shell(), paths);
     // The first track plays out; the player's Next takes the second, which plays out as well.
     device.playAll();
     EXPECT_STREQ(player().path(), paths[1].c_str());
@@ -304,8 +303,8 @@ TEST_F(WindowTest, AnEndedTrackHandsOverToTheNextOneOrStops) {
     EXPECT_EQ(device.opens, 2);
 
     // With Loop on, the end of the last track goes back to the first and keeps playing.
-    window->loopEnabled = true;
-    window->onCommand(command::kPlay);
+    window->shell().setLoopEnabled(true);
+    window->shell().onCommand(command::kPlay);
     EXPECT_EQ(device.playAll(400), 400);
     EXPECT_EQ(player().state(), PlayerState::Playing);
 }
@@ -314,7 +313,7 @@ TEST_F(WindowTest, TracksOfOneFormatFollowEachOtherOnTheOpenDevice) {
     makeWindow();
     const std::string a = copyFile(playableFixture(), folder.path("a.mp3"));
     const std::string b = copyFile(playableFixture(), folder.path("b.mp3"));
-    addAll(playList(), {a, b});
+    addAll(shell(), {a, b});
     device.playAll();
     // The second track joined the first one's stream: one device opening, and the window took
     // the second track (path, title) without a Next command stopping the player.
@@ -331,7 +330,7 @@ TEST_F(WindowTest, TheWindowTitleComesFromTheTags) {
     makeWindow();
     const std::string tagged = copyFile(fixture("tag-v24-footer.mp3"), folder.path("four.mp3"));
     const std::string titleOnly = copyFile(fixture("tag-overlong.mp3"), folder.path("long.mp3"));
-    addAll(playList(), {tagged, titleOnly});
+    addAll(shell(), {tagged, titleOnly});
     EXPECT_EQ(window->windowTitle(), "Alpha, Beta \u2013 Vier \u2013 4");
     EXPECT_STREQ(player().title(), "four.mp3");
     device.playAll();
@@ -342,7 +341,7 @@ TEST_F(WindowTest, TheWindowTitleComesFromTheTags) {
 TEST_F(WindowTest, ASecondInstancesPathIsAppendedWhilePlaying) {
     makeWindow();
     const std::vector<std::string> paths = plainTracks(2);
-    addAll(playList(), {paths[0]});
+    addAll(shell(), {paths[0]});
     window->show();
     gtk_widget_hide(GTK_WIDGET(window->gtkWindow()));
     window->receiveHandOver(paths[1]);
@@ -356,36 +355,43 @@ TEST_F(WindowTest, CompletionsDeliveredByTheTickShowInThatTick) {
     // The application hands the device's completions over at the start of each tick; what they
     // move (the position) must reach the display in the same tick, not 100 ms later.
     makeWindow();
-    ASSERT_TRUE(playList().addToPlayList(longTrack()));
+    ASSERT_TRUE(shell().addToPlayList(longTrack()));
     window->onTimer();
-    const int before = window->seekIndicatorX();
+    const int before = window->shell().input().seekX();
     window->setTickWork([this] {
         while (player().position() < 20 && device.playOne()) {
         }
     });
     window->onTimer();
     ASSERT_GE(player().position(), 20);
-    EXPECT_GT(window->seekIndicatorX(), before);
+    EXPECT_GT(window->shell().input().seekX(), before);
 }
 
 TEST_F(WindowTest, TheTimerMovesTheSeekIndicatorExceptWhileItIsDragged) {
     makeWindow();
-    ASSERT_TRUE(playList().addToPlayList(longTrack()));
+    window->show();
+    runPending();
+    ASSERT_TRUE(shell().addToPlayList(longTrack()));
     ASSERT_GT(player().durationSeconds(), 4);
     while (player().position() < 20 && device.playOne()) {
     }
     ASSERT_GE(player().position(), 20); // two seconds played
-    const int before = window->seekIndicatorX();
+    const int before = window->shell().input().seekX();
     window->onTimer();
-    const int moved = window->seekIndicatorX();
+    const int moved = window->shell().input().seekX();
     EXPECT_GT(moved, before);
 
-    window->seekDragging = true;
+    // Held where the cursor took it: the indicator stays there, whatever plays meanwhile.
+    const int held = moved + 3;
+    mouse(*window, GDK_BUTTON_PRESS, held + skin_layout::kGripOffset, 95);
+    ASSERT_TRUE(window->shell().input().seekDragging());
     while (player().position() < 35 && device.playOne()) {
     }
     window->onTimer();
-    EXPECT_EQ(window->seekIndicatorX(), moved);
-    window->seekDragging = false;
+    EXPECT_EQ(window->shell().input().seekX(), held);
+    mouse(*window, GDK_BUTTON_RELEASE, held + skin_layout::kGripOffset, 95);
+    while (player().position() < 45 && device.playOne()) {
+    }
     window->onTimer();
-    EXPECT_GT(window->seekIndicatorX(), moved);
+    EXPECT_GT(window->shell().input().seekX(), held);
 }

@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 
-#include "ui/CommandId.h"
+#include "ui/core/CommandId.h"
 #include "ui/skin/SkinLayout.h"
 
 #include <cairo.h>
@@ -13,11 +13,11 @@ class DragTest : public WindowTest {
         WindowTest::SetUp();
         makeWindow();
         window->show();
-        ASSERT_TRUE(playList().addToPlayList(plainTracks(1)[0]));
+        ASSERT_TRUE(shell().addToPlayList(plainTracks(1)[0]));
         ASSERT_EQ(player().state(), PlayerState::Playing);
     }
-    int seekIndicator() { return window->seekIndicatorX(); }
-    int volumeIndicator() { return window->volumeIndicatorX(); }
+    int seekIndicator() { return window->shell().input().seekX(); }
+    int volumeIndicator() { return window->shell().input().volumeX(); }
 };
 
 } // namespace
@@ -42,20 +42,20 @@ TEST_F(DragTest, TheSeekIndicatorIsPinnedAtBothEndsAndSeeksOnRelease) {
         {"middle", 8 + 7 + 92, 99, static_cast<std::uint64_t>(92.0 / 185 * double(samples))},
     };
     for (const Case& c : cases) {
-        window->onCommand(2003); // stop, then play: a full queue at the start
-        window->onCommand(2001);
+        window->shell().onCommand(2003); // stop, then play: a full queue at the start
+        window->shell().onCommand(2001);
         ASSERT_GT(device.queued(), 0u) << c.name;
-        window->onCommand(2002); // pause and resume: no drop is pending
-        window->onCommand(2002);
+        window->shell().onCommand(2002); // pause and resume: no drop is pending
+        window->shell().onCommand(2002);
         ASSERT_FALSE(player().dropsQueuedAudioOnResume()) << c.name;
         mouse(*window, GDK_BUTTON_PRESS, 100, 95);
-        EXPECT_TRUE(window->seekDragging) << c.name;
+        EXPECT_TRUE(window->shell().input().seekDragging()) << c.name;
         EXPECT_TRUE(player().dropsQueuedAudioOnResume()) << c.name;
         EXPECT_EQ(seekIndicator(), 92) << c.name; // jumps to the cursor at once
         mouse(*window, GDK_MOTION_NOTIFY, c.releaseX, 300);
         EXPECT_EQ(seekIndicator(), c.indicatorX) << c.name;
         mouse(*window, GDK_BUTTON_RELEASE, c.releaseX, 300);
-        EXPECT_FALSE(window->seekDragging) << c.name;
+        EXPECT_FALSE(window->shell().input().seekDragging()) << c.name;
         // The frame the player seeks to is its own affair (tests/playback): the window gives
         // the fraction, and the position shows its sample at once.
         EXPECT_EQ(player().position(), static_cast<std::int32_t>(c.sample * 10 / rate)) << c.name;
@@ -80,8 +80,8 @@ TEST_F(DragTest, TheVolumeFollowsTheIndicatorWhileDragging) {
         {8 + 161 + 1, 162, 0x03A803A8u},  // 936 per pixel
     };
     mouse(*window, GDK_BUTTON_PRESS, 200, 112);
-    ASSERT_TRUE(window->volumeDragging);
-    EXPECT_FALSE(window->seekDragging);
+    ASSERT_TRUE(window->shell().input().volumeDragging());
+    EXPECT_FALSE(window->shell().input().seekDragging());
     for (const Case& c : moves) {
         mouse(*window, GDK_MOTION_NOTIFY, c.cursorX, 112);
         EXPECT_EQ(volumeIndicator(), c.indicatorX) << c.cursorX;
@@ -90,7 +90,7 @@ TEST_F(DragTest, TheVolumeFollowsTheIndicatorWhileDragging) {
     const std::int32_t position = player().position();
     const std::size_t queued = device.queued();
     mouse(*window, GDK_BUTTON_RELEASE, 0, 0);
-    EXPECT_FALSE(window->volumeDragging);
+    EXPECT_FALSE(window->shell().input().volumeDragging());
     EXPECT_EQ(player().position(), position); // no seek: nothing dropped, nothing moved
     EXPECT_EQ(device.queued(), queued);
     mouse(*window, GDK_MOTION_NOTIFY, 239, 112); // no longer dragging
@@ -115,11 +115,11 @@ TEST_F(DragTest, ThePressDecidesWhatIsDragged) {
     };
     for (const Case& c : cases) {
         const int movesBefore = window->windowMoves;
-        window->onCommand(2002); // pause and resume: no drop is pending
-        window->onCommand(2002);
+        window->shell().onCommand(2002); // pause and resume: no drop is pending
+        window->shell().onCommand(2002);
         mouse(*window, GDK_BUTTON_PRESS, c.x, c.y);
-        EXPECT_EQ(window->seekDragging, c.seek) << c.name;
-        EXPECT_EQ(window->volumeDragging, c.volume) << c.name;
+        EXPECT_EQ(window->shell().input().seekDragging(), c.seek) << c.name;
+        EXPECT_EQ(window->shell().input().volumeDragging(), c.volume) << c.name;
         EXPECT_EQ(window->windowMoves - movesBefore, c.windowMove ? 1 : 0) << c.name;
         EXPECT_EQ(player().dropsQueuedAudioOnResume(), !c.windowMove) << c.name;
         mouse(*window, GDK_BUTTON_RELEASE, c.x, c.y);
@@ -134,19 +134,19 @@ TEST_F(DragTest, AnIndicatorCanBeGrabbedWhereItLeavesItsArea) {
     window->show();
     ASSERT_EQ(volumeIndicator(), 233);
     mouse(*window, GDK_BUTTON_PRESS, 248, 112);
-    EXPECT_TRUE(window->volumeDragging);
+    EXPECT_TRUE(window->shell().input().volumeDragging());
     EXPECT_EQ(window->windowMoves, 0);
     mouse(*window, GDK_BUTTON_RELEASE, 248, 112);
 }
 
 TEST_F(DragTest, APausedSeekTakesEffectWhenPlaybackResumes) {
-    window->onCommand(2002); // pause
+    window->shell().onCommand(2002); // pause
     mouse(*window, GDK_BUTTON_PRESS, 100, 95);
     mouse(*window, GDK_BUTTON_RELEASE, 100, 95);
     EXPECT_EQ(player().state(), PlayerState::Paused);
     EXPECT_GT(device.queued(), 0u); // still queued until the resume
     EXPECT_TRUE(player().dropsQueuedAudioOnResume());
-    window->onCommand(2001); // play resumes, dropping the queued audio first
+    window->shell().onCommand(2001); // play resumes, dropping the queued audio first
     EXPECT_EQ(player().state(), PlayerState::Playing);
     EXPECT_FALSE(player().dropsQueuedAudioOnResume());
 }
@@ -157,32 +157,32 @@ TEST_F(DragTest, ButtonsActOnReleaseOverThemAndCarryTheirTooltips) {
         const int x = spec.rect.x + spec.rect.width / 2;
         const int y = spec.rect.y + spec.rect.height / 2;
         if (spec.isButton) {
-            ASSERT_NE(window->tooltipAt(x, y), nullptr) << spec.text;
-            EXPECT_STREQ(window->tooltipAt(x, y), spec.text);
-            EXPECT_STREQ(window->tooltipAt(spec.rect.x, spec.rect.y), spec.text);
+            ASSERT_NE(ControlInput::tooltipAt(x, y), nullptr) << spec.text;
+            EXPECT_STREQ(ControlInput::tooltipAt(x, y), spec.text);
+            EXPECT_STREQ(ControlInput::tooltipAt(spec.rect.x, spec.rect.y), spec.text);
         } else {
-            EXPECT_EQ(window->tooltipAt(x, y), nullptr) << spec.text; // the indicators
+            EXPECT_EQ(ControlInput::tooltipAt(x, y), nullptr) << spec.text; // the indicators
         }
     }
-    EXPECT_EQ(window->tooltipAt(120, 50), nullptr); // the spectrum
+    EXPECT_EQ(ControlInput::tooltipAt(120, 50), nullptr); // the spectrum
 
     const Rect loop = controlSpec(command::kLoop)->rect;
     mouse(*window, GDK_BUTTON_PRESS, loop.x + 1, loop.y + 1);
-    EXPECT_EQ(window->pressedButton(), command::kLoop);
-    EXPECT_FALSE(window->loopEnabled) << "acts on release";
+    EXPECT_EQ(window->shell().input().pressedButton(), command::kLoop);
+    EXPECT_FALSE(window->shell().loopEnabled()) << "acts on release";
     mouse(*window, GDK_BUTTON_RELEASE, loop.x + 1, loop.y + 1);
-    EXPECT_TRUE(window->loopEnabled);
-    EXPECT_EQ(window->pressedButton(), 0);
+    EXPECT_TRUE(window->shell().loopEnabled());
+    EXPECT_EQ(window->shell().input().pressedButton(), 0);
 
     // Pressed, then left: drawn up again, and the release does nothing.
     mouse(*window, GDK_BUTTON_PRESS, loop.x + 1, loop.y + 1);
     mouse(*window, GDK_MOTION_NOTIFY, loop.x - 5, loop.y + 1);
-    EXPECT_EQ(window->pressedButton(), 0);
+    EXPECT_EQ(window->shell().input().pressedButton(), 0);
     mouse(*window, GDK_MOTION_NOTIFY, loop.x + 2, loop.y + 2); // back over it
-    EXPECT_EQ(window->pressedButton(), command::kLoop);
+    EXPECT_EQ(window->shell().input().pressedButton(), command::kLoop);
     mouse(*window, GDK_MOTION_NOTIFY, loop.x - 5, loop.y + 1);
     mouse(*window, GDK_BUTTON_RELEASE, loop.x - 5, loop.y + 1);
-    EXPECT_TRUE(window->loopEnabled);
+    EXPECT_TRUE(window->shell().loopEnabled());
     EXPECT_EQ(window->windowMoves, 0);
 
     const Rect stop = controlSpec(command::kStop)->rect;
@@ -203,7 +203,7 @@ TEST_F(DragTest, TheWindowPaintsThePictureWithEveryControlAtItsPlace) {
     cairo_destroy(cr);
     cairo_surface_flush(target);
 
-    const ControlLook look{player().state(), window->loopEnabled};
+    const ControlLook look{player().state(), window->shell().loopEnabled()};
     const Surface expected =
         composeWindow(window->skinRef(), look, seekIndicator(), volumeIndicator());
     const Surface pressed = composeControl(window->skinRef(), play,
@@ -284,9 +284,9 @@ TEST_F(DragTest, TheTimerPaintsItsChangesIntoTheShownWindowAtOnce) {
         const std::vector<Pixel> after = screen();
         ASSERT_EQ(after.size(), before.size());
         EXPECT_TRUE(tick > 0 || after != last) << "the first tick changed nothing on the screen";
-        const Surface expected =
-            composeWindow(window->skinRef(), ControlLook{player().state(), window->loopEnabled},
-                          seekIndicator(), volumeIndicator());
+        const Surface expected = composeWindow(
+            window->skinRef(), ControlLook{player().state(), window->shell().loopEnabled()},
+            seekIndicator(), volumeIndicator());
         for (int y = 0; y < kWindowHeight; ++y) {
             for (int x = 0; x < kWindowWidth; ++x) {
                 ASSERT_EQ(after[std::size_t(y * kWindowWidth + x)],
@@ -323,7 +323,7 @@ TEST_F(DragTest, KeysPlayPauseSeekAndSetTheVolume) {
     device.volume = 0xFFFFFFFFu;
     makeWindow();
     window->show();
-    ASSERT_TRUE(playList().addToPlayList(track));
+    ASSERT_TRUE(shell().addToPlayList(track));
     ASSERT_GT(player().durationSeconds(), 10);
 
     EXPECT_TRUE(window->keyPressed(GDK_KEY_space));

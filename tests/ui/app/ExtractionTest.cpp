@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 
-#include "ui/CommandId.h"
+#include "ui/core/CommandId.h"
 
 #include <random>
 
@@ -22,7 +22,7 @@ class ExtractionTest : public WindowTest {
         }
         const std::string path = writeWrapped(folder.path("wrapped"), region);
         // Seeded bytes do not play: the file is reported and stays listed, marked, for saving.
-        playList().addToPlayList(path);
+        shell().addToPlayList(path);
         EXPECT_EQ(playList().trackPath(playList().trackCount() - 1), path);
         dialogs.boxes.clear();
         playList().selectForItemMenu(playList().trackCount() - 1);
@@ -41,17 +41,17 @@ TEST_F(ExtractionTest, WritesTheRegionByteForByte) {
         // An existing longer file is replaced entirely.
         writeBytes(out, std::vector<unsigned char>(size + 5000, 0xAA));
         dialogs.saveAs = out;
-        EXPECT_EQ(window->onCommand(command::kSaveOriginalMp3), 0);
+        EXPECT_EQ(window->shell().onCommand(command::kSaveOriginalMp3), 0);
         EXPECT_EQ(readBytes(out), region) << size;
         EXPECT_TRUE(dialogs.boxes.empty()) << size;
     }
 }
 
 TEST_F(ExtractionTest, APlainFileAsksNothing) {
-    ASSERT_TRUE(playList().addToPlayList(plainTracks(1)[0]));
+    ASSERT_TRUE(shell().addToPlayList(plainTracks(1)[0]));
     playList().selectForItemMenu(0);
     dialogs.saveAs = folder.path("never.mp3");
-    window->onCommand(command::kSaveOriginalMp3);
+    window->shell().onCommand(command::kSaveOriginalMp3);
     EXPECT_EQ(dialogs.saveDialogs, 0);
     EXPECT_TRUE(readBytes(folder.path("never.mp3")).empty());
 }
@@ -59,7 +59,7 @@ TEST_F(ExtractionTest, APlainFileAsksNothing) {
 TEST_F(ExtractionTest, CancellingWritesNothing) {
     addWrapped(2500);
     dialogs.saveAs.reset();
-    window->onCommand(command::kSaveOriginalMp3);
+    window->shell().onCommand(command::kSaveOriginalMp3);
     EXPECT_EQ(dialogs.saveDialogs, 1);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -68,14 +68,14 @@ TEST_F(ExtractionTest, FailuresAreReportedInWarningBoxes) {
     addWrapped(2500);
     const std::string unreachable = folder.path("no/such/folder/out.mp3");
     dialogs.saveAs = unreachable;
-    window->onCommand(command::kSaveOriginalMp3);
+    window->shell().onCommand(command::kSaveOriginalMp3);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Could not create file: " + unreachable);
     EXPECT_EQ(dialogs.boxes[0].caption, "Error!");
     EXPECT_EQ(dialogs.boxes[0].kind, "warning");
 
     dialogs.saveAs = "/dev/full"; // every write fails
-    window->onCommand(command::kSaveOriginalMp3);
+    window->shell().onCommand(command::kSaveOriginalMp3);
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[1].text, "Write mp3 file error! Extract stoped!");
     EXPECT_EQ(dialogs.boxes[1].caption, "Error!");
@@ -86,7 +86,7 @@ TEST_F(ExtractionTest, ASourceDeletedAfterTheMenuOpenedIsIgnored) {
     addWrapped(2500);
     ASSERT_EQ(std::remove(folder.path("wrapped").c_str()), 0);
     dialogs.saveAs = folder.path("out.mp3");
-    window->onCommand(command::kSaveOriginalMp3);
+    window->shell().onCommand(command::kSaveOriginalMp3);
     EXPECT_EQ(dialogs.saveDialogs, 0);
     EXPECT_TRUE(dialogs.boxes.empty());
 }

@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 
-#include "ui/CommandId.h"
+#include "ui/core/CommandId.h"
 
 #include <sys/stat.h>
 
@@ -61,15 +61,15 @@ TEST_F(WindowTest, RefusesDuplicatesExactlyAndOverlongPaths) {
     makeWindow();
     const std::string upper = copyFile(playableFixture(), folder.path("A.MP3"));
     const std::string lower = copyFile(playableFixture(), folder.path("a.mp3"));
-    EXPECT_TRUE(playList().addToPlayList(upper));
-    EXPECT_FALSE(playList().addToPlayList(upper));
-    EXPECT_TRUE(playList().addToPlayList(lower)); // the comparison is case-sensitive
-    EXPECT_FALSE(playList().addToPlayList(""));
+    EXPECT_TRUE(shell().addToPlayList(upper));
+    EXPECT_FALSE(shell().addToPlayList(upper));
+    EXPECT_TRUE(shell().addToPlayList(lower)); // the comparison is case-sensitive
+    EXPECT_FALSE(shell().addToPlayList(""));
     const std::string overlong = "/" + std::string(kPathCapacity, 'x') + ".mp3";
-    EXPECT_FALSE(playList().addToPlayList(overlong));
+    EXPECT_FALSE(shell().addToPlayList(overlong));
     EXPECT_EQ(tracks(), (std::vector<std::string>{upper, lower}));
     // The list's last two entries stay the separator and "Open File(s)".
-    const BuiltMenu menu(playList());
+    const BuiltMenu menu(shell());
     const std::vector<GtkWidget*> entries = menu.entries();
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(entries[2]));
@@ -79,20 +79,20 @@ TEST_F(WindowTest, RefusesDuplicatesExactlyAndOverlongPaths) {
 TEST_F(WindowTest, AddingStartsATrackOnlyWhenNothingPlays) {
     makeWindow();
     const std::vector<std::string> paths = plainTracks(3);
-    ASSERT_TRUE(playList().addToPlayList(paths[0]));
+    ASSERT_TRUE(shell().addToPlayList(paths[0]));
     EXPECT_EQ(player().state(), PlayerState::Playing);
     EXPECT_STREQ(player().path(), paths[0].c_str());
 
-    ASSERT_TRUE(playList().addToPlayList(paths[1])); // playing: only appended
+    ASSERT_TRUE(shell().addToPlayList(paths[1])); // playing: only appended
     EXPECT_STREQ(player().path(), paths[0].c_str());
-    window->onCommand(command::kPause);
-    ASSERT_TRUE(playList().addToPlayList(paths[2])); // paused: only appended
+    window->shell().onCommand(command::kPause);
+    ASSERT_TRUE(shell().addToPlayList(paths[2])); // paused: only appended
     EXPECT_EQ(player().state(), PlayerState::Paused);
     EXPECT_STREQ(player().path(), paths[0].c_str());
 
-    window->onCommand(command::kStop);
+    window->shell().onCommand(command::kStop);
     const std::string later = copyFile(playableFixture(), folder.path("later.mp3"));
-    ASSERT_TRUE(playList().addToPlayList(later)); // stopped: the new track replaces it
+    ASSERT_TRUE(shell().addToPlayList(later)); // stopped: the new track replaces it
     EXPECT_EQ(player().state(), PlayerState::Playing);
     EXPECT_STREQ(player().path(), later.c_str());
 }
@@ -122,12 +122,12 @@ TEST_F(WindowTest, AnUnplayableFileIsReportedWithItsReasonAndDropped) {
             dialogs.boxes.clear();
             const std::string good = plainTracks(1)[0];
             if (playing) {
-                ASSERT_TRUE(playList().addToPlayList(good));
+                ASSERT_TRUE(shell().addToPlayList(good));
                 ASSERT_EQ(player().state(), PlayerState::Playing);
             }
             const std::string bad = folder.path(c.name);
             writeBytes(bad, c.bytes);
-            EXPECT_FALSE(playList().addToPlayList(bad)) << c.name;
+            EXPECT_FALSE(shell().addToPlayList(bad)) << c.name;
             ASSERT_FALSE(dialogs.boxes.empty()) << c.name;
             const FakeDialogs::Box& box = dialogs.boxes.back();
             EXPECT_EQ(box.caption, "Tunpak Player");
@@ -147,11 +147,11 @@ TEST_F(WindowTest, AnUnplayableFileIsReportedWithItsReasonAndDropped) {
     makeWindow();
     const std::vector<std::string> paths = plainTracks(3);
     for (const std::string& path : paths) {
-        ASSERT_TRUE(playList().addToPlayList(path));
+        ASSERT_TRUE(shell().addToPlayList(path));
     }
     writeBytes(paths[1], {});
     dialogs.boxes.clear();
-    EXPECT_EQ(window->onCommand(command::kNext), 1);
+    EXPECT_EQ(window->shell().onCommand(command::kNext), 1);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(tracks(), (std::vector<std::string>{paths[0], paths[2]}));
     EXPECT_STREQ(player().path(), paths[2].c_str());
@@ -162,11 +162,11 @@ TEST_F(WindowTest, AnUnplayableFileIsReportedWithItsReasonAndDropped) {
     makeWindow();
     dialogs.boxes.clear();
     const std::string wrapped = writeWrapped(folder.path("broken-player"), random);
-    EXPECT_FALSE(playList().addToPlayList(wrapped));
+    EXPECT_FALSE(shell().addToPlayList(wrapped));
     EXPECT_FALSE(dialogs.boxes.empty());
     ASSERT_EQ(tracks(), std::vector<std::string>{wrapped});
-    EXPECT_EQ(playList().trackText(0), wrapped + " (cannot play)");
-    const BuiltMenu menu(playList());
+    EXPECT_EQ(playListItemText(playList(), 0), wrapped + " (cannot play)");
+    const BuiltMenu menu(shell());
     EXPECT_EQ(entryText(menu.entries()[0]), wrapped + " (cannot play)");
 }
 
@@ -197,9 +197,9 @@ TEST_F(WindowTest, ItemMenuEnablingFollowsThePositionAndTheFile) {
     const std::vector<std::string> paths = plainTracks(3);
     const std::string wrapped = writeWrapped(folder.path("w"), readBytes(playableFixture()));
     for (const std::string& path : paths) {
-        ASSERT_TRUE(playList().addToPlayList(path));
+        ASSERT_TRUE(shell().addToPlayList(path));
     }
-    ASSERT_TRUE(playList().addToPlayList(wrapped));
+    ASSERT_TRUE(shell().addToPlayList(wrapped));
     struct Case {
         const char* name;
         int position;
@@ -227,7 +227,7 @@ TEST_F(WindowTest, ItemMenuEnablingFollowsThePositionAndTheFile) {
 
 TEST_F(WindowTest, TheOnlyTrackCannotBeRemovedOrMoved) {
     makeWindow();
-    ASSERT_TRUE(playList().addToPlayList(plainTracks(1)[0]));
+    ASSERT_TRUE(shell().addToPlayList(plainTracks(1)[0]));
     EXPECT_EQ(enablingOf(playList().selectForItemMenu(0)),
               (Enabling{true, false, false, false, false, false, false}));
 }
@@ -236,10 +236,10 @@ TEST_F(WindowTest, ExactlyTheCurrentTrackIsChecked) {
     makeWindow();
     const std::vector<std::string> paths = plainTracks(3);
     for (const std::string& path : paths) {
-        ASSERT_TRUE(playList().addToPlayList(path));
+        ASSERT_TRUE(shell().addToPlayList(path));
     }
-    ASSERT_EQ(window->onCommand(command::kNext), 1); // the second track plays
-    const BuiltMenu menu(playList());
+    ASSERT_EQ(window->shell().onCommand(command::kNext), 1); // the second track plays
+    const BuiltMenu menu(shell());
     const std::vector<GtkWidget*> entries = menu.entries();
     ASSERT_EQ(entries.size(), 5u);
     const auto checked = [](GtkWidget* entry) {
@@ -273,11 +273,11 @@ TEST_F(WindowTest, ItemCommandsMoveAndRemoveTheSelectedTrack) {
         makeWindow();
         const std::vector<std::string> paths = plainTracks(3);
         for (const std::string& path : paths) {
-            ASSERT_TRUE(playList().addToPlayList(path));
+            ASSERT_TRUE(shell().addToPlayList(path));
         }
         const PlayerState state = player().state();
         playList().selectForItemMenu(c.selected);
-        EXPECT_EQ(window->onCommand(c.command), 0) << c.name;
+        EXPECT_EQ(window->shell().onCommand(c.command), 0) << c.name;
         std::vector<std::string> expected;
         for (int i : c.order) {
             expected.push_back(paths[static_cast<std::size_t>(i)]);
@@ -286,7 +286,7 @@ TEST_F(WindowTest, ItemCommandsMoveAndRemoveTheSelectedTrack) {
         // Playback is not touched, and the list still ends with the separator and the entry.
         EXPECT_EQ(player().state(), state) << c.name;
         EXPECT_STREQ(player().path(), paths[0].c_str()) << c.name;
-        const BuiltMenu menu(playList());
+        const BuiltMenu menu(shell());
         const std::vector<GtkWidget*> entries = menu.entries();
         ASSERT_EQ(entries.size(), tracks().size() + 2) << c.name;
         EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(entries[entries.size() - 2])) << c.name;
@@ -301,18 +301,18 @@ TEST_F(WindowTest, PlayThisItemPlaysTheSelectedTrack) {
     makeWindow();
     const std::vector<std::string> paths = plainTracks(3);
     for (const std::string& path : paths) {
-        ASSERT_TRUE(playList().addToPlayList(path));
+        ASSERT_TRUE(shell().addToPlayList(path));
     }
-    window->onCommand(command::kStop);
+    window->shell().onCommand(command::kStop);
     playList().selectForItemMenu(2);
-    window->onCommand(command::kPlayThisItem);
+    window->shell().onCommand(command::kPlayThisItem);
     EXPECT_EQ(player().state(), PlayerState::Playing);
     EXPECT_STREQ(player().path(), paths[2].c_str());
 
     // A command for a selection that has been removed since does nothing.
-    window->onCommand(command::kRemoveItem);
-    window->onCommand(command::kPlayThisItem);
-    window->onCommand(command::kMoveToTop);
+    window->shell().onCommand(command::kRemoveItem);
+    window->shell().onCommand(command::kPlayThisItem);
+    window->shell().onCommand(command::kMoveToTop);
     EXPECT_EQ(tracks(), (std::vector<std::string>{paths[0], paths[1]}));
 }
 
@@ -320,9 +320,9 @@ TEST_F(WindowTest, OpeningTheMenusSetsMarksAndTheSelectedTrack) {
     makeWindow();
     const std::vector<std::string> paths = plainTracks(3);
     for (const std::string& path : paths) {
-        ASSERT_TRUE(playList().addToPlayList(path));
+        ASSERT_TRUE(shell().addToPlayList(path));
     }
-    const BuiltMenu menu(playList());
+    const BuiltMenu menu(shell());
     const std::vector<GtkWidget*> entries = menu.entries();
     EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(entries[0])));
     // Highlighting a track item, as the mouse or the keyboard does before its submenu opens,

@@ -85,8 +85,6 @@ TEST_F(GtkUserDialogsTest, MessageBoxesShowTheCaptionTextAndIcon) {
         // A path's bytes in Windows-1252, a '%' and markup-like text are shown as they are.
         {"warning", &GtkUserDialogs::showWarning, "Could not create file: /tmp/%s <b>caf\xe9",
          "Error!", "Could not create file: /tmp/%s <b>caf\xc3\xa9", GTK_MESSAGE_WARNING},
-        {"message", &GtkUserDialogs::showMessage, "Fail to GoToNextFrame!", "error",
-         "Fail to GoToNextFrame!", GTK_MESSAGE_OTHER},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

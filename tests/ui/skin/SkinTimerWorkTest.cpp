@@ -73,16 +73,16 @@ TEST(SeekIndicatorX, FollowsThePositionAndStopsAtTheEnd) {
         {30, -1, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(seekIndicatorX(c.position, c.duration), c.x)
+        EXPECT_EQ(skin_layout::seekIndicatorX(c.position, c.duration), c.x)
             << c.position << " of " << c.duration;
     }
 }
 
 TEST(VolumeIndicatorX, SeventyTwoPixelsForTheWholeRange) {
-    EXPECT_EQ(volumeIndicatorX(0), 161);
-    EXPECT_EQ(volumeIndicatorX(0xFFFFFFFF), 233);
-    EXPECT_EQ(volumeIndicatorX(0x0000FFFF), 161 + 35); // left only: average 32767
-    EXPECT_EQ(volumeIndicatorX(0x80008000), 161 + 36);
+    EXPECT_EQ(skin_layout::volumeIndicatorX(0), 161);
+    EXPECT_EQ(skin_layout::volumeIndicatorX(0xFFFFFFFF), 233);
+    EXPECT_EQ(skin_layout::volumeIndicatorX(0x0000FFFF), 161 + 35); // left only: average 32767
+    EXPECT_EQ(skin_layout::volumeIndicatorX(0x80008000), 161 + 36);
 }
 
 TEST(UpdateTimeAndSeek, DrawsTheTimeAndReportsTheIndicator) {

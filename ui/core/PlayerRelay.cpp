@@ -1,4 +1,4 @@
-#include "ui/PlayerRelay.h"
+#include "ui/core/PlayerRelay.h"
 
 void PlayerRelay::stateChanged(PlayerState state) {
     if (target_ != nullptr) {

@@ -1,4 +1,4 @@
-#include "ui/FolderTracks.h"
+#include "ui/core/FolderTracks.h"
 
 #include <algorithm>
 #include <filesystem>
