@@ -5,6 +5,8 @@
 #   wine_program                 prints the Wine loader to run 64-bit programs with
 #   use_wine_prefix DIR          exports WINEPREFIX=DIR and the settings above; makes the prefix
 #                                on first use (about 15 s; concurrent callers wait for one another)
+#   wine_sound_to_file DIR FILE  ALSA (so Wine) plays into FILE; wine_sound_none: no device at all
+#   start_wineserver             keeps the prefix's wineserver running until stop_wine
 #   stop_wine                    ends the prefix's wineserver and every program still in it
 
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -54,7 +56,36 @@ use_wine_prefix() {
     }
 }
 
+# One wineserver for the prefix until stop_wine, so that programs started one after another do
+# not each wait for a new one (a test run starts hundreds).
+start_wineserver() {
+    "$(_wineserver_program)" -p
+}
+
 stop_wine() {
     [ -n "${WINEPREFIX:-}" ] || return 0
     "$(_wineserver_program)" -k 2>/dev/null || true
+}
+
+# $1: a folder for the configuration; $2: the file that receives, raw, the PCM every program in
+# Wine plays from now on (ALSA's file plugin, on a null device: taken at once, no pacing).
+wine_sound_to_file() {
+    cat >"$1/asound-wine.conf" <<CONF
+pcm.!default {
+  type file
+  slave.pcm { type null }
+  file "$2"
+  format "raw"
+}
+CONF
+    export ALSA_CONFIG_PATH="$1/asound-wine.conf"
+}
+
+# $1: a folder for the configuration. From now on no sound device opens (a card that is not there).
+wine_sound_none() {
+    cat >"$1/asound-wine.conf" <<CONF
+pcm.!default { type hw card 99 }
+ctl.!default { type hw card 99 }
+CONF
+    export ALSA_CONFIG_PATH="$1/asound-wine.conf"
 }
