@@ -7,4 +7,5 @@ source "$(dirname "$0")/wine-session.sh"
 prefix=$1
 shift
 use_wine_prefix "$prefix"
+wine_services_up
 exec "$(wine_program)" "$@"

@@ -6,7 +6,8 @@
 #   use_wine_prefix DIR          exports WINEPREFIX=DIR and the settings above; makes the prefix
 #                                on first use (about 15 s; concurrent callers wait for one another)
 #   wine_sound_to_file DIR FILE  ALSA (so Wine) plays into FILE; wine_sound_none: no device at all
-#   start_wineserver             keeps the prefix's wineserver running until stop_wine
+#   wine_services_up             starts Wine's services, their output not tied to the caller's
+#   start_wineserver             keeps the prefix's wineserver (and services) up until stop_wine
 #   stop_wine                    ends the prefix's wineserver and every program still in it
 
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -56,10 +57,18 @@ use_wine_prefix() {
     }
 }
 
+# Starts Wine's own services (services.exe, winedevice, ...) unless they run already. The first
+# program of a session starts them otherwise, and they inherit its output and outlive it: a caller
+# that reads that output to its end (ctest) would wait for them to go.
+wine_services_up() {
+    "$(wine_program)" wineboot </dev/null >/dev/null 2>&1
+}
+
 # One wineserver for the prefix until stop_wine, so that programs started one after another do
 # not each wait for a new one (a test run starts hundreds).
 start_wineserver() {
     "$(_wineserver_program)" -p
+    wine_services_up
 }
 
 stop_wine() {
