@@ -7,9 +7,38 @@
 #include <cstdio>
 #include <filesystem>
 
+namespace {
+
+enum class ExecutableFormat { Elf, Pe, Unknown };
+
+// By the first bytes: ELF's magic, or the "MZ" of a DOS header (which every PE file has).
+ExecutableFormat formatOf(const std::string& path) {
+    unsigned char magic[4] = {};
+    std::FILE* file = openFile(path.c_str(), "rb");
+    if (file == nullptr) {
+        return ExecutableFormat::Unknown;
+    }
+    const std::size_t got = std::fread(magic, 1, sizeof magic, file);
+    std::fclose(file);
+    if (got == 4 && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F') {
+        return ExecutableFormat::Elf;
+    }
+    if (got >= 2 && magic[0] == 'M' && magic[1] == 'Z') {
+        return ExecutableFormat::Pe;
+    }
+    return ExecutableFormat::Unknown;
+}
+
+} // namespace
+
 StripResult readWithoutDebugSections(const std::string& path, std::vector<unsigned char>& out,
                                      std::string& message) {
-    const std::vector<std::string> objcopies{"objcopy"};
+    const ExecutableFormat format = formatOf(path);
+    // MinGW-w64's objcopy knows PE for certain; Debian's own reads it too.
+    const std::vector<std::string> objcopies =
+        format == ExecutableFormat::Pe
+            ? std::vector<std::string>{"x86_64-w64-mingw32-objcopy", "objcopy"}
+            : std::vector<std::string>{"objcopy"};
     std::string error;
     const std::string temp = makeTemporaryFile(error);
     if (temp.empty()) {
@@ -18,9 +47,12 @@ StripResult readWithoutDebugSections(const std::string& path, std::vector<unsign
     }
     // A name starting with '-' would read as an option.
     const std::string input = path.rfind('-', 0) == 0 ? "./" + path : path;
+    // A PE image keeps a COFF symbol table beside its DWARF sections, of no more use at run time
+    // and as large as the code: it goes as well (an ELF player keeps its dynamic symbols anyway).
+    const char* const strip = format == ExecutableFormat::Pe ? "--strip-all" : "--strip-debug";
     RunResult ran = RunResult::NotFound;
     for (const std::string& objcopy : objcopies) {
-        ran = runProgram({objcopy, "--strip-debug", input, temp}, error);
+        ran = runProgram({objcopy, strip, input, temp}, error);
         if (ran != RunResult::NotFound) {
             break;
         }
@@ -31,9 +63,18 @@ StripResult readWithoutDebugSections(const std::string& path, std::vector<unsign
             error = "cannot read objcopy's output " + temp;
             result = StripResult::Failed;
         }
+    } else if (ran == RunResult::NotFound && format == ExecutableFormat::Pe) {
+        if (readWholeFile(path, out)) {
+            message = "no objcopy on the PATH (x86_64-w64-mingw32-objcopy or objcopy): " + path +
+                      " goes in with its debug sections";
+            result = StripResult::KeptDebug;
+        } else {
+            error = "cannot read " + path;
+            result = StripResult::Failed;
+        }
     } else {
         if (ran == RunResult::Failed) {
-            error = "objcopy --strip-debug failed";
+            error = std::string("objcopy ") + strip + " failed";
         }
         result = StripResult::Failed;
     }

@@ -4,11 +4,14 @@
 #include <vector>
 
 enum class StripResult {
-    Stripped, // `out` holds the executable without its debug sections
-    Failed,   // `message` says why; `out` is not to be used
+    Stripped,  // `out` holds the executable without its debug sections
+    KeptDebug, // `out` holds it as it is: no objcopy for its format here (`message` says so)
+    Failed,    // `message` says why; `out` is not to be used
 };
 
 // Reads the executable at `path` without its debug sections, as binutils' objcopy --strip-debug
-// leaves it (objcopy works on a temporary copy; `path` is not changed).
+// leaves it (objcopy works on a temporary copy; `path` is not changed). An ELF executable needs
+// the system's objcopy; a Windows (PE) one MinGW-w64's, or the system's where it reads PE, which
+// also takes out its COFF symbol table (--strip-all); it goes in as it is when neither is there.
 StripResult readWithoutDebugSections(const std::string& path, std::vector<unsigned char>& out,
                                      std::string& message);

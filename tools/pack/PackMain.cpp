@@ -211,6 +211,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tunpak-pack: %s\n", message.c_str());
             return 1;
         }
+        if (stripped == StripResult::KeptDebug) {
+            std::fprintf(stderr, "tunpak-pack: note: %s\n", message.c_str());
+        }
     }
     if (!readWhole(mp3, contents.mp3) ||
         (!background.empty() && !readWhole(background, contents.background)) ||
