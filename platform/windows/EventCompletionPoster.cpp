@@ -39,9 +39,9 @@ void EventCompletionPoster::forget(CompletionSink& sink) {
 }
 
 void EventCompletionPoster::deliverPending() {
-    // One at a time: a delivery may re-enter (the end of a track stops the player, which holds
-    // and forgets) and the ring may change under it.
-    while (!holding) {
+    // One at a time: a delivery may close the device (the end of a track stops the player),
+    // which forgets what is queued, so the ring may change under it.
+    for (;;) {
         EnterCriticalSection(&lock);
         if (count == 0) {
             LeaveCriticalSection(&lock);
@@ -52,13 +52,6 @@ void EventCompletionPoster::deliverPending() {
         --count;
         LeaveCriticalSection(&lock);
         next.sink->deliverCompletion(next.header, next.session);
-    }
-}
-
-void EventCompletionPoster::hold(bool held) {
-    holding = held;
-    if (!held) {
-        SetEvent(wake); // what waited during the hold is delivered on the next round
     }
 }
 

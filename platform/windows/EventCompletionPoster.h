@@ -10,9 +10,8 @@
 // Delivers device completions on the thread that waits on wakeEvent() and then calls
 // deliverPending() (the console player's loop). post() takes only a critical section and sets an
 // event, as a waveOut callback may, and allocates nothing: completions wait in a fixed ring.
-//
-// While hold() is in force (the player's stop sequence) deliverPending() delivers nothing; the
-// completions stay queued, in order, and the device drops those of a stream it has closed since.
+// Until deliverPending() they stay queued, in order (the player's stop sequence relies on it),
+// and the device drops those of a stream it has closed since.
 class EventCompletionPoster final : public CompletionPoster {
   public:
     // Completions that can wait at once. A waveOut device keeps at most its queue's capacity of
@@ -30,10 +29,8 @@ class EventCompletionPoster final : public CompletionPoster {
     void forget(CompletionSink& sink) override;
     // Set whenever a completion is posted (auto-reset).
     HANDLE wakeEvent() const { return wake; }
-    // Delivering thread: delivers every completion waiting now, oldest first, unless held.
+    // Delivering thread: delivers every completion waiting now, oldest first.
     void deliverPending();
-    // Delivering thread: holds completions back while `held`.
-    void hold(bool held);
     std::size_t pendingCount();
     // Completions lost because the ring was full (never expected; kept for diagnostics).
     std::size_t overflowCount();
@@ -51,5 +48,4 @@ class EventCompletionPoster final : public CompletionPoster {
     std::size_t first = 0;
     std::size_t count = 0;
     std::size_t overflows = 0;
-    bool holding = false; // delivering thread only
 };
