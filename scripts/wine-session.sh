@@ -67,7 +67,8 @@ wine_services_up() {
 # One wineserver for the prefix until stop_wine, so that programs started one after another do
 # not each wait for a new one (a test run starts hundreds).
 start_wineserver() {
-    "$(_wineserver_program)" -p
+    # Refused (and harmless) when one runs already: it stays, as persistent as it was.
+    "$(_wineserver_program)" -p 2>/dev/null || true
     wine_services_up
 }
 
