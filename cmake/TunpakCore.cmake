@@ -20,10 +20,16 @@ function(tunpak_core_library name)
   endif()
 endfunction()
 
-# tunpak_add_child_folders(): adds every subfolder of the calling folder that has a CMakeLists.txt.
+# tunpak_add_child_folders([EXCLUDE <names...>]): adds every subfolder of the calling folder that
+# has a CMakeLists.txt, except those named.
 function(tunpak_add_child_folders)
+  cmake_parse_arguments(F "" "" "EXCLUDE" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(child IN LISTS children)
+    get_filename_component(name ${child} NAME)
+    if(name IN_LIST F_EXCLUDE)
+      continue()
+    endif()
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
       add_subdirectory(${child})
     endif()

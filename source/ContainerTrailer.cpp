@@ -1,5 +1,7 @@
 #include "source/ContainerTrailer.h"
 
+#include "source/FileOpen.h"
+
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -24,10 +26,10 @@ void writeLittleEndian32(std::uint8_t* p, std::uint32_t v) {
 
 std::FILE* openRegularFile(const char* path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    if (!std::filesystem::is_regular_file(pathFromUtf8(path), error)) {
         return nullptr;
     }
-    return std::fopen(path, "rb");
+    return openFile(path, "rb");
 }
 
 long long fileSizeOf(std::FILE* file) {

@@ -1,6 +1,7 @@
 #include "source/Mp3Extraction.h"
 
 #include "source/ContainerTrailer.h"
+#include "source/FileOpen.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,7 +18,7 @@ ExtractResult extractMp3Region(const char* wrappedPath, const char* destinationP
         return ExtractResult::NotWrapped;
     }
     std::fseek(source, long(trailer.mp3Offset), SEEK_SET);
-    std::FILE* destination = std::fopen(destinationPath, "wb");
+    std::FILE* destination = openFile(destinationPath, "wb");
     if (!destination) {
         std::fclose(source);
         return ExtractResult::CannotCreate;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
 std::size_t readAt(std::FILE* file, long long at, std::uint8_t* out, std::size_t count) {
-    if (std::fseek(file, long(at), SEEK_SET) != 0) {
+    // fseek takes a long, which has 32 bits on Windows: a farther offset must not wrap around.
+    if (at > std::numeric_limits<long>::max() || std::fseek(file, long(at), SEEK_SET) != 0) {
         return 0;
     }
     return std::fread(out, 1, count, file);

@@ -1,6 +1,7 @@
 #include "source/WrappedFileWriter.h"
 
 #include "source/ContainerTrailer.h"
+#include "source/FileOpen.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -57,7 +58,7 @@ bool writeWrappedFile(const WrappedFileContents& contents, const char* path, std
         error = "the blocks do not fit in a file of 4 GiB";
         return false;
     }
-    std::FILE* file = std::fopen(path, "wb");
+    std::FILE* file = openFile(path, "wb");
     if (!file) {
         error = std::string("cannot create ") + path;
         return false;

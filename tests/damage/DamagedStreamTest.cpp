@@ -25,8 +25,10 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#endif
 #include <unistd.h>
 
 namespace {
@@ -515,6 +517,11 @@ class ScratchFile {
         fs::remove_all(path_, ignored);
     }
     const fs::path& path() const { return path_; }
+    // The path as the core takes it.
+    std::string utf8() const {
+        const std::u8string bytes = path_.u8string();
+        return std::string(bytes.begin(), bytes.end());
+    }
     void write(const Bytes& bytes) const {
         std::ofstream out(path_, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -533,7 +540,7 @@ TEST_P(DamagedStream, PlaysOrIsRefusedCleanly) {
     file.write(bytes);
     auto source = std::make_unique<TrackSource>();
 
-    const PlayResult first = play(*source, file.path().c_str(), bytes.size());
+    const PlayResult first = play(*source, file.utf8().c_str(), bytes.size());
     RecordProperty("frames", first.frames);
     RecordProperty("opened", first.opened ? 1 : 0);
     if (c.expect == Expect::Plays) {
@@ -548,7 +555,7 @@ TEST_P(DamagedStream, PlaysOrIsRefusedCleanly) {
     }
     // The same file again, through the same source, as the player replays a track: the same
     // frames and the same PCM, whatever the damage left in the decoder the first time.
-    const PlayResult second = play(*source, file.path().c_str(), bytes.size());
+    const PlayResult second = play(*source, file.utf8().c_str(), bytes.size());
     EXPECT_EQ(second.frames, first.frames);
     EXPECT_TRUE(second.pcm == first.pcm) << "decoding the same damaged file twice differs";
 }
@@ -578,7 +585,7 @@ TEST(DamagedStreamSeek, SeeksAnywhereInADamagedFileAndDecodesOrEnds) {
     ScratchFile file("seek.bin");
     file.write(bytes);
     auto source = std::make_unique<TrackSource>();
-    ASSERT_TRUE(source->open(file.path().c_str()));
+    ASSERT_TRUE(source->open(file.utf8().c_str()));
     auto pcm = std::make_unique<std::int16_t[]>(kMaxFramePcmBytes / 2);
     const auto count = std::uint32_t(source->frameCount());
     for (std::uint32_t index : {0u, 1u, 7u, count / 2, count - 1, count, count + 1, 0xFFFFFFFFu}) {
@@ -636,7 +643,7 @@ TEST_P(DamagedWrappedExtraction, CopiesWhatTheFileHoldsAndStops) {
     ScratchFile in("extract-in.exe");
     in.write(bytes);
     ScratchFile out("extract-out.mp3");
-    EXPECT_EQ(extractMp3Region(in.path().c_str(), out.path().c_str()), ExtractResult::Done);
+    EXPECT_EQ(extractMp3Region(in.utf8().c_str(), out.utf8().c_str()), ExtractResult::Done);
     const Bytes copy = readFile(out.path());
     const std::size_t from = std::min<std::size_t>(mp3Offset, bytes.size());
     const std::size_t count = std::min<std::size_t>(mp3Length, bytes.size() - from);
@@ -670,23 +677,24 @@ TEST(DamagedStreamNotAFile, DirectoryIsRefused) {
     ScratchFile dir("a-directory.mp3");
     fs::create_directories(dir.path());
     auto source = std::make_unique<TrackSource>();
-    EXPECT_FALSE(source->open(dir.path().c_str()));
+    EXPECT_FALSE(source->open(dir.utf8().c_str()));
 }
 
 TEST(DamagedStreamNotAFile, MissingFileIsRefused) {
     ScratchFile missing("missing.mp3");
     auto source = std::make_unique<TrackSource>();
-    EXPECT_FALSE(source->open(missing.path().c_str()));
+    EXPECT_FALSE(source->open(missing.utf8().c_str()));
     EXPECT_EQ(source->lastOpenError(), OpenError::CannotOpenFile);
 }
 
+#ifndef _WIN32 // Windows has no FIFOs in its file system
 // A FIFO: refused without being opened, since opening one waits for a writer and reading one
 // waits for data. A writer thread is always there, so that a source that does open the FIFO
 // cannot wait forever; once open() has answered, the test opens the FIFO itself to release the
 // writer if nobody else did. The writer notes whether that release is what let it in.
 TEST(DamagedStreamNotAFile, FifoIsRefusedWithoutBeingOpened) {
     ScratchFile fifo("a-fifo.mp3");
-    ASSERT_EQ(::mkfifo(fifo.path().c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(fifo.utf8().c_str(), 0600), 0);
     const Bytes stream = clean();
     const Bytes start(stream.begin(), stream.begin() + 8000);
     // The writer must survive a reader that leaves before it writes.
@@ -694,7 +702,7 @@ TEST(DamagedStreamNotAFile, FifoIsRefusedWithoutBeingOpened) {
     std::atomic<bool> released{false};
     bool sourceLetWriterIn = false;
     std::thread writer([&] {
-        const int fd = ::open(fifo.path().c_str(), O_WRONLY); // waits for a reader
+        const int fd = ::open(fifo.utf8().c_str(), O_WRONLY); // waits for a reader
         sourceLetWriterIn = !released.load();
         if (fd >= 0) {
             // A reader that goes away makes the write fail; that is fine.
@@ -703,9 +711,9 @@ TEST(DamagedStreamNotAFile, FifoIsRefusedWithoutBeingOpened) {
         }
     });
     auto source = std::make_unique<TrackSource>();
-    const bool opened = source->open(fifo.path().c_str());
+    const bool opened = source->open(fifo.utf8().c_str());
     released = true;
-    const int release = ::open(fifo.path().c_str(), O_RDONLY | O_NONBLOCK);
+    const int release = ::open(fifo.utf8().c_str(), O_RDONLY | O_NONBLOCK);
     writer.join();
     if (release >= 0) {
         ::close(release);
@@ -714,5 +722,7 @@ TEST(DamagedStreamNotAFile, FifoIsRefusedWithoutBeingOpened) {
     EXPECT_EQ(source->lastOpenError(), OpenError::CannotOpenFile);
     EXPECT_FALSE(sourceLetWriterIn) << "the source opened the FIFO";
 }
+
+#endif
 
 } // namespace

@@ -17,6 +17,7 @@ namespace {
 
 constexpr long long kWindow = kReadAheadBytes;
 constexpr long long kFar = std::numeric_limits<long long>::max() - 10;
+constexpr bool kLongSpansFar = std::numeric_limits<long>::max() >= kFar;
 
 // Bytes that differ from their neighbours far around, so that a read from the wrong offset
 // shows; the first twelve frames are a plain Layer III stream, so that the file opens.
@@ -153,7 +154,8 @@ TEST(ReadAheadWindow, PeeksAndSkipsAcrossRefills) {
          {{K::MoveTo, kFar, kFar},
           {K::Peek, 1441, kFar, 0},
           {K::Skip, 100, kFar}, // would pass the largest offset: not moved
-          {K::Skip, -kFar, 0},
+          // skip() takes a long, which cannot span kFar where it has 32 bits (Windows).
+          kLongSpansFar ? Step{K::Skip, -kFar, 0} : Step{K::MoveTo, 0, 0},
           {K::Peek, 1441, 0, 1441}}},
         {"seeks after partial reads",
          {{K::Peek, 1441, 0, 1441},

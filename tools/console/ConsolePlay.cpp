@@ -1,10 +1,7 @@
 #include "tools/console/ConsolePlay.h"
 
-#include "platform/alsa/AlsaWaveOut.h"
-#include "platform/mainloop/MainLoopCompletionPoster.h"
 #include "playback/Player.h"
-
-#include <glib.h>
+#include "tools/console/ConsoleLoop.h"
 
 #include <cstdio>
 #include <memory>
@@ -12,13 +9,12 @@
 namespace {
 
 // How often the position is printed.
-constexpr guint kPrintIntervalMs = 1000;
+constexpr unsigned kPrintIntervalMs = 1000;
 
 // Stands where the window stands: there is never a next track.
 class ConsoleListener final : public PlayerListener {
   public:
-    ConsoleListener(MainLoopCompletionPoster& completionPoster, GMainLoop* mainLoop)
-        : poster(completionPoster), loop(mainLoop) {}
+    explicit ConsoleListener(ConsoleLoop& consoleLoop) : loop(consoleLoop) {}
 
     bool ended = false;
     bool failed = false;
@@ -29,7 +25,7 @@ class ConsoleListener final : public PlayerListener {
         return false;
     }
     void stateChanged(PlayerState) override {}
-    void drainPendingEvents() override { poster.drainPendingEvents(); }
+    void drainPendingEvents() override { loop.drainPendingEvents(); }
     void titleChanged(const char* title) override { std::printf("title=%s\n", title); }
     void playbackFailed(WaveStatus status) override {
         failed = true;
@@ -40,13 +36,12 @@ class ConsoleListener final : public PlayerListener {
   private:
     void end() {
         ended = true;
-        // The loop leaves once the source that called us returns; before it runs, `ended`
+        // The loop leaves once the call that brought us here returns; before it runs, quitting
         // keeps it from starting.
-        g_main_loop_quit(loop);
+        loop.quit();
     }
 
-    MainLoopCompletionPoster& poster;
-    GMainLoop* loop;
+    ConsoleLoop& loop;
 };
 
 void printTime(const char* label, double seconds) {
@@ -54,7 +49,7 @@ void printTime(const char* label, double seconds) {
     std::printf("%s%ld:%02ld.%ld", label, tenths / 600, (tenths / 10) % 60, tenths % 10);
 }
 
-gboolean printPosition(gpointer data) {
+void printPosition(void* data) {
     const Player& player = *static_cast<const Player*>(data);
     printTime("position=", player.position() / 10.0);
     if (player.durationSeconds() > 0) {
@@ -62,20 +57,14 @@ gboolean printPosition(gpointer data) {
     }
     std::printf("\n");
     std::fflush(stdout);
-    return G_SOURCE_CONTINUE;
 }
-
-struct MainLoopUnref {
-    void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
-};
 
 } // namespace
 
 int runConsolePlay(const char* path) {
-    const std::unique_ptr<GMainLoop, MainLoopUnref> loop(g_main_loop_new(nullptr, FALSE));
-    MainLoopCompletionPoster poster;
-    AlsaWaveOut device(poster);
-    ConsoleListener listener(poster, loop.get());
+    const std::unique_ptr<ConsoleLoop> loop = makeConsoleLoop();
+    WaveOut& device = loop->device();
+    ConsoleListener listener(*loop);
     auto player = std::make_unique<Player>(device, listener);
     if (!player->open(path)) {
         std::fprintf(stderr, "tunpak-decode: %s: %s\n", path, openErrorText(player->openError()));
@@ -96,9 +85,7 @@ int runConsolePlay(const char* path) {
         return 1;
     }
     if (!listener.ended) {
-        const guint ticker = g_timeout_add(kPrintIntervalMs, printPosition, player.get());
-        g_main_loop_run(loop.get());
-        g_source_remove(ticker);
+        loop->run(printPosition, player.get(), kPrintIntervalMs);
     }
     player->stop();
     if (listener.failed) {

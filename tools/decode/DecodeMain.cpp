@@ -4,12 +4,19 @@
 //                                      (-o - writes raw s16le PCM to stdout)
 //   tunpak-decode --play FILE
 #include "source/ContainerTrailer.h"
+#include "source/FileOpen.h"
 #include "source/TrackSource.h"
+#include "tools/common/ToolArguments.h"
 #include "tools/decode/TrackInfo.h"
 #include "tools/decode/WavWriter.h"
 
 #ifdef TUNPAK_HAVE_CONSOLE_PLAY
 #include "tools/console/ConsolePlay.h"
+#endif
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #endif
 
 #include <cstdio>
@@ -64,7 +71,13 @@ int decodeToFile(const char* path, const char* outPath, long seekFrame, bool gap
     }
     const OutputFormat format = source->outputFormat();
     const bool toStdout = std::strcmp(outPath, "-") == 0;
-    std::FILE* out = toStdout ? stdout : std::fopen(outPath, "wb");
+    std::FILE* out = toStdout ? stdout : openFile(outPath, "wb");
+#ifdef _WIN32
+    // Windows' stdout is a text stream, which would turn every 0x0A byte into two.
+    if (toStdout) {
+        _setmode(_fileno(stdout), _O_BINARY);
+    }
+#endif
     if (!out) {
         std::fprintf(stderr, "tunpak-decode: cannot create %s\n", outPath);
         return 1;
@@ -116,6 +129,9 @@ int play(const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ToolArguments arguments(argc, argv);
+    argc = arguments.count();
+    argv = arguments.argv();
     const char* input = nullptr;
     const char* output = nullptr;
     long seekFrame = -1;

@@ -1,73 +1,88 @@
 #include "tools/pack/DebugStrip.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include "source/FileOpen.h"
+#include "tools/common/WholeFile.h"
+#include "tools/pack/ProgramRun.h"
+
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-// Runs objcopy with these arguments, no shell between: paths reach it unchanged.
-bool runObjcopy(std::vector<std::string> args, std::string& error) {
-    args.insert(args.begin(), "objcopy");
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
+enum class ExecutableFormat { Elf, Pe, Unknown };
+
+// By the first bytes: ELF's magic, or the "MZ" of a DOS header (which every PE file has).
+ExecutableFormat formatOf(const std::string& path) {
+    unsigned char magic[4] = {};
+    std::FILE* file = openFile(path.c_str(), "rb");
+    if (file == nullptr) {
+        return ExecutableFormat::Unknown;
     }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "objcopy", nullptr, nullptr, argv.data(), environ);
-    if (spawned != 0) {
-        error = std::string("cannot run objcopy (binutils): ") + std::strerror(spawned);
-        return false;
+    const std::size_t got = std::fread(magic, 1, sizeof magic, file);
+    std::fclose(file);
+    if (got == 4 && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F') {
+        return ExecutableFormat::Elf;
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            error = std::string("lost objcopy: ") + std::strerror(errno);
-            return false;
-        }
+    if (got >= 2 && magic[0] == 'M' && magic[1] == 'Z') {
+        return ExecutableFormat::Pe;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = "objcopy --strip-debug failed";
-        return false;
-    }
-    return true;
+    return ExecutableFormat::Unknown;
 }
 
 } // namespace
 
-bool readWithoutDebugSections(const std::string& path, std::vector<unsigned char>& out,
-                              std::string& error) {
-    std::error_code ignored;
-    std::string temp =
-        (std::filesystem::temp_directory_path(ignored) / "tunpak-pack-XXXXXX").string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = "cannot create a temporary file: " + std::string(std::strerror(errno));
-        return false;
+StripResult readWithoutDebugSections(const std::string& path, std::vector<unsigned char>& out,
+                                     std::string& message) {
+    const ExecutableFormat format = formatOf(path);
+    // MinGW-w64's objcopy knows PE for certain; Debian's own reads it too.
+    const std::vector<std::string> objcopies =
+        format == ExecutableFormat::Pe
+            ? std::vector<std::string>{"x86_64-w64-mingw32-objcopy", "objcopy"}
+            : std::vector<std::string>{"objcopy"};
+    std::string error;
+    const std::string temp = makeTemporaryFile(error);
+    if (temp.empty()) {
+        message = error;
+        return StripResult::Failed;
     }
-    ::close(fd);
     // A name starting with '-' would read as an option.
     const std::string input = path.rfind('-', 0) == 0 ? "./" + path : path;
-    bool done = runObjcopy({"--strip-debug", input, temp}, error);
-    if (done) {
-        std::ifstream in(temp, std::ios::binary);
-        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        done = !in.bad() && !out.empty();
-        if (!done) {
-            error = "cannot read objcopy's output " + temp;
+    // A PE image keeps a COFF symbol table beside its DWARF sections, of no more use at run time
+    // and as large as the code: it goes as well (an ELF player keeps its dynamic symbols anyway).
+    const char* const strip = format == ExecutableFormat::Pe ? "--strip-all" : "--strip-debug";
+    RunResult ran = RunResult::NotFound;
+    for (const std::string& objcopy : objcopies) {
+        ran = runProgram({objcopy, strip, input, temp}, error);
+        if (ran != RunResult::NotFound) {
+            break;
         }
     }
-    std::filesystem::remove(temp, ignored);
-    if (!done) {
-        error = "cannot take the debug sections out of " + path + " (" + error +
-                "); --keep-debug packs it as it is";
+    StripResult result = StripResult::Stripped;
+    if (ran == RunResult::Ok) {
+        if (!readWholeFile(temp, out) || out.empty()) {
+            error = "cannot read objcopy's output " + temp;
+            result = StripResult::Failed;
+        }
+    } else if (ran == RunResult::NotFound && format == ExecutableFormat::Pe) {
+        if (readWholeFile(path, out)) {
+            message = "no objcopy on the PATH (x86_64-w64-mingw32-objcopy or objcopy): " + path +
+                      " goes in with its debug sections";
+            result = StripResult::KeptDebug;
+        } else {
+            error = "cannot read " + path;
+            result = StripResult::Failed;
+        }
+    } else {
+        if (ran == RunResult::Failed) {
+            error = std::string("objcopy ") + strip + " failed";
+        }
+        result = StripResult::Failed;
     }
-    return done;
+    std::error_code ignored;
+    std::filesystem::remove(pathFromUtf8(temp.c_str()), ignored);
+    if (result == StripResult::Failed) {
+        message = "cannot take the debug sections out of " + path + " (" + error +
+                  "); --keep-debug packs it as it is";
+    }
+    return result;
 }

@@ -7,9 +7,16 @@
 //               [--link TEXT | --link-file F] -o OUT
 //   tunpak-pack --extract WRAPPED -o OUT.mp3
 //   tunpak-pack --preview [WRAPPED] -o window.png
+#include "source/FileOpen.h"
 #include "source/Mp3Extraction.h"
 #include "source/WrappedFileWriter.h"
+#include "tools/common/ToolArguments.h"
+#include "tools/common/WholeFile.h"
 #include "tools/pack/DebugStrip.h"
+
+#ifdef _WIN32
+#include "platform/windows/OwnModulePath.h"
+#endif
 
 #ifdef TUNPAK_HAVE_SKIN_PREVIEW
 #include "ui/skin/WindowPreview.h"
@@ -17,8 +24,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,13 +45,11 @@ int usage() {
 }
 
 bool readWhole(const std::string& path, std::vector<unsigned char>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!readWholeFile(path, out)) {
         std::fprintf(stderr, "tunpak-pack: cannot read %s\n", path.c_str());
         return false;
     }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return true;
 }
 
 bool readText(const std::string& path, std::string& out) {
@@ -62,12 +65,19 @@ bool readText(const std::string& path, std::string& out) {
 // build made. Beside comes first: an installed tool must not wrap a build tree's player.
 std::string defaultPlayer() {
     std::error_code error;
+#ifdef _WIN32
+    const fs::path self = pathFromUtf8(ownModulePath().c_str());
+    const fs::path name = "tunpak-player.exe";
+#else
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
+    const fs::path name = "tunpak-player";
+#endif
+    if (!error && !self.empty()) {
         for (const fs::path& candidate :
-             {self.parent_path() / "tunpak-player", self.parent_path() / "../ui/tunpak-player"}) {
+             {self.parent_path() / name, self.parent_path() / "../ui" / name}) {
             if (fs::exists(candidate, error)) {
-                return candidate.string();
+                const std::u8string utf8 = candidate.u8string();
+                return std::string(utf8.begin(), utf8.end());
             }
         }
     }
@@ -113,6 +123,9 @@ int preview(const char* wrapped, const char* png) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ToolArguments arguments(argc, argv);
+    argc = arguments.count();
+    argv = arguments.argv();
     WrappedFileContents contents;
     std::string player, mp3, background, controls, out, extractFrom, previewOf;
     bool extractMode = false, previewMode = false, keepDebug = false;
@@ -191,9 +204,16 @@ int main(int argc, char** argv) {
         if (!readWhole(player, contents.player)) {
             return 1;
         }
-    } else if (std::string error; !readWithoutDebugSections(player, contents.player, error)) {
-        std::fprintf(stderr, "tunpak-pack: %s\n", error.c_str());
-        return 1;
+    } else {
+        std::string message;
+        const StripResult stripped = readWithoutDebugSections(player, contents.player, message);
+        if (stripped == StripResult::Failed) {
+            std::fprintf(stderr, "tunpak-pack: %s\n", message.c_str());
+            return 1;
+        }
+        if (stripped == StripResult::KeptDebug) {
+            std::fprintf(stderr, "tunpak-pack: note: %s\n", message.c_str());
+        }
     }
     if (!readWhole(mp3, contents.mp3) ||
         (!background.empty() && !readWhole(background, contents.background)) ||
@@ -207,6 +227,8 @@ int main(int argc, char** argv) {
     }
     // A wrapped player file is still the player: keep it runnable like the original.
     std::error_code ignored;
-    fs::permissions(out, fs::status(player, ignored).permissions(), fs::perm_options::add, ignored);
+    fs::permissions(pathFromUtf8(out.c_str()),
+                    fs::status(pathFromUtf8(player.c_str()), ignored).permissions(),
+                    fs::perm_options::add, ignored);
     return 0;
 }
