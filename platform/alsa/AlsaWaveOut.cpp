@@ -420,6 +420,7 @@ void AlsaWaveOut::runCommand(Command current) {
         draining = false;
         watchedDelay = -1;
         lastPlayed = -1;
+        recoveryStreakWritten = -1;
         pausedInDevice = false;
         framesWritten = 0;
         preparedAt = 0;
@@ -722,6 +723,16 @@ bool AlsaWaveOut::recover(long error) {
         preparedAt = framesWritten;
         draining = false;
         lastPlayed = -1;
+        const auto now = std::chrono::steady_clock::now();
+        if (framesWritten != recoveryStreakWritten) {
+            recoveryStreakWritten = framesWritten;
+            recoveryStreakSince = now;
+        } else if (now - recoveryStreakSince > kStoppedPlayingAfter) {
+            // Recovered again and again without taking a frame: PipeWire's ALSA plugin keeps
+            // reporting an underrun this way once its server has gone, and nothing else.
+            fail(-EIO);
+            return false;
+        }
         const int recovered = snd_pcm_recover(asPcm(pcm), static_cast<int>(error), 1);
         if (recovered == 0) {
             return true;

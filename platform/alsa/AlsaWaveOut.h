@@ -150,6 +150,9 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
     bool reopenToRestart = false; // restartPcm opens the PCM afresh
     std::int64_t lastPlayed = -1; // what playingStopped last saw played, and since when
     std::chrono::steady_clock::time_point playedUnchangedSince;
+    // Recoveries in a row without a frame written: framesWritten at the first, and when.
+    std::int64_t recoveryStreakWritten = -1;
+    std::chrono::steady_clock::time_point recoveryStreakSince;
     WaveOutClient* client = nullptr;
     WaveFormat format;
     bool canPause = false;
