@@ -9,9 +9,10 @@ build_pkgs=(cmake ninja-build g++ binutils pkg-config libgtk-3-dev libx11-dev li
             libasound2-dev libgtest-dev fonts-dejavu-core)
 run_pkgs=(lame alsa-utils libasound2-plugins xvfb xdotool x11-utils pulseaudio imagemagick)
 # dbus: the single-instance and MPRIS tests run a private bus. desktop-file-utils, dpkg-dev: the install and package checks.
+# weston: the Wayland end-to-end test's compositor.
 test_pkgs=(lame mpg123 twolame alsa-utils libasound2-plugins xvfb xdotool x11-utils
            clang clang-format libclang-rt-14-dev pulseaudio pulseaudio-utils imagemagick python3
-           dbus desktop-file-utils dpkg-dev)
+           dbus desktop-file-utils dpkg-dev weston)
 
 case "$kind" in
 build) want=("${build_pkgs[@]}") ;;

@@ -5,6 +5,7 @@
 #                         Exports WAYLAND_DISPLAY, WESTON_WINDOW (the X window showing the
 #                         output, for xdotool and screenshots), WESTON_SCALE, and the output's
 #                         size in pixels, WESTON_WIDTH x WESTON_HEIGHT.
+#   weston_pointer X Y    moves the pointer to output pixel (X, Y)
 #   weston_shot FILE      the output as it is shown now, as a binary PPM file
 #   stop_weston           ends it (another start_weston may follow, e.g. at another scale)
 # stop_session ends a weston still running. The background is one colour, WESTON_BACKGROUND
@@ -66,6 +67,11 @@ INI
         fi
         sleep 0.05
     done
+    eval "$(xdotool getwindowgeometry --shell "$WESTON_WINDOW" | sed -n 's/^\([XY]\)=/_weston_origin_\L\1=/p')"
+    # Weston follows the pointer once it has entered its window: out (the screen is larger than
+    # the output) and back in.
+    xdotool mousemove $((_weston_origin_x + WESTON_WIDTH + 10)) $((_weston_origin_y + WESTON_HEIGHT + 10))
+    weston_pointer $((WESTON_WIDTH - 1)) $((WESTON_HEIGHT - 1))
     export WESTON_WINDOW WESTON_SCALE WESTON_WIDTH WESTON_HEIGHT
 }
 
@@ -80,6 +86,11 @@ _weston_drawn() {
     # output is drawn.
     [ "$(convert "$shot" -format "%[hex:p{$((WESTON_WIDTH - 1)),0}]%[hex:p{0,$((WESTON_HEIGHT - 1))}]" \
         info:)" = "$WESTON_BACKGROUND$WESTON_BACKGROUND" ]
+}
+
+# Through XTEST, as a mouse moves it: weston's window takes no notice of a warped pointer.
+weston_pointer() { # X Y
+    xdotool mousemove $((_weston_origin_x + $1)) $((_weston_origin_y + $2))
 }
 
 weston_shot() { # FILE

@@ -9,6 +9,9 @@ usage: pcm_check.py --contains RECORDING START REFERENCE REF_OFFSET
   prints where.
 usage: pcm_check.py --silence RECORDING START BYTES
   Exit 0 when RECORDING holds BYTES zero bytes in a row at or after START (played at volume 0).
+usage: pcm_check.py --peak RECORDING START BYTES
+  Exit 0 when the last BYTES bytes of RECORDING lie at or after START; prints the largest
+  magnitude of their 16-bit samples (how loud the player played them).
 usage: pcm_check.py --where RECORDING REFERENCE
   Exit 0 when the last 4096 bytes of RECORDING occur in REFERENCE; prints the REFERENCE offset
   where they end: how far into the reference the player has written.
@@ -36,6 +39,15 @@ def main(argv):
         print(f"{length} zero bytes at {at}" if at >= 0
               else f"no {length} zero bytes in a row after {start} (of {len(rec)})")
         return 0 if at >= 0 else 1
+    if argv[1] == "--peak":
+        rec, start, length = read(argv[2]), int(argv[3]), int(argv[4])
+        end = len(rec) // 2 * 2
+        if end - length < start:
+            print(f"fewer than {length} bytes after {start}")
+            return 1
+        stretch = memoryview(rec[end - length:end]).cast("h")
+        print(max(abs(v) for v in stretch))
+        return 0
     if argv[1] == "--where":
         rec, ref = read(argv[2]), read(argv[3])
         end = len(rec) // 4 * 4  # whole stereo frames
