@@ -14,6 +14,7 @@ centre=$build/tests/e2e/tunpak-control-centre
 source "$src/scripts/session-env.sh"
 source "$src/scripts/wayland-session.sh"
 player_pid=
+player_log=/dev/null
 cleanup() {
     [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
     stop_session
@@ -23,7 +24,7 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
-    [ -s "$SESSION_DIR/player.log" ] && sed 's/^/player: /' "$SESSION_DIR/player.log" >&2
+    [ -s "$player_log" ] && sed 's/^/player: /' "$player_log" >&2
     exit 1
 }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -109,7 +110,8 @@ window_shows_at() { # X Y REF MASK...
     shift 2
     window_shows "$@" && [ "$wx" = "$x" ] && [ "$wy" = "$y" ]
 }
-window_gone() { ! window_shows "$1" "${playing_masks[@]}"; }
+# Not in two shots in a row.
+window_gone() { ! window_shows "$1" "${playing_masks[@]}" && ! window_shows "$1" "${playing_masks[@]}"; }
 # The pointer at window pixel (X, Y).
 point_at() { # X Y
     weston_pointer $((wx + $1 * n)) $((wy + $2 * n))
@@ -173,6 +175,7 @@ start_recording_audio "$rec"
 unset DBUS_SESSION_BUS_ADDRESS
 export NO_AT_BRIDGE=1
 run_player() { # FILE LOG
+    player_log=$2
     env -u DISPLAY GDK_BACKEND=wayland "$1" >"$2" 2>&1 &
     player_pid=$!
 }
@@ -321,6 +324,7 @@ step "indicators: volume dragged to 0 and back, seek dragged to 75 %"
 # where the window places full volume by itself at start-up (as the preview shows it).
 read -r x y w h < <("$centre" --area volume)
 still_masks+=("$x,$y,$w,$h")
+playing_masks+=("$x,$y,$w,$h")
 
 # ---- A second start hands its file over; Next, Previous, Loop ----
 "$SESSION_DIR/second-player" >"$SESSION_DIR/second.log" 2>&1 ||
@@ -448,12 +452,24 @@ click "Minimize Tunpak"
 wait_until 5000 window_gone "$second_ref" || fail "Minimise left the window on the desktop"
 from=$(size)
 wait_until 5000 recorded_more_than $((from + second / 2)) || fail "the player stopped playing when minimised"
-kill -0 "$player_pid" || fail "the player ended when minimised"
-step "Minimise: the window is gone, the sound goes on"
-# Weston has no task bar to bring it back: this player is done.
-kill "$player_pid"
-wait "$player_pid" 2>/dev/null || true
-player_pid=
+# The desktop brings it back (a Wayland client cannot): weston's window switcher, Super+Tab.
+xdotool key super+Tab
+wait_until 5000 window_shows_at "$wx" "$wy" "$second_ref" "${playing_masks[@]}" ||
+    fail "the window did not come back where it was from weston's switcher"
+step "Minimise: the window goes and the sound goes on; the switcher brings it back"
+
+# Exit: the process ends cleanly.
+player_gone() { ! kill -0 "$player_pid" 2>/dev/null; }
+exit_player() {
+    local status=0
+    click "Exit Tunpak"
+    wait_until 5000 player_gone || fail "the player still runs 5 s after Exit"
+    wait "$player_pid" || status=$?
+    player_pid=
+    [ "$status" -eq 0 ] || fail "the player exited with status $status"
+}
+exit_player
+step "Exit: the player ended with status 0"
 
 # ==== Scale 2: every window pixel a solid 2 x 2 block ====
 stop_weston
@@ -461,6 +477,7 @@ start_weston 2
 n=$WESTON_SCALE
 step "weston ready at scale $n"
 run_player "$SESSION_DIR/demo-player" "$SESSION_DIR/player2.log"
+still_masks=("$title_mask") # a new player: full volume where the window places it itself
 wait_until 10000 window_shows "$demo_ref" "${playing_masks[@]}" ||
     fail "at scale $n the player's window does not show"
 park
@@ -473,13 +490,6 @@ ring=$($picture ring "$SESSION_DIR/now.ppm" "$wx,$wy,$((win_w * n)),$((win_h * n
     fail "at scale $n the window is not a bare picture: $ring"
 step "scale $n: $blocks, equal to the preview, nothing around it"
 
-# Exit: the process ends cleanly.
-click "Exit Tunpak"
-player_gone() { ! kill -0 "$player_pid" 2>/dev/null; }
-wait_until 5000 player_gone || fail "the player still runs 5 s after Exit"
-status=0
-wait "$player_pid" || status=$?
-player_pid=
-[ "$status" -eq 0 ] || fail "the player exited with status $status"
-step "Exit: the player ended with status 0"
+exit_player
+step "scale $n: Exit: the player ended with status 0"
 echo "PASS"
