@@ -73,9 +73,10 @@ peak=
 quiet_after() { peak=$($check --peak "$rec" "$1" $((second / 2))) && [ "$peak" -gt 0 ] && [ "$peak" -le 2100 ]; }
 # A quarter second of silence, written while playing, after FROM: the volume is 0.
 silent_after() { $check --silence "$rec" "$1" $((second / 4)) >/dev/null; }
-# How far into the demo the player has written, in bytes; fails when it is not playing it as
-# decoded (another track, another volume).
-demo_written() { $check --where "$rec" "$SESSION_DIR/demo.pcm" 2>/dev/null; }
+# How far into the demo the player has written, in bytes, into `at`; fails when the recording
+# does not end in the demo as decoded (another track, another volume, or a jump just written).
+at=0
+demo_written() { at=$($check --where "$rec" "$SESSION_DIR/demo.pcm" 2>/dev/null); }
 
 # ---- The window as weston shows it ----
 n=1 # weston's scale: output pixels per window pixel
@@ -151,15 +152,24 @@ unsteady() {
     echo "$((wx + title_x * n)),$((wy + title_y * n)),$((title_w * n)),$((title_h * n))" \
         "$((park_x - 32)),$((park_y - 32)),64,64"
 }
-# A popup (a menu, a dialog): the bounding box of what changed since the shot BEFORE; sets
-# menu_x, menu_y, menu_w, menu_h.
-menu_shown() { # BEFORE
+# A popup (a menu, a dialog) at least W x H: the bounding box of what changed since the shot
+# BEFORE; sets menu_x, menu_y, menu_w, menu_h.
+menu_x=0 menu_y=0 menu_w=0 menu_h=0
+popup_shown() { # BEFORE W H
     local box
     shot menu || return 1
     # shellcheck disable=SC2046
     box=$($picture changed "$SESSION_DIR/$1.ppm" "$SESSION_DIR/menu.ppm" $(unsteady)) || return 1
     read -r menu_x menu_y menu_w menu_h <<<"$box"
-    [ "$menu_w" -ge 60 ] && [ "$menu_h" -ge 30 ]
+    [ "$menu_w" -ge "$2" ] && [ "$menu_h" -ge "$3" ]
+}
+menu_shown() { popup_shown "$1" 60 30; }
+# A menu with its bottom-left corner at window pixel (X, Y) (a shadow may lie around it) has
+# changed the screen since the shot BEFORE. Awaited, as what else changes (a tooltip going) does.
+menu_at() { # BEFORE X Y
+    local px=$((wx + $2 * n)) py=$((wy + $3 * n))
+    menu_shown "$1" && [ "$menu_x" -le "$px" ] && [ "$menu_x" -ge $((px - 16)) ] &&
+        [ $((menu_y + menu_h)) -ge "$py" ] && [ $((menu_y + menu_h)) -le $((py + 16)) ]
 }
 unchanged_since() { # BEFORE
     shot now || return 1
@@ -255,13 +265,13 @@ wait_until 10000 recorded_more_than $((paused_at + second / 2)) || fail "Space d
 $check "$rec" "$stopped_at" end "$SESSION_DIR/demo.pcm" 0 >/dev/null ||
     fail "Space, Space lost or repeated audio"
 # Right twice: ten seconds on, far beyond what plays meanwhile.
-at=$(demo_written) || fail "not playing the demo before Right"
+wait_until 2000 demo_written || fail "not playing the demo before Right"
 from=$(size)
 keys Right 2
 wait_until 4000 heard "$SESSION_DIR/demo.pcm" $((at + 11 * second)) "$from" ||
     fail "Right, Right did not seek 10 s on (from $((at / second)) s)"
 # Left twice: back again, to what was played before.
-at=$(demo_written) || fail "not playing the demo before Left"
+wait_until 2000 demo_written || fail "not playing the demo before Left"
 from=$(size)
 keys Left 2
 wait_until 4000 heard "$SESSION_DIR/demo.pcm" $((at - 9 * second)) "$from" ||
@@ -275,7 +285,7 @@ from=$(size)
 keys Down 2
 wait_until 4000 silent_after "$from" || fail "Down did not turn the volume to 0"
 keys Up 17
-wait_until 4000 demo_written >/dev/null || fail "Up did not turn the volume back to full"
+wait_until 4000 demo_written || fail "Up did not turn the volume back to full"
 step "keys: Space pauses and plays, Right and Left seek, Down and Up set the volume"
 
 # ---- The wheel over the volume indicator: the same steps ----
@@ -289,7 +299,7 @@ from=$(size)
 xdotool click --repeat 2 --delay 20 5
 wait_until 4000 silent_after "$from" || fail "the wheel turned down did not turn the volume to 0"
 xdotool click --repeat 17 --delay 20 4
-wait_until 4000 demo_written >/dev/null || fail "the wheel turned up did not give full volume back"
+wait_until 4000 demo_written || fail "the wheel turned up did not give full volume back"
 park
 step "wheel: one notch is one step, down to silence, up to full volume"
 
@@ -303,14 +313,14 @@ park
 wait_until 4000 silent_after "$from" || fail "dragging the volume indicator left did not silence it"
 drag "$vx0" "$vy0" $((vx1 - vx0)) 0
 park
-wait_until 4000 demo_written >/dev/null || fail "dragging the volume indicator right did not give full volume"
+wait_until 4000 demo_written || fail "dragging the volume indicator right did not give full volume"
 # The seek indicator to three quarters: about 18 s, beyond what plays meanwhile from the start.
 click Stop
 wait_still || fail "the recording kept growing after Stop"
 from=$(size)
 click Play
 wait_until 10000 recorded_more_than $((from + second / 2)) || fail "Play after Stop did not play"
-at=$(demo_written) || fail "not playing the demo before the seek drag"
+wait_until 2000 demo_written || fail "not playing the demo before the seek drag"
 [ "$at" -lt $((14 * second)) ] || fail "the demo is too far on for the seek drag ($((at / second)) s)"
 read -r sx sy < <("$centre" "Progress Indicator")
 read -r sx75 _ < <("$centre" --drag seek 75)
@@ -362,26 +372,37 @@ open_menu() { # REF
     park
     wait_until 5000 menu_shown before-menu || fail "the right button opened no menu"
 }
-# The menu's bottom-left corner is at window pixel (X, Y) (a shadow may lie around it).
-menu_corner_at() { # X Y WHAT
-    local px=$((wx + $1 * n)) py=$((wy + $2 * n))
-    [ "$menu_x" -le "$px" ] && [ "$menu_x" -ge $((px - 16)) ] &&
-        [ $((menu_y + menu_h)) -ge "$py" ] && [ $((menu_y + menu_h)) -le $((py + 16)) ] ||
-        fail "the menu (${menu_w}x$menu_h at $menu_x,$menu_y) does not open at $3 ($px,$py)"
+# In the open menu: KEYS select a track, Right opens its item menu, and once that shows (keys
+# sent before go to the menu under it), ENTRY_KEYS select an entry and Return starts it.
+item_menu() { # KEYS ENTRY_KEYS
+    local main_x=$menu_x main_y=$menu_y main_right=$((menu_x + menu_w)) main_bottom=$((menu_y + menu_h))
+    cp "$SESSION_DIR/menu.ppm" "$SESSION_DIR/menu-open.ppm"
+    # shellcheck disable=SC2086
+    xdotool key $1 Right
+    # Beside the menu, or below it: more than a highlighted track.
+    item_menu_shown() {
+        menu_shown menu-open && { [ "$menu_x" -lt "$main_x" ] || [ "$menu_y" -lt "$main_y" ] ||
+            [ $((menu_x + menu_w)) -gt "$main_right" ] || [ $((menu_y + menu_h)) -gt "$main_bottom" ]; }
+    }
+    wait_until 5000 item_menu_shown || fail "Right opened no item menu for the track ($1)"
+    # shellcheck disable=SC2086
+    xdotool key $2 Return
 }
 open_menu "$second_ref"
-menu_corner_at "$mx" "$my" "the cursor"
+wait_until 5000 menu_at before-menu "$mx" "$my" ||
+    fail "the menu (${menu_w}x$menu_h at $menu_x,$menu_y) does not open at the cursor" \
+        "($((wx + mx * n)),$((wy + my * n)))"
 two_tracks_h=$menu_h
 step "menu: ${menu_w}x$menu_h at $menu_x,$menu_y, the cursor at $((wx + mx * n)),$((wy + my * n))"
 # The first track's menu (the demo): Play This Item, its first entry.
 from=$(size)
-xdotool key Down Right Return
+item_menu Down ""
 wait_until 10000 heard "$SESSION_DIR/demo.pcm" $((second / 4)) "$from" ||
     fail "Play This Item on the first track does not play it"
 # The first track's menu: Move To Bottom (above Remove and Save, the last two). Previous then
 # leads from it to the second file, now the first track.
 open_menu "$demo_ref"
-xdotool key Down Right End Up Up Return
+item_menu Down "End Up Up"
 park
 from=$(size)
 click Previous
@@ -390,7 +411,7 @@ wait_until 10000 heard "$SESSION_DIR/second.pcm" $((second / 4)) "$from" ||
 # The second track's menu (the demo now): Remove From The Play List. The menu then holds one
 # track less.
 open_menu "$second_ref"
-xdotool key Down Down Right End Up Return
+item_menu "Down Down" "End Up"
 park
 open_menu "$second_ref"
 [ "$menu_h" -lt "$two_tracks_h" ] ||
@@ -401,8 +422,9 @@ step "item menus: Play This Item, Move To Bottom, Remove From The Play List act"
 # The Open button shows the same menu over itself.
 read -r ox oy _ < <("$centre" --rect "Open Tunpak File(s)")
 click "Open Tunpak File(s)"
-wait_until 5000 menu_shown before-menu || fail "the Open button showed no menu"
-menu_corner_at "$ox" "$oy" "the Open button's top-left corner"
+wait_until 5000 menu_at before-menu "$ox" "$oy" ||
+    fail "the Open button's menu (${menu_w}x$menu_h at $menu_x,$menu_y) is not over its" \
+        "top-left corner ($((wx + ox * n)),$((wy + oy * n)))"
 [ "$menu_h" -lt "$two_tracks_h" ] || fail "the Open button's menu holds a track too many"
 xdotool key Escape
 wait_until 5000 unchanged_since before-menu || fail "Escape did not close the Open button's menu"
@@ -413,7 +435,8 @@ wait_until 5000 window_shows_at "$wx" "$wy" "$second_ref" "${still_masks[@]}" ||
     fail "stopped, the window differs from the second file's preview"
 shot before-about
 click "About Tunpak"
-wait_until 5000 menu_shown before-about || fail "About opened no dialog"
+wait_until 5000 popup_shown before-about 150 100 ||
+    fail "About opened no dialog (what changed: ${menu_w}x$menu_h at $menu_x,$menu_y)"
 about_box="${menu_w}x$menu_h at $menu_x,$menu_y"
 xdotool key Return
 wait_until 5000 unchanged_since before-about || fail "Return did not close the About dialog"
