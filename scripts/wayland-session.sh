@@ -9,11 +9,14 @@
 #   weston_shot FILE      the output as it is shown now, as a binary PPM file
 #   stop_weston           ends it (another start_weston may follow, e.g. at another scale)
 # stop_session ends a weston still running. The background is one colour, WESTON_BACKGROUND
-# (RRGGBB), with no panel, so that nothing but the clients' windows is drawn over it.
+# (RRGGBB, digits only: compared with ImageMagick's upper-case hex), with no panel, so that
+# nothing but the clients' windows is drawn over it.
 
 WESTON_BACKGROUND=203040
 _weston_pid=
 _weston_count=0
+_weston_origin_x=0
+_weston_origin_y=0
 
 start_weston() {
     local scale=${1:-1} socket log

@@ -67,8 +67,8 @@ heard() { # PCM OFFSET FROM
     $check --contains "$rec" "$3" "$1" "$2" >/dev/null
 }
 # Half a second played at 1/16 of the full volume after FROM: not silent, and no sample above
-# 1/16 of the largest one (the demo's loudest half second at full volume peaks above 3000).
-# Sets `peak`.
+# 1/16 of the largest one (at full volume every half second of the demo but its last peaks
+# above 3000). Sets `peak`.
 peak=
 quiet_after() { peak=$($check --peak "$rec" "$1" $((second / 2))) && [ "$peak" -gt 0 ] && [ "$peak" -le 2100 ]; }
 # A quarter second of silence, written while playing, after FROM: the volume is 0.
