@@ -373,20 +373,25 @@ open_menu() { # REF
     wait_until 5000 menu_shown before-menu || fail "the right button opened no menu"
 }
 # In the open menu: KEYS select a track, Right opens its item menu, and once that shows (keys
-# sent before go to the menu under it), ENTRY_KEYS select an entry and Return starts it.
+# sent before go to the menu under it), ENTRY_KEYS select an entry and Return starts it. Right is
+# held until the item menu shows: weston takes a popup's grab only with the serial of the latest
+# key event, and a Right let go before the player has asked for the popup would close the menus.
 item_menu() { # KEYS ENTRY_KEYS
     local main_x=$menu_x main_y=$menu_y main_right=$((menu_x + menu_w)) main_bottom=$((menu_y + menu_h))
     cp "$SESSION_DIR/menu.ppm" "$SESSION_DIR/menu-open.ppm"
-    # shellcheck disable=SC2086
-    xdotool key $1 Right
     # Beside the menu, or below it: more than a highlighted track.
     item_menu_shown() {
         menu_shown menu-open && { [ "$menu_x" -lt "$main_x" ] || [ "$menu_y" -lt "$main_y" ] ||
             [ $((menu_x + menu_w)) -gt "$main_right" ] || [ $((menu_y + menu_h)) -gt "$main_bottom" ]; }
     }
-    wait_until 5000 item_menu_shown || fail "Right opened no item menu for the track ($1)"
     # shellcheck disable=SC2086
-    xdotool key $2 Return
+    xdotool key $1 keydown Right
+    wait_until 5000 item_menu_shown || {
+        xdotool keyup Right
+        fail "Right opened no item menu for the track ($1); what changed: ${menu_w}x$menu_h at $menu_x,$menu_y"
+    }
+    # shellcheck disable=SC2086
+    xdotool keyup Right key $2 Return
 }
 open_menu "$second_ref"
 wait_until 5000 menu_at before-menu "$mx" "$my" ||
