@@ -14,7 +14,8 @@
 // address (G_CALLBACK(gtk_true), &gtk_widget_destroy) is our stub's. Calling through it works
 // wherever it goes, but it never equals the address GTK holds or hands back for the same
 // function, so comparing the two, or giving it where GTK compares function pointers (removing a
-// handler that GTK connected itself by its function, say), finds no match.
+// handler that GTK connected itself by its function, say), finds no match. Where the library's
+// own address is needed, ask the library for it (sharedLibraryFunction) rather than naming it.
 
 // A function of a deferred library as the trampolines jump to it.
 using ToolkitEntry = void (*)();
