@@ -135,9 +135,9 @@ void PrintTo(const PartialTable& table, std::ostream* out) {
     *out << table.name;
 }
 
-class ToolkitLoaderPartialTable : public testing::TestWithParam<PartialTable> {};
+class ToolkitLoaderPartialTableDeathTest : public testing::TestWithParam<PartialTable> {};
 
-TEST_P(ToolkitLoaderPartialTable, IsRefusedAndStaysWritable) {
+TEST_P(ToolkitLoaderPartialTableDeathTest, IsRefusedAndStaysWritable) {
     static SlotTable pages[2];
     const PartialTable& partial = GetParam();
     const std::span<ToolkitEntry> slots(pages[0].slots.data() + partial.firstSlot,
@@ -154,7 +154,7 @@ TEST_P(ToolkitLoaderPartialTable, IsRefusedAndStaysWritable) {
 
 constexpr std::size_t slotsPerPage = toolkitSlotTableSize(1);
 
-INSTANTIATE_TEST_SUITE_P(Cases, ToolkitLoaderPartialTable,
+INSTANTIATE_TEST_SUITE_P(Cases, ToolkitLoaderPartialTableDeathTest,
                          testing::Values(PartialTable{"HalfAPage", 0, slotsPerPage / 2},
                                          PartialTable{"OffThePageStart", 1, slotsPerPage},
                                          PartialTable{"APageAndABit", 0, slotsPerPage + 1}),
