@@ -38,11 +38,13 @@ set(CPACK_PACKAGE_CONTACT "Tunpak Player developers <tunpak-player@localhost>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# shlibdeps sees NEEDED libraries only; those the player loads itself are added at packaging time
-# from the list the build writes.
-if(TUNPAK_DEFER_TOOLKIT AND TUNPAK_TOOLKIT_LIBRARIES_FILE)
-  set(CPACK_TUNPAK_TOOLKIT_LIBRARIES ${TUNPAK_TOOLKIT_LIBRARIES_FILE})
-  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/TunpakDeferredDepends.cmake)
+# shlibdeps sees NEEDED libraries only; those the player loads itself come from a committed list,
+# which a test holds to what shlibdeps gives for the functions the player calls.
+if(TUNPAK_DEFER_TOOLKIT)
+  set(deferred_depends_file ${CMAKE_CURRENT_LIST_DIR}/deferred-toolkit-depends.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${deferred_depends_file})
+  file(STRINGS ${deferred_depends_file} deferred_depends REGEX "^[^#]")
+  list(JOIN deferred_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 endif()
 # tunpak-pack runs objcopy to leave the player's debug sections out.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS binutils)

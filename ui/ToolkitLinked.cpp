@@ -1,4 +1,4 @@
 #include "ui/ToolkitLoader.h"
 
 // The player links the toolkit's libraries as usual here: nothing is left to load.
-extern const std::span<const DeferredLibrary> deferredToolkit{};
+extern const DeferredToolkit deferredToolkit{};

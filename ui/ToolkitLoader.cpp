@@ -1,5 +1,6 @@
 #include "ui/ToolkitLoader.h"
 
+#include "platform/library/ReadOnlyPages.h"
 #include "platform/library/SharedLibrary.h"
 
 #include <cstdio>
@@ -23,11 +24,18 @@ bool loadSymbols(const char* soname, const char* const* names, ToolkitEntry* slo
     return true;
 }
 
-bool loadToolkit(std::span<const DeferredLibrary> libraries, std::string& error) {
-    for (const DeferredLibrary& library : libraries) {
+bool loadToolkit(const DeferredToolkit& toolkit, std::string& error) {
+    for (const DeferredLibrary& library : toolkit.libraries) {
         if (!loadSymbols(library.soname, library.names, library.slots, library.count, error)) {
             return false;
         }
+    }
+    if (toolkit.slotTable.empty()) {
+        return true;
+    }
+    if (!makePagesReadOnly(std::as_writable_bytes(toolkit.slotTable), error)) {
+        error = "the toolkit's slot table cannot be made read-only: " + error;
+        return false;
     }
     return true;
 }

@@ -10,8 +10,10 @@
 #   LINKED_LIBRARY    a library linked as usual; the symbols it defines are left to it
 # Every function that an OBJECT leaves undefined and a DEFERRED_LIBRARY defines gets a hidden
 # symbol of its name in OUT.cpp that jumps through a slot (a jump keeps every argument register
-# as the caller set it, so variadic functions need nothing special). OUT_LIBRARIES lists
-# "soname path" of the libraries that define them, OUT_FUNCTIONS "soname function".
+# as the caller set it, so variadic functions need nothing special); the slots fill whole pages
+# of their own, which the loader makes read-only once they are filled. OUT_LIBRARIES lists
+# "soname path" of the libraries that define them, OUT_FUNCTIONS "soname function" (the package's
+# dependencies on them are checked against these by tests/install).
 # A variable of a deferred library cannot be reached that way: it is an error.
 set -euo pipefail
 nm=$1 readelf=$2 out=$3 out_libraries=$4 out_functions=$5
@@ -83,14 +85,14 @@ count=$(wc -l <"$work/used")
     echo "// a slot that ToolkitLoader fills. Do not edit."
     echo '#include "ui/ToolkitLoader.h"'
     echo
-    echo '#include <span>'
-    echo
     if [ "$count" -eq 0 ]; then
-        echo 'extern const std::span<const DeferredLibrary> deferredToolkit{};'
+        echo 'extern const DeferredToolkit deferredToolkit{};'
     else
         echo 'extern "C" {'
-        echo "// Read by the trampolines below by this name."
-        echo "ToolkitEntry tunpak_toolkit_slots[$count] = {"
+        echo "// Read by the trampolines below by this name; whole pages of its own, made read-only"
+        echo "// once filled."
+        echo "alignas(toolkitSlotPageBytes) ToolkitEntry" \
+            "tunpak_toolkit_slots[toolkitSlotTableSize($count)] = {"
         awk '{ print "    toolkitUsedBeforeLoading," }' "$work/used"
         echo '};'
         echo '}'
@@ -109,7 +111,7 @@ count=$(wc -l <"$work/used")
         echo '};'
         echo '} // namespace'
         echo
-        echo 'extern const std::span<const DeferredLibrary> deferredToolkit{libraries};'
+        echo 'extern const DeferredToolkit deferredToolkit{libraries, tunpak_toolkit_slots};'
         echo
         # With indirect branch tracking on, an address-taken function must begin with endbr64.
         echo '#if defined(__CET__) && (__CET__ & 1)'

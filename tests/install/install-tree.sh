@@ -78,6 +78,14 @@ if [ "$mode" = --deb ]; then
             echo "$depends" | grep -qE "(^|, )$lib(t64)? \(>= [^)]+\)" ||
                 fail "Depends lacks $lib with a version: $depends"
         done
+        # Where the player loads them itself, every line of the committed list is there as
+        # written (tests/install/toolkit-depends.sh holds the list to shlibdeps).
+        if [ -s "$build/ui/toolkit-libraries.txt" ]; then
+            while read -r dependency; do
+                grep -qF ", $dependency, " <<<", $depends, " ||
+                    fail "Depends lacks $dependency: $depends"
+            done < <(grep -v '^#' "$here/../../cmake/deferred-toolkit-depends.txt")
+        fi
         dpkg-deb -x "$deb" "$scratch/root"
         check_tree "$scratch/root/usr"
     fi
