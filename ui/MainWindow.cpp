@@ -54,7 +54,10 @@ MainWindow::MainWindow(Player& thePlayer, PlayerRelay& playerRelay, UserDialogs&
     gtk_window_set_title(GTK_WINDOW(window), kWindowTitle);
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    canvas = gtk_drawing_area_new();
+    // A drawing area whose accessible object lists the controls.
+    canvas = WindowAccess::newCanvas();
+    access.attach(canvas);
+    focus.setFocusHandler([this](int) { access.update(); });
     gtk_widget_set_size_request(canvas, kWindowWidth, kWindowHeight);
     gtk_container_add(GTK_CONTAINER(window), canvas);
     connectSignals();
@@ -361,6 +364,7 @@ void MainWindow::onTimer() {
     core.tick();
     collectingTick = false;
     paintTickChanges();
+    access.update();
 }
 
 void MainWindow::scrollTitle() {

@@ -3,6 +3,7 @@
 #include "playback/Player.h"
 #include "ui/UserDialogs.h"
 #include "ui/X11WindowPainter.h"
+#include "ui/accessibility/WindowAccess.h"
 #include "ui/core/ControlFocus.h"
 #include "ui/core/ShellCore.h"
 #include "ui/core/ShellView.h"
@@ -123,6 +124,7 @@ class MainWindow : private ShellView {
     PlayerRelay& relay;
     ShellCore core;
     ControlFocus focus{core, *this};
+    WindowAccess access{core, focus};
     GtkWidget* window = nullptr;
     GtkWidget* canvas = nullptr;
     // The press being handled, for the desktop's window move.
