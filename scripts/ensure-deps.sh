@@ -13,11 +13,13 @@ run_pkgs=(lame alsa-utils libasound2-plugins xvfb xdotool x11-utils pulseaudio i
 # dbus: the single-instance and MPRIS tests run a private bus; playerctl reads MPRIS as a desktop
 # does. desktop-file-utils, dpkg-dev: the install and package checks. pipewire, wireplumber,
 # pipewire-pulse: the real-time checks on PipeWire (its ALSA plugin: scripts/pipewire-alsa-plugin.sh).
-# weston: the Wayland end-to-end test's compositor.
+# weston: the Wayland end-to-end test's compositor. at-spi2-core, python3-pyatspi: the
+# accessibility bus and an AT-SPI client for the window's test.
 test_pkgs=(lame mpg123 twolame alsa-utils libasound2-plugins xvfb xdotool x11-utils
            clang clang-format libclang-rt-14-dev pulseaudio pulseaudio-utils imagemagick python3
            dbus desktop-file-utils dpkg-dev playerctl
-           pipewire wireplumber pipewire-pulse weston)
+           pipewire wireplumber pipewire-pulse weston
+           at-spi2-core python3-pyatspi python3-gi)
 
 # MinGW-w64 with posix threads (std::thread, std::filesystem); googletest: its sources, built for
 # Windows; wine64 runs the Windows programs (Wine 8, 64-bit only).

@@ -4,6 +4,7 @@
 #include "ui/PlayListMenu.h"
 #include "ui/SkinCairo.h"
 #include "ui/core/PlayerRelay.h"
+#include "ui/skin/FocusMark.h"
 #include "ui/skin/SkinDrawing.h"
 #include "ui/skin/WrappedText.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -52,7 +54,10 @@ MainWindow::MainWindow(Player& thePlayer, PlayerRelay& playerRelay, UserDialogs&
     gtk_window_set_title(GTK_WINDOW(window), kWindowTitle);
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    canvas = gtk_drawing_area_new();
+    // A drawing area whose accessible object lists the controls.
+    canvas = WindowAccess::newCanvas();
+    access.attach(canvas);
+    focus.setFocusHandler([this](int) { access.update(); });
     gtk_widget_set_size_request(canvas, kWindowWidth, kWindowHeight);
     gtk_container_add(GTK_CONTAINER(window), canvas);
     connectSignals();
@@ -182,7 +187,8 @@ void MainWindow::connectSignals() {
                      this);
     g_signal_connect(window, "key-press-event",
                      G_CALLBACK((+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
-                         return static_cast<MainWindow*>(self)->keyPressed(event->keyval);
+                         return static_cast<MainWindow*>(self)->keyPressed(event->keyval,
+                                                                           event->state);
                      })),
                      this);
     g_signal_connect(window, "delete-event",
@@ -358,6 +364,7 @@ void MainWindow::onTimer() {
     core.tick();
     collectingTick = false;
     paintTickChanges();
+    access.update();
 }
 
 void MainWindow::scrollTitle() {
@@ -423,10 +430,12 @@ void MainWindow::forEachControlIn(const skin_layout::Rect& clip, Paint paint) co
         const skin_layout::Rect rect = input.controlRect(spec);
         if (intersects(clip, rect)) {
             const bool pressed = spec.id == input.pressedButton();
-            paint(rect,
-                  composeControl(skin, rect,
-                                 sheetXForControl(spec.id, player.state(), core.loopEnabled()),
-                                 pressed));
+            Surface image = composeControl(
+                skin, rect, sheetXForControl(spec.id, player.state(), core.loopEnabled()), pressed);
+            if (spec.id == focus.focused()) {
+                drawFocusMark(image, focusMarkColour(skin));
+            }
+            paint(rect, image);
         }
     }
 }
@@ -478,7 +487,52 @@ bool MainWindow::wheelTurned(int x, int y, int steps) {
     return core.input().wheel(x, y, steps);
 }
 
-bool MainWindow::keyPressed(guint keyval) {
+bool MainWindow::keyPressed(guint keyval, guint modifiers) {
+    const bool shift = (modifiers & GDK_SHIFT_MASK) != 0;
+    std::optional<FocusKey> focusKey;
+    switch (keyval) {
+    case GDK_KEY_Tab:
+        focusKey = shift ? FocusKey::ShiftTab : FocusKey::Tab;
+        break;
+    case GDK_KEY_ISO_Left_Tab: // Shift+Tab as X11 reports it
+        focusKey = FocusKey::ShiftTab;
+        break;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+        focusKey = FocusKey::Enter;
+        break;
+    case GDK_KEY_space:
+        focusKey = FocusKey::Space;
+        break;
+    case GDK_KEY_Left:
+        focusKey = FocusKey::Left;
+        break;
+    case GDK_KEY_Right:
+        focusKey = FocusKey::Right;
+        break;
+    case GDK_KEY_Page_Up:
+        focusKey = FocusKey::PageUp;
+        break;
+    case GDK_KEY_Page_Down:
+        focusKey = FocusKey::PageDown;
+        break;
+    case GDK_KEY_Escape:
+        focusKey = FocusKey::Escape;
+        break;
+    case GDK_KEY_Menu:
+        focusKey = FocusKey::Menu;
+        break;
+    case GDK_KEY_F10:
+        if (shift) {
+            focusKey = FocusKey::Menu;
+        }
+        break;
+    default:
+        break;
+    }
+    if (focusKey && focus.key(*focusKey)) {
+        return true;
+    }
     switch (keyval) {
     case GDK_KEY_space:
         return core.input().key(ControlKey::Space);

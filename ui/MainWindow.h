@@ -3,6 +3,8 @@
 #include "playback/Player.h"
 #include "ui/UserDialogs.h"
 #include "ui/X11WindowPainter.h"
+#include "ui/accessibility/WindowAccess.h"
+#include "ui/core/ControlFocus.h"
 #include "ui/core/ShellCore.h"
 #include "ui/core/ShellView.h"
 #include "ui/skin/SkinLayout.h"
@@ -38,6 +40,7 @@ class MainWindow : private ShellView {
     MainWindow& operator=(const MainWindow&) = delete;
 
     ShellCore& shell() { return core; }
+    ControlFocus& keyboardFocus() { return focus; }
     const ShellCore& shell() const { return core; }
     GtkWindow* gtkWindow() const { return GTK_WINDOW(window); }
     GtkWidget* canvasWidget() const { return canvas; }
@@ -72,7 +75,8 @@ class MainWindow : private ShellView {
     void pointerMoved(int x, int y);
     void buttonReleased(int button, int x, int y);
     bool wheelTurned(int x, int y, int steps);
-    bool keyPressed(guint keyval);
+    // A key with GDK's modifier state: the focus keys first (ControlFocus), then the shortcuts.
+    bool keyPressed(guint keyval, guint modifiers = 0);
 
   protected:
     // Lets the user move the borderless window with the mouse until the button is released.
@@ -119,6 +123,8 @@ class MainWindow : private ShellView {
     Player& player;
     PlayerRelay& relay;
     ShellCore core;
+    ControlFocus focus{core, *this};
+    WindowAccess access{core, focus};
     GtkWidget* window = nullptr;
     GtkWidget* canvas = nullptr;
     // The press being handled, for the desktop's window move.

@@ -10,6 +10,9 @@
 // usage: tunpak-control-centre --drag seek|volume PERCENT
 //   Prints where the cursor holds the seek or volume indicator at PERCENT of its travel, as
 //   "x y": "--drag seek 50" gives "107 96" (the indicator at 99, halfway between 7 and 192).
+// usage: tunpak-control-centre --table
+//   Prints every control and the title, time and spectrum panels, one a line, as
+//   "KIND X Y WIDTH HEIGHT TEXT" (KIND: button, indicator or panel).
 #include "ui/skin/SkinLayout.h"
 
 #include <cstdio>
@@ -41,7 +44,7 @@ const skin_layout::IndicatorTrack* trackNamed(const char* name) {
 
 int usage() {
     std::fputs("usage: tunpak-control-centre [--rect] TEXT | --area NAME | --drag seek|volume "
-               "PERCENT\n"
+               "PERCENT | --table\n"
                "TEXT is one of:",
                stderr);
     for (const skin_layout::ControlSpec& spec : skin_layout::kControls) {
@@ -57,7 +60,26 @@ int usage() {
 
 } // namespace
 
+int printTable() {
+    for (const skin_layout::ControlSpec& spec : skin_layout::kControls) {
+        const skin_layout::Rect& r = spec.rect;
+        std::printf("%s %d %d %d %d %s\n", spec.isButton ? "button" : "indicator", r.x, r.y,
+                    r.width, r.height, spec.text);
+    }
+    const NamedArea panels[] = {{"title", skin_layout::kTitleArea},
+                                {"time", skin_layout::kTimeArea},
+                                {"spectrum", skin_layout::kSpectrumArea}};
+    for (const NamedArea& panel : panels) {
+        const skin_layout::Rect& r = panel.area;
+        std::printf("panel %d %d %d %d %s\n", r.x, r.y, r.width, r.height, panel.name);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--table") == 0) {
+        return printTable();
+    }
     if (argc == 3 && std::strcmp(argv[1], "--area") == 0) {
         for (const NamedArea& named : kAreas) {
             if (std::strcmp(named.name, argv[2]) == 0) {
