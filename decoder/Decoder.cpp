@@ -2,6 +2,7 @@
 
 #include "decoder/CommonTables.h"
 #include "decoder/DecoderSetup.h"
+#include "decoder/DecoderState.h"
 #include "decoder/Layer2.h"
 #include "decoder/layer3/Layer3.h"
 #include "decoder/synthesis/Synthesis.h"
@@ -21,6 +22,16 @@ constexpr std::int32_t maxSubbands = 31; // the top subband is never decoded
 
 // A reset is one clear of the whole record, so it must stay plain data.
 static_assert(std::is_trivially_copyable_v<DecoderState>);
+
+void DecoderStateDeleter::operator()(DecoderState* state) const {
+    delete state;
+}
+
+DecoderStatePtr createDecoderState() {
+    DecoderStatePtr state(new DecoderState);
+    resetDecoder(*state);
+    return state;
+}
 
 void resetDecoder(DecoderState& state) {
     std::memset(static_cast<void*>(&state), 0, sizeof state);

@@ -1,40 +1,15 @@
 #pragma once
 
 #include "decoder/BitReader.h"
+#include "decoder/Decoder.h"
 #include "decoder/layer3/Layer3State.h"
 #include "decoder/synthesis/Synthesis.h"
 #include "decoder/synthesis/SynthesisState.h"
 
 #include <cstdint>
 
-// Six 32-bit values published by the configuration, copied in this order by the player.
-struct OutputFormat {
-    std::int32_t channelCount = 0;
-    std::int32_t totalSamplesPerFrame = 0; // all channels together
-    std::int32_t sampleRate = 0;
-    std::int32_t bitsPerSample = 0; // always 16
-    std::int32_t frameLength = 0;   // without padding
-    std::int32_t encoding = 0;      // always 0: linear PCM
-};
-
-// Whether a configuration took, and why not.
-enum class DecoderStatus {
-    Ok,
-    UnsupportedLayer,         // only Layer II and Layer III are decoded
-    ReservedSampleRate,       // sampling index 3
-    ForbiddenBitrate,         // bit-rate index 15
-    BitrateNotAllowedForMode, // Layer II MPEG-1: 32-56 and 80 kbit/s need a single channel,
-                              // 224 kbit/s and more two channels
-};
-const char* decoderStatusText(DecoderStatus status);
-
-// What a frame decoder returns; (0, 0) rejects the frame.
-struct FrameResult {
-    std::int32_t consumed = 0;
-    std::int32_t pcmBytes = 0;
-};
-
-struct DecoderState;
+// The decoder's internals: only decoder/ (and its tests) read this record's fields; everyone else
+// holds it through decoder/Decoder.h.
 
 // A layer's frame decoder: `available` bytes may be read from `frame`, never more.
 using FrameDecoder = FrameResult (*)(DecoderState& state, const std::uint8_t* frame,
@@ -46,8 +21,9 @@ inline constexpr int layer2SlotValues = 64; // values per slot: entry e at index
 inline constexpr int layer2ClassCount = 18; // quantisation classes 0..17
 inline constexpr int layer2AllocationGroups = 4;
 
-// The whole decoder: one fixed-size record with no pointers to memory of its own, embedded by
-// its owner. resetDecoder zeroes all of it; configureDecoder prepares it for one stream.
+// The whole decoder: one fixed-size record with no pointers to memory of its own, held by its
+// owner (createDecoderState). resetDecoder zeroes all of it; configureDecoder prepares it for one
+// stream.
 struct DecoderState {
     // Configuration.
     FrameDecoder frameDecoder;

@@ -12,7 +12,8 @@ void fuzzOne(fuzz::Bytes input) {
         return;
     }
     const OutputFormat format = source->outputFormat();
-    const long long regionEnd = (long long)source->regionOffset() + source->regionLength();
+    const long long regionEnd =
+        (long long)source->trackFile().regionOffset() + source->trackFile().regionLength();
     // Exactly one frame's room, so that any PCM written past it is caught.
     auto pcm = std::make_unique<std::int16_t[]>(kMaxFramePcmBytes / 2);
     for (int frame = 0; frame < fuzz::kMaxFramesPerInput; ++frame) {
@@ -22,7 +23,7 @@ void fuzzOne(fuzz::Bytes input) {
         if (bytes == 0) {
             break;
         }
-        if (source->trimsGaplessly()) {
+        if (source->stream().trimsGaplessly()) {
             // LAME trimming: part of a frame, after any frames wholly inside the delay.
             fuzz::expect(bytes <= 2 * format.totalSamplesPerFrame &&
                              bytes % (2 * format.channelCount) == 0,
@@ -32,8 +33,8 @@ void fuzzOne(fuzz::Bytes input) {
             fuzz::expect(bytes == 2 * format.totalSamplesPerFrame, "a frame is one frame of PCM");
             fuzz::expect(source->frameIndex() == index + 1, "each decoded frame counts once");
         }
-        const long long at = source->position();
-        fuzz::expect(at >= (long long)source->regionOffset() && at <= regionEnd,
+        const long long at = source->trackFile().position();
+        fuzz::expect(at >= (long long)source->trackFile().regionOffset() && at <= regionEnd,
                      "decoding stays inside the MP3 region");
     }
 }

@@ -22,7 +22,7 @@ constexpr int kSmallestFrame = 24;
 constexpr int kPcmRoom = 4608;
 
 struct Work {
-    DecoderState decoder;
+    DecoderStatePtr state = createDecoderState();
     std::uint8_t window[kWindowBytes + kWindowMargin];
 };
 
@@ -61,9 +61,9 @@ void fuzzOne(fuzz::Bytes input) {
 
     static auto work = std::make_unique<Work>();
     auto pcm = std::make_unique<std::int16_t[]>(kPcmRoom / 2);
-    resetDecoder(work->decoder);
-    configureDecoder(work->decoder, header, frameLength);
-    const OutputFormat format = copyOutputFormat(work->decoder);
+    resetDecoder(*work->state);
+    configureDecoder(*work->state, header, frameLength);
+    const OutputFormat format = copyOutputFormat(*work->state);
     fuzz::expect(format.totalSamplesPerFrame * 2 <= kPcmRoom, "a frame fits the PCM room");
 
     std::size_t pos = 0;
@@ -74,7 +74,7 @@ void fuzzOne(fuzz::Bytes input) {
         if (pos == 0) {
             std::memcpy(work->window, first, 4);
         }
-        const FrameResult r = decodeFrame(work->decoder, work->window, kWindowBytes, pcm.get());
+        const FrameResult r = decodeFrame(*work->state, work->window, kWindowBytes, pcm.get());
         fuzz::expect(r.consumed >= 0 && r.consumed <= kWindowBytes, "consumed within the window");
         fuzz::expect(r.pcmBytes >= 0 && r.pcmBytes <= kPcmRoom, "PCM fits its room");
         fuzz::expect(r.pcmBytes == 0 || r.pcmBytes == 2 * format.totalSamplesPerFrame,
@@ -83,8 +83,8 @@ void fuzzOne(fuzz::Bytes input) {
             pos += std::size_t(r.consumed);
         } else {
             // What the frame feeding does after a rejection: restart, then on to the next sync.
-            resetDecoder(work->decoder);
-            configureDecoder(work->decoder, header, frameLength);
+            resetDecoder(*work->state);
+            configureDecoder(*work->state, header, frameLength);
             pos = nextSync(input, pos + 1);
         }
     }

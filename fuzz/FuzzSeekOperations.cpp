@@ -38,7 +38,8 @@ struct Driver {
         if (!opened) {
             return; // the player decodes only from an opened track
         }
-        const long long regionEnd = (long long)source.regionOffset() + source.regionLength();
+        const long long regionEnd =
+            (long long)source.trackFile().regionOffset() + source.trackFile().regionLength();
         const std::int32_t frameBytes = 2 * source.outputFormat().totalSamplesPerFrame;
         for (std::uint32_t i = 0; i < frames && framesLeft > 0; ++i, --framesLeft) {
             const std::uint32_t index = source.frameIndex();
@@ -47,7 +48,7 @@ struct Driver {
             if (bytes == 0) {
                 return;
             }
-            if (source.trimsGaplessly()) {
+            if (source.stream().trimsGaplessly()) {
                 // LAME trimming: part of a frame, after any frames wholly inside the delay.
                 fuzz::expect(bytes <= frameBytes, "a trimmed frame is part of one frame");
                 fuzz::expect(source.frameIndex() > index, "decoded frames count");
@@ -55,14 +56,14 @@ struct Driver {
                 fuzz::expect(bytes == frameBytes, "a frame is one frame of PCM");
                 fuzz::expect(source.frameIndex() == index + 1, "each decoded frame counts once");
             }
-            const long long at = source.position();
-            fuzz::expect(at >= (long long)source.regionOffset() && at <= regionEnd,
+            const long long at = source.trackFile().position();
+            fuzz::expect(at >= (long long)source.trackFile().regionOffset() && at <= regionEnd,
                          "decoding stays inside the MP3 region");
         }
     }
 
     void run(std::uint8_t code, std::uint32_t argument) {
-        const auto frameCount = std::uint32_t(std::max(source.frameCount(), 0));
+        const auto frameCount = std::uint32_t(std::max(source.stream().frameCount(), 0));
         switch (code % OperationCount) {
         case Open:
             opened = source.open(path);

@@ -13,28 +13,35 @@ namespace {
 constexpr int kFramesAfterOpen = 8;
 
 void checkContainer(const TrackSource& source, std::size_t fileSize) {
-    fuzz::expect((unsigned long long)source.regionOffset() + source.regionLength() <= fileSize,
+    fuzz::expect((unsigned long long)source.trackFile().regionOffset() +
+                         source.trackFile().regionLength() <=
+                     fileSize,
                  "the MP3 region lies inside the file");
-    fuzz::expect(source.skinBitmap1().size() <= fileSize && source.skinBitmap2().size() <= fileSize,
+    fuzz::expect(source.extras().background().size() <= fileSize &&
+                     source.extras().controlSheet().size() <= fileSize,
                  "skin bitmaps are no larger than the file");
-    fuzz::expect(std::strlen(source.infoText()) < std::size_t(kInfoTextCapacity),
+    fuzz::expect(std::strlen(source.extras().infoText()) < std::size_t(kInfoTextCapacity),
                  "info text terminated");
-    fuzz::expect(std::strlen(source.linkText()) < std::size_t(kLinkTextCapacity),
+    fuzz::expect(std::strlen(source.extras().linkText()) < std::size_t(kLinkTextCapacity),
                  "link text terminated");
     fuzz::expect(source.tags().cover.bytes.size() <= fileSize, "a cover comes from the file");
-    if (source.scrollText()) {
-        fuzz::expect(std::strlen(source.scrollText()) <= fileSize, "scroll text from the file");
+    if (source.extras().scrollText()) {
+        fuzz::expect(std::strlen(source.extras().scrollText()) <= fileSize,
+                     "scroll text from the file");
     }
 }
 
 void checkStream(const TrackSource& source) {
-    fuzz::expect(source.frameLength() > 0 && source.frameLength() < kFrameWindowBytes,
+    fuzz::expect(source.stream().frameLength() > 0 &&
+                     source.stream().frameLength() < kFrameWindowBytes,
                  "an opened stream's frame fits the frame window");
-    fuzz::expect(source.header().layer == Layer::III || source.header().layer == Layer::II,
+    fuzz::expect(source.stream().header().layer == Layer::III ||
+                     source.stream().header().layer == Layer::II,
                  "only Layer II and III open");
-    fuzz::expect(source.sampleRate() >= 8000 && source.sampleRate() <= 48000, "a real sample rate");
-    fuzz::expect(source.frameDurationMs() > 0, "frames take time");
-    fuzz::expect(source.frameCount() >= -1, "frame count -1 or more");
+    fuzz::expect(source.stream().sampleRate() >= 8000 && source.stream().sampleRate() <= 48000,
+                 "a real sample rate");
+    fuzz::expect(source.stream().frameDurationMs() > 0, "frames take time");
+    fuzz::expect(source.stream().frameCount() >= -1, "frame count -1 or more");
     const OutputFormat format = source.outputFormat();
     fuzz::expect(format.channelCount == 1 || format.channelCount == 2 || format.channelCount == 0,
                  "one or two channels (none after a failed configuration)");

@@ -51,21 +51,21 @@ void Player::setState(PlayerState state) {
 }
 
 std::intptr_t Player::currentStamp() const {
-    if (source_.sampleRate() == 0) {
+    if (source_.stream().sampleRate() == 0) {
         return 0;
     }
-    return static_cast<std::intptr_t>(source_.playedSamples() * 10 / source_.sampleRate());
+    return static_cast<std::intptr_t>(source_.playedSamples() * 10 / source_.stream().sampleRate());
 }
 
 void Player::describeSource(char* rateText, char* rateBitText) const {
-    std::snprintf(rateText, kTextCapacity, "%.1f", source_.sampleRate() * 0.001);
+    std::snprintf(rateText, kTextCapacity, "%.1f", source_.stream().sampleRate() * 0.001);
     // An "Info" header carries a quality value too, but marks a constant bit rate.
-    if (source_.xing() && (source_.xing()->flags & XingInfo::kQualityFlag) != 0 &&
-        !source_.xing()->constantRate) {
+    if (source_.stream().xing() && (source_.stream().xing()->flags & XingInfo::kQualityFlag) != 0 &&
+        !source_.stream().xing()->constantRate) {
         std::snprintf(rateBitText, kTextCapacity, "VBR");
     } else {
         std::snprintf(rateBitText, kTextCapacity, "%u",
-                      static_cast<std::uint32_t>(source_.bitrate()) / 1000u);
+                      static_cast<std::uint32_t>(source_.stream().bitrate()) / 1000u);
     }
 }
 
@@ -142,11 +142,11 @@ void Player::seekTo(double fraction) {
     }
     // The target is a sample of the track as played; an empty region seeks to its start. A
     // fraction that is not a number (a shell's own arithmetic gone wrong) means the start.
-    const double samples = static_cast<double>(source_.totalSamples());
+    const double samples = static_cast<double>(source_.stream().totalSamples());
     const double within = fraction >= 0.0 ? std::min(fraction, 1.0) : 0.0;
     const auto sample = static_cast<std::uint64_t>(within * samples);
     source_.seekToSample(sample);
-    const std::uint32_t rate = std::max<std::uint32_t>(source_.sampleRate(), 1);
+    const std::uint32_t rate = std::max<std::uint32_t>(source_.stream().sampleRate(), 1);
     position_ = static_cast<std::int32_t>(sample * 10 / rate);
     if (state_ == PlayerState::Playing) {
         resetOutput(); // queued audio goes; returning buffers refill from here
@@ -289,7 +289,7 @@ void Player::onDeviceFailed() {
 
 bool Player::continueWithNextTrack() {
     if (state_ != PlayerState::Playing ||
-        !listener_.trackAfter(source_.path(), pendingPath_, sizeof pendingPath_)) {
+        !listener_.trackAfter(source_.trackFile().path(), pendingPath_, sizeof pendingPath_)) {
         return false;
     }
     // A track of another format, or one that does not open, is left to the listener's answer

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decoder/DecoderState.h"
+#include "decoder/Decoder.h"
 #include "playback/PlayerListener.h"
 #include "playback/SpectrumAnalyzer.h"
 #include "playback/TrackTitle.h"
@@ -74,9 +74,9 @@ class Player : public WaveOutClient {
     // Tenths of a second: the stamp of the last buffer returned, or where a seek went.
     std::int32_t position() const { return position_; }
     // Of the open track (TrackSource::durationSeconds: -1 for an empty region).
-    double durationSeconds() const { return source_.durationSeconds(); }
+    double durationSeconds() const { return source_.stream().durationSeconds(); }
     // Samples per channel, as played.
-    std::uint64_t totalSamples() const { return source_.totalSamples(); }
+    std::uint64_t totalSamples() const { return source_.stream().totalSamples(); }
     const OutputFormat& format() const { return format_; }
     // The track the window shows: its path (empty before the first open) and title.
     const char* path() const { return path_; }
@@ -88,13 +88,15 @@ class Player : public WaveOutClient {
     // Why the last open() failed.
     OpenError openError() const { return source_.lastOpenError(); }
     // The scroll text of a wrapped file (NUL-terminated); null for a plain file.
-    const char* scrollText() const { return source_.scrollText(); }
+    const char* scrollText() const { return source_.extras().scrollText(); }
     // Packed DIBs of the last wrapped file opened; empty when there are none.
-    std::span<const std::uint8_t> backgroundBitmap() const { return source_.skinBitmap1(); }
-    std::span<const std::uint8_t> controlSheetBitmap() const { return source_.skinBitmap2(); }
+    std::span<const std::uint8_t> backgroundBitmap() const { return source_.extras().background(); }
+    std::span<const std::uint8_t> controlSheetBitmap() const {
+        return source_.extras().controlSheet();
+    }
     // The About dialog texts of the last wrapped file (bytes as stored).
-    const char* infoText() const { return source_.infoText(); }
-    const char* linkText() const { return source_.linkText(); }
+    const char* infoText() const { return source_.extras().infoText(); }
+    const char* linkText() const { return source_.extras().linkText(); }
 
     // The analyser over the played audio, and whether a played buffer has reached it since the
     // last transformPlayedAudio.

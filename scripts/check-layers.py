@@ -11,6 +11,8 @@ Reads every #include line of the C++ files under decoder/, source/, playback/, p
 - the core (decoder/, source/, playback/) includes no toolkit, ALSA or OS header, and neither
   shows anything to the user nor calls back into a user interface: no message box, no show...()
   or ask...() call (failures travel up as values);
+- the other folders include of decoder/ only its public face (Decoder.h, FrameHeader.h and the
+  CPU path choice): the decoder's state and its layers are its own;
 - ui/ reaches ALSA and the OS through platform/ only;
 - the shell core (ui/core/) includes no toolkit header (GTK, GDK, GLib, cairo, Pango, X11) and
   nothing of ui/ but itself and the skin's layout table, so that every toolkit's shell can use it.
@@ -49,6 +51,9 @@ SYSTEM_RULES = {
 WHY_SYSTEM = {
     folder: "the core is standard C++ only" for folder in CORE
 } | {"ui": "ui/ reaches the system through platform/"}
+
+# What the folders above decoder/ may include of it.
+DECODER_FACE = ("decoder/Decoder.h", "decoder/FrameHeader.h", "decoder/synthesis/CpuPath.h")
 
 SHELL_CORE = "ui/core"
 # What the shell core may include from ui/ besides itself: the skin's header-only layout.
@@ -97,6 +102,9 @@ def offences(root, folder):
                         top = ours.split(os.sep)[0]
                         if top in UPWARD.get(folder, ()):
                             yield f"{where}  [{folder}/ must not include from {top}/]"
+                        elif top == "decoder" and folder != "decoder" and ours not in DECODER_FACE:
+                            yield (f"{where}  [the decoder's internals: other folders include"
+                                   " decoder/Decoder.h]")
                         elif (in_shell_core and top == "ui"
                               and not ours.startswith(SHELL_CORE + os.sep)
                               and ours not in SHELL_CORE_UI):

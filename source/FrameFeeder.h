@@ -1,7 +1,6 @@
 #pragma once
 
 #include "decoder/Decoder.h"
-#include "decoder/DecoderState.h"
 #include "decoder/FrameHeader.h"
 #include "source/StreamProperties.h"
 #include "source/TrackFile.h"
@@ -47,15 +46,14 @@ class FrameFeeder {
     // decoded; one cut off by the end is dropped.
     DecodedFrame decodeWholeFrame(TrackFile& file, StreamProperties& stream, std::int16_t* pcm);
 
-    const DecoderState& decoder() const { return decoder_; }
-    OutputFormat outputFormat() const { return copyOutputFormat(decoder_); }
+    OutputFormat outputFormat() const { return copyOutputFormat(*decoder_); }
 
   private:
     // Fills the frame window from the file's position, zeros behind the bytes there are; the
     // count of bytes from the file (0 at the region's end).
     int fillFrameWindow(TrackFile& file);
 
-    DecoderState decoder_;
+    DecoderStatePtr decoder_ = createDecoderState();
     FrameHeader header_;
     std::int32_t frameLength_ = 0;
     std::uint8_t frameWindow_[kFrameWindowBytes + kFrameWindowMargin] = {};

@@ -17,24 +17,22 @@ const char* decodeStatusText(DecodeStatus status) {
     return "unknown status";
 }
 
-FrameFeeder::FrameFeeder() {
-    resetDecoder(decoder_);
-}
+FrameFeeder::FrameFeeder() = default;
 
 void FrameFeeder::reset() {
-    resetDecoder(decoder_);
+    resetDecoder(*decoder_);
 }
 
 DecoderStatus FrameFeeder::configure(const FrameHeader& header, std::int32_t frameLength) {
     header_ = header;
     frameLength_ = frameLength;
-    resetDecoder(decoder_);
-    return configureDecoder(decoder_, header_, frameLength_);
+    resetDecoder(*decoder_);
+    return configureDecoder(*decoder_, header_, frameLength_);
 }
 
 void FrameFeeder::restart() {
-    resetDecoder(decoder_);
-    configureDecoder(decoder_, header_, frameLength_); // took when configure() was given it
+    resetDecoder(*decoder_);
+    configureDecoder(*decoder_, header_, frameLength_); // took when configure() was given it
 }
 
 int FrameFeeder::fillFrameWindow(TrackFile& file) {
@@ -69,7 +67,7 @@ DecodedFrame FrameFeeder::decodeWholeFrame(TrackFile& file, StreamProperties& st
         // Behind the bytes there are the window holds zeros, so a short last frame (24 bytes at
         // 8 kbit/s) decodes whole; one that the region's end cuts off is dropped, whatever the
         // decoder made of the zeros.
-        const FrameResult r = decodeFrame(decoder_, frameWindow_, kFrameWindowBytes, pcm);
+        const FrameResult r = decodeFrame(*decoder_, frameWindow_, kFrameWindowBytes, pcm);
         if (r.consumed > bytes) {
             return ended();
         }
@@ -83,7 +81,7 @@ DecodedFrame FrameFeeder::decodeWholeFrame(TrackFile& file, StreamProperties& st
         }
         restart();
         if (!retried) {
-            const FrameResult test = decodeFrame(decoder_, frameWindow_, kFrameWindowBytes, pcm);
+            const FrameResult test = decodeFrame(*decoder_, frameWindow_, kFrameWindowBytes, pcm);
             if (test.consumed > 0 && test.consumed <= bytes) {
                 retried = true;
                 continue;

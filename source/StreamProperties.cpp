@@ -1,6 +1,6 @@
 #include "source/StreamProperties.h"
 
-#include "decoder/DecoderState.h"
+#include "decoder/Decoder.h"
 
 #include <algorithm>
 #include <cmath>

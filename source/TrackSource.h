@@ -1,7 +1,6 @@
 #pragma once
 
-#include "decoder/DecoderState.h"
-#include "decoder/FrameHeader.h"
+#include "decoder/Decoder.h"
 #include "source/FrameFeeder.h"
 #include "source/StreamProperties.h"
 #include "source/TrackFile.h"
@@ -10,20 +9,19 @@
 #include "source/tags/TrackTags.h"
 
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 // The opened track, as the player holds it: the file and its MP3 region (TrackFile), the
 // stream's properties (StreamProperties), the decoder fed from it (FrameFeeder), and the skin
-// bitmaps and texts of the last wrapped player file opened (WrappedExtras). One exists, inside
-// the player; opening another track reuses it. UI thread only.
+// bitmaps and texts of the last wrapped player file opened (WrappedExtras). The player holds one
+// for its track (and one to try the next track on); opening another track reuses it. UI thread
+// only. What others read is below; the parts are read-only.
 //
 // A LAME-encoded track plays gaplessly: its Xing/Info frame is not played, and the encoder's
 // delay and padding (from the LAME tag) are dropped, so that what comes out is the encoder's input.
 //
 //   TrackSource source;
-//   if (source.open("song.mp3")) {            // 128 kbit/s, 44.1 kHz: frameLength 417,
-//       std::int16_t pcm[2304];               // samplesPerFrame 1152, frameDurationMs 26.122
+//   if (source.open("song.mp3")) {            // 128 kbit/s, 44.1 kHz: stream().frameLength()
+//       std::int16_t pcm[2304];               // 417, samplesPerFrame() 1152
 //       for (DecodedFrame f; (f = source.decodeNextFrame(pcm)).status == DecodeStatus::Pcm;) {
 //           ...                               // f.bytes: up to 4608 bytes a frame
 //       }
@@ -37,14 +35,13 @@ class TrackSource {
     // Before open(). Off, every frame is given as decoded: the Xing/Info frame (as silence),
     // the encoder's delay and padding. On by default.
     void setGapless(bool gapless) { gapless_ = gapless; }
-    bool gapless() const { return gapless_; }
     // Before open(). Off, open() finds where the tags lie (their bytes are no audio) but reads
     // none of their fields: for a source that only checks a track's format. On by default.
     void setReadsTags(bool reads) { readsTags_ = reads; }
 
     // Opens a plain MP3 or a wrapped player file, proves the stream by three consistent frames,
     // reads the stream properties and configures the decoder. False (with lastOpenError()) when
-    // the track cannot be played; the file then stays open with path() set.
+    // the track cannot be played; the file then stays open with its path set.
     bool open(const char* trackPath);
     OpenError lastOpenError() const { return lastOpenError_; }
 
@@ -69,51 +66,20 @@ class TrackSource {
     std::uint32_t frameIndex() const { return frameIndex_; }
     // Samples per channel played up to frameIndex: the clock of the track.
     std::uint64_t playedSamples() const;
-    // Whether the LAME tag's delay and padding are being dropped: the first and last frames
-    // then give part of their samples, and frames wholly inside the delay none.
-    bool trimsGaplessly() const { return stream_.trimsGaplessly(); }
 
-    // The parts.
+    // What was opened: the file and its region, the stream's properties, the last wrapped
+    // file's skin bitmaps and texts, and what the track's tags say (read at open: ID3v2, then
+    // APE, then ID3v1; empty without tags).
     const TrackFile& trackFile() const { return file_; }
     const StreamProperties& stream() const { return stream_; }
     const WrappedExtras& extras() const { return extras_; }
-    // What the track's tags say, read at open: ID3v2, then APE, then ID3v1 (empty without tags).
     const TrackTags& tags() const { return tags_; }
-    const DecoderState& decoder() const { return feeder_.decoder(); }
+    // The PCM the decoder gives for the stream.
     OutputFormat outputFormat() const { return feeder_.outputFormat(); }
 
-    // Reading the stream (for tests and tools): see TrackFile.
-    int peek(std::uint8_t* buffer, int count) { return file_.peek(buffer, count); }
-    void skip(long count) { file_.skip(count); }
-    void moveTo(long long offset) { file_.moveTo(offset); }
-    bool resync() { return file_.resync(); }
-    long long position() const { return file_.position(); }
-
-    // Shorthands of what the player and the tools read most.
-    const char* path() const { return file_.path(); }
-    std::uint32_t regionOffset() const { return file_.regionOffset(); }
-    std::uint32_t regionLength() const { return file_.regionLength(); }
-    const FrameHeader& header() const { return stream_.header(); }
-    const std::optional<XingInfo>& xing() const { return stream_.xing(); }
-    long long audioStart() const { return stream_.audioStart(); }
-    std::uint32_t sampleRate() const { return stream_.sampleRate(); }
-    std::int32_t bitrate() const { return stream_.bitrate(); }
-    std::int32_t frameLength() const { return stream_.frameLength(); }
-    std::int32_t samplesPerFrame() const { return stream_.samplesPerFrame(); }
-    float frameDurationMs() const { return stream_.frameDurationMs(); }
-    std::int32_t frameCount() const { return stream_.frameCount(); }
-    float durationSeconds() const { return stream_.durationSeconds(); }
-    std::uint64_t totalSamples() const { return stream_.totalSamples(); }
-    bool exactLength() const { return stream_.exactLength(); }
-    std::int32_t encoderDelay() const { return stream_.encoderDelay(); }
-    std::int32_t encoderPadding() const { return stream_.encoderPadding(); }
-    const std::vector<std::uint8_t>& skinBitmap1() const { return extras_.background(); }
-    const std::vector<std::uint8_t>& skinBitmap2() const { return extras_.controlSheet(); }
-    const char* scrollText() const { return extras_.scrollText(); }
-    const char* infoText() const { return extras_.infoText(); }
-    const char* linkText() const { return extras_.linkText(); }
-
   private:
+    friend struct TrackSourceTestPeer;
+
     void probeContainer();
 
     TrackFile file_;

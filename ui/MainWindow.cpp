@@ -63,13 +63,6 @@ MainWindow::MainWindow(Player& thePlayer, PlayerRelay& playerRelay, UserDialogs&
     connectSignals();
 
     prepareSkin(skin, SkinTrackInfo{});
-    timerId = g_timeout_add(
-        kTimerMs,
-        +[](gpointer self) -> gboolean {
-            static_cast<MainWindow*>(self)->onTimer();
-            return G_SOURCE_CONTINUE;
-        },
-        this);
     // Centred on the primary monitor (where the desktop lets a window place itself).
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
@@ -87,7 +80,6 @@ MainWindow::MainWindow(Player& thePlayer, PlayerRelay& playerRelay, UserDialogs&
 }
 
 MainWindow::~MainWindow() {
-    g_source_remove(timerId);
     for (const guint id : postedIds) {
         g_source_remove(id);
     }
@@ -356,9 +348,6 @@ void MainWindow::receiveUris(const std::vector<std::string>& uris) {
 }
 
 void MainWindow::onTimer() {
-    if (tickWork) {
-        tickWork();
-    }
     // The tick's changes are gathered and painted together at its end.
     collectingTick = true;
     core.tick();

@@ -26,8 +26,6 @@ class PlayerRelay;
 // as pixels, menus, dialogs and boxes. UI thread only.
 class MainWindow : private ShellView {
   public:
-    static constexpr int kTimerMs = 100;
-
     // The window drives `player`, whose reports reach the shell core through `relay` from now
     // on (the player may already be playing a wrapped file, started before the window).
     // `drainEvents` dispatches the waiting events except buffer completions (the main-loop
@@ -56,11 +54,10 @@ class MainWindow : private ShellView {
     void receiveHandOver(const std::string& path);
     // Dropped or handed URIs (text/uri-list), in the order given: local files join the play list.
     void receiveUris(const std::vector<std::string>& uris);
-    // The 100 ms tick: the shell core's tick work, painted at its end.
+    // The 100 ms tick: the shell core's tick work, painted at its end. The window has no timer
+    // of its own: the application runs the tick on the beat that delivers the wave device's
+    // completions (ui/main.cpp), so that what they moved shows in the same wake-up.
     void onTimer();
-    // Work run at the start of every tick, before the display is brought up to date (the
-    // application delivers the wave device's completions there).
-    void setTickWork(std::function<void()> work) { tickWork = std::move(work); }
     // Has the whole window redrawn.
     void invalidate();
 
@@ -139,8 +136,6 @@ class MainWindow : private ShellView {
     bool collectingTick = false;
     bool iconPosted = false;
     GtkWidget* menu = nullptr;
-    guint timerId = 0;
     std::vector<guint> postedIds;
-    std::function<void()> tickWork;
     std::function<void()> onClosed;
 };

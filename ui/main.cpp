@@ -63,11 +63,9 @@ int main(int argc, char** argv) {
     if (!files) {
         return exitCode;
     }
-    // Completions wait for the window's 100 ms tick: the player keeps seconds of audio queued,
-    // so nothing is late, and the UI thread wakes for the timer only. Until the main loop runs
-    // they simply wait in the poster.
+    // Completions reach the UI thread on the poster's 100 ms beat, which the window's drawing
+    // shares below. Until the main loop runs they simply wait in the poster.
     MainLoopCompletionPoster poster;
-    poster.setWakeOnPost(false);
     AlsaWaveOut device(poster);
     const std::string ownPath = ownExecutablePath();
 
@@ -121,8 +119,6 @@ int main(int argc, char** argv) {
 
     MainWindow window(
         player, relay, dialogs, [&poster] { poster.drainPendingEvents(); }, ownPath);
-    window.setTickWork([&poster] { poster.deliverPending(); });
-    window.shell().setCompletionDelivery([&poster] { poster.deliverPending(); });
     window.setClosedHandler([] { gtk_main_quit(); });
     // Files from the command line join the play list after the player's own file; the first
     // plays when nothing else does.
@@ -130,6 +126,9 @@ int main(int argc, char** argv) {
     MprisBridge mpris(window.shell(), [&window] { window.present(); });
     startup.serve([&window](const std::string& path) { window.receiveHandOver(path); });
     window.show();
+    // The window draws on the beat, after the completions it brought: one wake-up for both.
+    poster.setBeatWork([&window] { window.onTimer(); });
     gtk_main();
+    poster.setBeatWork({});
     return 0;
 }

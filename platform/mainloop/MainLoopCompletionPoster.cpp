@@ -1,14 +1,24 @@
 #include "platform/mainloop/MainLoopCompletionPoster.h"
 
 #include <algorithm>
+#include <utility>
+
+namespace {
+
+void removeSource(GSource*& source) {
+    if (source != nullptr) {
+        g_source_destroy(source);
+        g_source_unref(source);
+        source = nullptr;
+    }
+}
+
+} // namespace
 
 MainLoopCompletionPoster::~MainLoopCompletionPoster() {
     std::lock_guard<std::mutex> lock(mutex);
-    if (wakeSource != nullptr) {
-        g_source_destroy(wakeSource);
-        g_source_unref(wakeSource);
-        wakeSource = nullptr;
-    }
+    removeSource(wakeSource);
+    removeSource(beatSource);
 }
 
 void MainLoopCompletionPoster::post(CompletionSink& sink, WaveHeader* header,
@@ -16,17 +26,19 @@ void MainLoopCompletionPoster::post(CompletionSink& sink, WaveHeader* header,
     std::lock_guard<std::mutex> lock(mutex);
     pending.push_back(Completion{&sink, header, session});
     // A drain wakes once when it ends; a wake now would only be dispatched by the drain itself.
-    if (wakeOnPost && holdDepth == 0) {
+    if (holdDepth == 0 && pending.size() >= kWakeAtOnceCount) {
         wakeLocked();
     }
+    beatLocked();
 }
 
-void MainLoopCompletionPoster::setWakeOnPost(bool wake) {
-    std::lock_guard<std::mutex> lock(mutex);
-    wakeOnPost = wake;
-    if (wake && holdDepth == 0 && !pending.empty()) {
-        wakeLocked();
+void MainLoopCompletionPoster::setBeatWork(std::function<void()> work) {
+    beatWork = std::move(work);
+    if (beatWork) {
+        std::lock_guard<std::mutex> lock(mutex);
+        beatLocked();
     }
+    // Without work the beat stops by itself once nothing comes.
 }
 
 void MainLoopCompletionPoster::wakeLocked() {
@@ -42,6 +54,16 @@ void MainLoopCompletionPoster::wakeLocked() {
     g_source_attach(wakeSource, g_main_context_default());
 }
 
+void MainLoopCompletionPoster::beatLocked() {
+    if (beatSource != nullptr) {
+        return;
+    }
+    beatSource = g_timeout_source_new(beatPeriodMs);
+    g_source_set_callback(beatSource, &MainLoopCompletionPoster::onBeat, this, nullptr);
+    g_source_set_name(beatSource, "completion beat");
+    g_source_attach(beatSource, g_main_context_default());
+}
+
 gboolean MainLoopCompletionPoster::onWake(gpointer self) {
     auto* poster = static_cast<MainLoopCompletionPoster*>(self);
     {
@@ -53,6 +75,24 @@ gboolean MainLoopCompletionPoster::onWake(gpointer self) {
     // While a drain holds completions back they stay queued; the drain wakes us again.
     poster->deliverPending();
     return G_SOURCE_REMOVE;
+}
+
+gboolean MainLoopCompletionPoster::onBeat(gpointer self) {
+    auto* poster = static_cast<MainLoopCompletionPoster*>(self);
+    {
+        std::lock_guard<std::mutex> lock(poster->mutex);
+        // A beat that finds nothing and has no work is the last: the next post starts it again.
+        if (poster->pending.empty() && !poster->beatWork) {
+            g_source_unref(poster->beatSource);
+            poster->beatSource = nullptr;
+            return G_SOURCE_REMOVE;
+        }
+    }
+    poster->deliverPending();
+    if (poster->beatWork) {
+        poster->beatWork();
+    }
+    return G_SOURCE_CONTINUE;
 }
 
 void MainLoopCompletionPoster::forget(CompletionSink& sink) {

@@ -472,16 +472,19 @@ PlayResult play(TrackSource& source, const char* path, std::size_t fileBytes) {
     if (!result.opened) {
         return result;
     }
-    EXPECT_LE((unsigned long long)source.regionOffset() + source.regionLength(), fileBytes);
+    EXPECT_LE((unsigned long long)source.trackFile().regionOffset() +
+                  source.trackFile().regionLength(),
+              fileBytes);
     // A track that plays has a length: no frame count or duration below zero.
-    EXPECT_GE(source.frameCount(), 0);
-    EXPECT_GE(source.durationSeconds(), 0.0f);
+    EXPECT_GE(source.stream().frameCount(), 0);
+    EXPECT_GE(source.stream().durationSeconds(), 0.0f);
     // Texts and skins are cut to their fields and to what the file holds.
-    EXPECT_LT(std::strlen(source.infoText()), std::size_t(kInfoTextCapacity));
-    EXPECT_LT(std::strlen(source.linkText()), std::size_t(kLinkTextCapacity));
-    EXPECT_LE(source.skinBitmap1().size() + source.skinBitmap2().size(), fileBytes);
-    if (source.scrollText()) {
-        EXPECT_LE(std::strlen(source.scrollText()), fileBytes);
+    EXPECT_LT(std::strlen(source.extras().infoText()), std::size_t(kInfoTextCapacity));
+    EXPECT_LT(std::strlen(source.extras().linkText()), std::size_t(kLinkTextCapacity));
+    EXPECT_LE(source.extras().background().size() + source.extras().controlSheet().size(),
+              fileBytes);
+    if (source.extras().scrollText()) {
+        EXPECT_LE(std::strlen(source.extras().scrollText()), fileBytes);
     }
     const int frameBytes = 2 * source.outputFormat().totalSamplesPerFrame;
     // One frame's room exactly, on the heap, so that a sanitizer build sees any overrun.
@@ -587,7 +590,7 @@ TEST(DamagedStreamSeek, SeeksAnywhereInADamagedFileAndDecodesOrEnds) {
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(source->open(file.utf8().c_str()));
     auto pcm = std::make_unique<std::int16_t[]>(kMaxFramePcmBytes / 2);
-    const auto count = std::uint32_t(source->frameCount());
+    const auto count = std::uint32_t(source->stream().frameCount());
     for (std::uint32_t index : {0u, 1u, 7u, count / 2, count - 1, count, count + 1, 0xFFFFFFFFu}) {
         source->seekToFrame(index);
         source->restartDecoder();
@@ -605,10 +608,9 @@ TEST(DamagedStreamSeek, SeeksAnywhereInADamagedFileAndDecodesOrEnds) {
 TEST(DamagedStreamDecoder, FreeFormatFramesLongerThan1500BytesStayInsideTheReservoir) {
     const std::size_t length = 1600;
     const Bytes stream = freeFormatStream(length, 16);
-    auto decoder = std::make_unique<DecoderState>();
+    const DecoderStatePtr decoder = createDecoderState();
     FrameHeader header;
     parseFrameHeader(stream.data(), 4, header);
-    resetDecoder(*decoder);
     configureDecoder(*decoder, header, std::int32_t(length));
     auto pcm = std::make_unique<std::int16_t[]>(kMaxFramePcmBytes / 2);
     Bytes window(length + 16, 0);

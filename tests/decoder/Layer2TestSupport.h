@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoder/Decoder.h"
+#include "decoder/DecoderState.h"
 
 #include <cmath>
 #include <cstdint>

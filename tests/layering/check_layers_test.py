@@ -27,6 +27,13 @@ CASES = [
      False),
     ("the GTK shell includes GTK", "ui/Window.cpp", "#include <gtk/gtk.h>", False),
     ("source includes from playback", "source/Up.cpp", '#include "playback/Player.h"', True),
+    ("source includes the decoder's state", "source/Feed.h", '#include "decoder/DecoderState.h"',
+     True),
+    ("playback includes a layer's internals", "playback/Deep.cpp",
+     '#include "decoder/layer3/Layer3State.h"', True),
+    ("source includes the decoder's face", "source/Feed.h", '#include "decoder/Decoder.h"', False),
+    ("the decoder includes its own state", "decoder/Layer.cpp", '#include "decoder/DecoderState.h"',
+     False),
 ]
 
 
@@ -38,10 +45,11 @@ def main():
     failures = 0
     for what, path, text, must_fail in CASES:
         with tempfile.TemporaryDirectory() as tree:
-            for folder in ("decoder", "source", "playback", "platform", "ui/core", "ui/skin"):
+            for folder in ("decoder/layer3", "source", "playback", "platform", "ui/core", "ui/skin"):
                 os.makedirs(os.path.join(tree, folder), exist_ok=True)
             for header in ("ui/MainWindow.h", "ui/skin/SkinLayout.h", "ui/skin/SkinSurfaces.h",
-                           "playback/Player.h"):
+                           "playback/Player.h", "decoder/Decoder.h", "decoder/DecoderState.h",
+                           "decoder/layer3/Layer3State.h"):
                 open(os.path.join(tree, header), "w").close()
             with open(os.path.join(tree, path), "w") as out:
                 out.write(text + "\n")

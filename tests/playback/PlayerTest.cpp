@@ -156,7 +156,7 @@ TEST_F(PlayerTest, SeekToGoesToTheFrameOfThatFractionOfTheTrack) {
     ASSERT_TRUE(player->open(track.c_str()));
     const TrackSource& source = PlayerTestPeer::source(*player);
     const std::uint64_t samples = player->totalSamples();
-    const std::uint64_t perFrame = std::uint64_t(source.samplesPerFrame());
+    const std::uint64_t perFrame = std::uint64_t(source.stream().samplesPerFrame());
     ASSERT_GT(samples, 0u);
     struct Case {
         const char* name;
@@ -560,7 +560,7 @@ TEST_F(PlayerTest, ANextTrackThatCannotJoinEndsTheTrackAsBefore) {
         freshDevice.runToEnd();
         EXPECT_EQ(freshListener.trackEnds, 1);
         EXPECT_TRUE(freshListener.changedTo.empty());
-        EXPECT_EQ(std::string(PlayerTestPeer::source(*p).path()), first);
+        EXPECT_EQ(std::string(PlayerTestPeer::source(*p).trackFile().path()), first);
         std::vector<std::uint8_t> written;
         for (const auto& w : freshDevice.written) {
             written.insert(written.end(), w.bytes.begin(), w.bytes.end());

@@ -88,16 +88,16 @@ TEST(ContainerProbe, ReadsRegionSkinsAndTexts) {
     const WrappedFileContents c = sampleContents();
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(source->open(writeWrapped("full.exe", c).c_str()));
-    EXPECT_EQ(source->regionOffset(), c.player.size());
-    EXPECT_EQ(source->regionLength(), c.mp3.size());
-    EXPECT_EQ(source->position(), (long long)c.player.size());
-    EXPECT_EQ(source->skinBitmap1(), Bytes(c.background.begin() + 14, c.background.end()));
-    EXPECT_EQ(source->skinBitmap2(), Bytes(c.controls.begin() + 14, c.controls.end()));
-    ASSERT_NE(source->scrollText(), nullptr);
-    EXPECT_STREQ(source->scrollText(), "Scrolling along");
-    EXPECT_STREQ(source->infoText(), "About this track");
-    EXPECT_STREQ(source->linkText(), "https://www.debian.org");
-    EXPECT_EQ(source->frameCount(), 40);
+    EXPECT_EQ(source->trackFile().regionOffset(), c.player.size());
+    EXPECT_EQ(source->trackFile().regionLength(), c.mp3.size());
+    EXPECT_EQ(source->trackFile().position(), (long long)c.player.size());
+    EXPECT_EQ(source->extras().background(), Bytes(c.background.begin() + 14, c.background.end()));
+    EXPECT_EQ(source->extras().controlSheet(), Bytes(c.controls.begin() + 14, c.controls.end()));
+    ASSERT_NE(source->extras().scrollText(), nullptr);
+    EXPECT_STREQ(source->extras().scrollText(), "Scrolling along");
+    EXPECT_STREQ(source->extras().infoText(), "About this track");
+    EXPECT_STREQ(source->extras().linkText(), "https://www.debian.org");
+    EXPECT_EQ(source->stream().frameCount(), 40);
 }
 
 TEST(ContainerProbe, EmptyTextsAndNoSkins) {
@@ -109,12 +109,12 @@ TEST(ContainerProbe, EmptyTextsAndNoSkins) {
     c.linkText.clear();
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(source->open(writeWrapped("bare.exe", c).c_str()));
-    EXPECT_TRUE(source->skinBitmap1().empty());
-    EXPECT_TRUE(source->skinBitmap2().empty());
-    ASSERT_NE(source->scrollText(), nullptr); // empty, not none
-    EXPECT_STREQ(source->scrollText(), "");
-    EXPECT_STREQ(source->infoText(), "");
-    EXPECT_STREQ(source->linkText(), "");
+    EXPECT_TRUE(source->extras().background().empty());
+    EXPECT_TRUE(source->extras().controlSheet().empty());
+    ASSERT_NE(source->extras().scrollText(), nullptr); // empty, not none
+    EXPECT_STREQ(source->extras().scrollText(), "");
+    EXPECT_STREQ(source->extras().infoText(), "");
+    EXPECT_STREQ(source->extras().linkText(), "");
 }
 
 TEST(ContainerProbe, PlainFileKeepsSkinsAndAboutTextsButHasNoScrollText) {
@@ -122,12 +122,12 @@ TEST(ContainerProbe, PlainFileKeepsSkinsAndAboutTextsButHasNoScrollText) {
     ASSERT_TRUE(source->open(writeWrapped("first.exe", sampleContents()).c_str()));
     const std::string plain = writeTempFile("plain.mp3", makeStream(kMpeg1L3Header, 20));
     ASSERT_TRUE(source->open(plain.c_str()));
-    EXPECT_EQ(source->regionOffset(), 0u);
-    EXPECT_EQ(source->regionLength(), 20u * 417);
-    EXPECT_FALSE(source->skinBitmap1().empty());
-    EXPECT_FALSE(source->skinBitmap2().empty());
-    EXPECT_STREQ(source->infoText(), "About this track");
-    EXPECT_EQ(source->scrollText(), nullptr);
+    EXPECT_EQ(source->trackFile().regionOffset(), 0u);
+    EXPECT_EQ(source->trackFile().regionLength(), 20u * 417);
+    EXPECT_FALSE(source->extras().background().empty());
+    EXPECT_FALSE(source->extras().controlSheet().empty());
+    EXPECT_STREQ(source->extras().infoText(), "About this track");
+    EXPECT_EQ(source->extras().scrollText(), nullptr);
 }
 
 TEST(ContainerProbe, SkinWithoutBmHeaderIsNoneAndTheRestIsRead) {
@@ -135,9 +135,9 @@ TEST(ContainerProbe, SkinWithoutBmHeaderIsNoneAndTheRestIsRead) {
     c.background[0] = 'X';
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(source->open(writeWrapped("badskin.exe", c).c_str()));
-    EXPECT_TRUE(source->skinBitmap1().empty());
-    EXPECT_FALSE(source->skinBitmap2().empty());
-    EXPECT_STREQ(source->linkText(), "https://www.debian.org");
+    EXPECT_TRUE(source->extras().background().empty());
+    EXPECT_FALSE(source->extras().controlSheet().empty());
+    EXPECT_STREQ(source->extras().linkText(), "https://www.debian.org");
 }
 
 TEST(ContainerProbe, UninterpretedTrailerBytesChangeNothing) {
@@ -147,8 +147,8 @@ TEST(ContainerProbe, UninterpretedTrailerBytesChangeNothing) {
     }
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(source->open(writeTempFile("spare2.exe", bytes).c_str()));
-    EXPECT_EQ(source->frameCount(), 40);
-    EXPECT_STREQ(source->infoText(), "About this track");
+    EXPECT_EQ(source->stream().frameCount(), 40);
+    EXPECT_STREQ(source->extras().infoText(), "About this track");
 }
 
 TEST(ContainerProbe, LongTextsAreCutToTheirFields) {
@@ -158,9 +158,9 @@ TEST(ContainerProbe, LongTextsAreCutToTheirFields) {
     c.scrollText.assign(70000, 's');
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(source->open(writeWrapped("long.exe", c).c_str()));
-    EXPECT_EQ(std::strlen(source->infoText()), 1023u);
-    EXPECT_EQ(std::strlen(source->linkText()), 511u);
-    EXPECT_EQ(std::strlen(source->scrollText()), 70000u);
+    EXPECT_EQ(std::strlen(source->extras().infoText()), 1023u);
+    EXPECT_EQ(std::strlen(source->extras().linkText()), 511u);
+    EXPECT_EQ(std::strlen(source->extras().scrollText()), 70000u);
 }
 
 // A trailer comes from outside: offsets and sizes beyond the file must stay harmless.
@@ -189,11 +189,12 @@ TEST(ContainerProbe, ForgedTrailersReadNothingOutsideTheFile) {
         auto source = std::make_unique<TrackSource>();
         const bool opened = source->open(path.c_str());
         EXPECT_TRUE(opened) << f.what;
-        EXPECT_LE((long long)source->regionOffset() + source->regionLength(),
+        EXPECT_LE((long long)source->trackFile().regionOffset() +
+                      source->trackFile().regionLength(),
                   (long long)good.size())
             << f.what;
-        if (source->scrollText()) {
-            EXPECT_LE(std::strlen(source->scrollText()), good.size()) << f.what;
+        if (source->extras().scrollText()) {
+            EXPECT_LE(std::strlen(source->extras().scrollText()), good.size()) << f.what;
         }
     }
 }
@@ -203,8 +204,8 @@ TEST(ContainerProbe, ForgedSkinSizesGiveNoBitmap) {
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(
         source->open(writeTempFile("f1.exe", forged(good, Skin1Size, 0xFFFFFFF0u)).c_str()));
-    EXPECT_TRUE(source->skinBitmap1().empty());
-    EXPECT_FALSE(source->skinBitmap2().empty());
+    EXPECT_TRUE(source->extras().background().empty());
+    EXPECT_FALSE(source->extras().controlSheet().empty());
 }
 
 TEST(ContainerProbe, RegionBeyondTheFileDoesNotOpen) {
@@ -213,7 +214,7 @@ TEST(ContainerProbe, RegionBeyondTheFileDoesNotOpen) {
     EXPECT_FALSE(
         source->open(writeTempFile("f2.exe", forged(good, Mp3Offset, 0xFFFFFF00u)).c_str()));
     EXPECT_EQ(source->lastOpenError(), OpenError::TooShort);
-    EXPECT_EQ(source->regionLength(), 0u);
+    EXPECT_EQ(source->trackFile().regionLength(), 0u);
     EXPECT_EQ(source->decodeNextFrame(nullptr).bytes, 0);
 }
 
@@ -222,7 +223,7 @@ TEST(ContainerProbe, RegionLengthIsCutToTheFile) {
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(
         source->open(writeTempFile("f3.exe", forged(good, Mp3Length, 0xFFFFFFFFu)).c_str()));
-    EXPECT_EQ(source->regionLength(), good.size() - 3000);
+    EXPECT_EQ(source->trackFile().regionLength(), good.size() - 3000);
 }
 
 TEST(Extraction, CopiesTheRegionByteForByte) {

@@ -6,6 +6,16 @@
 
 FakeDecoderScript fakeDecoder;
 
+void DecoderStateDeleter::operator()(DecoderState* state) const {
+    delete state;
+}
+
+DecoderStatePtr createDecoderState() {
+    DecoderStatePtr state(new DecoderState{});
+    resetDecoder(*state);
+    return state;
+}
+
 void resetDecoder(DecoderState&) {
     fakeDecoder.format = OutputFormat{};
     ++fakeDecoder.resets;

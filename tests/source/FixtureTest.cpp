@@ -66,17 +66,18 @@ TEST(Fixtures, OpenWithTheirStreamProperties) {
         auto source = std::make_unique<TrackSource>();
         ASSERT_TRUE(source->open(fixture(f.name).c_str()))
             << f.name << ": " << openErrorText(source->lastOpenError());
-        EXPECT_EQ(source->sampleRate(), f.sampleRate) << f.name;
-        EXPECT_EQ(int(source->header().layer), f.layer) << f.name;
+        EXPECT_EQ(source->stream().sampleRate(), f.sampleRate) << f.name;
+        EXPECT_EQ(int(source->stream().header().layer), f.layer) << f.name;
         // Exact now (26.122 ms); the whole milliseconds are the table's.
-        EXPECT_EQ(int(source->frameDurationMs()), int(f.frameDurationMs)) << f.name;
+        EXPECT_EQ(int(source->stream().frameDurationMs()), int(f.frameDurationMs)) << f.name;
         if (f.xingFlags) {
-            ASSERT_TRUE(source->xing().has_value()) << f.name;
-            EXPECT_EQ(source->xing()->flags, f.xingFlags) << f.name;
-            EXPECT_EQ(source->frameCount(), std::int32_t(source->xing()->frames)) << f.name;
+            ASSERT_TRUE(source->stream().xing().has_value()) << f.name;
+            EXPECT_EQ(source->stream().xing()->flags, f.xingFlags) << f.name;
+            EXPECT_EQ(source->stream().frameCount(), std::int32_t(source->stream().xing()->frames))
+                << f.name;
         } else {
-            EXPECT_FALSE(source->xing().has_value()) << f.name;
-            EXPECT_EQ(source->frameLength(), f.frameLength) << f.name;
+            EXPECT_FALSE(source->stream().xing().has_value()) << f.name;
+            EXPECT_EQ(source->stream().frameLength(), f.frameLength) << f.name;
         }
     }
 }
@@ -84,9 +85,9 @@ TEST(Fixtures, OpenWithTheirStreamProperties) {
 TEST(Fixtures, TagsDecideWhereDecodingStarts) {
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-id3v23-4096.mp3").c_str()));
-    EXPECT_EQ(source->position(), 4106);
+    EXPECT_EQ(source->trackFile().position(), 4106);
     ASSERT_TRUE(source->open(fixture("l3-m1-44100-js-128-id3v24.mp3").c_str()));
-    EXPECT_EQ(source->position(), 1510);
+    EXPECT_EQ(source->trackFile().position(), 1510);
 }
 
 TEST(Fixtures, RefusedStreams) {
@@ -129,8 +130,9 @@ TEST(Fixtures, DecodeToTheEndThroughTheFrameFeeding) {
         EXPECT_EQ(frame.status, DecodeStatus::EndOfStream) << f.name;
         EXPECT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::EndOfStream) << f.name;
         EXPECT_EQ(source->frameIndex(), std::uint32_t(frames)) << f.name;
-        EXPECT_EQ(source->position(), size) << f.name << ": the last frames were not decoded";
-        EXPECT_EQ(source->frameCount(), frames) << f.name;
+        EXPECT_EQ(source->trackFile().position(), size)
+            << f.name << ": the last frames were not decoded";
+        EXPECT_EQ(source->stream().frameCount(), frames) << f.name;
 
         // As played: as many samples as announced at open.
         source->setGapless(true);
@@ -139,8 +141,9 @@ TEST(Fixtures, DecodeToTheEndThroughTheFrameFeeding) {
         while (int n = source->decodeNextFrame(pcm).bytes) {
             bytes += n;
         }
-        EXPECT_EQ(bytes, (long long)source->totalSamples() * 2 * format.channelCount) << f.name;
-        EXPECT_EQ(source->position(), size) << f.name;
+        EXPECT_EQ(bytes, (long long)source->stream().totalSamples() * 2 * format.channelCount)
+            << f.name;
+        EXPECT_EQ(source->trackFile().position(), size) << f.name;
     }
 }
 
@@ -158,7 +161,7 @@ TEST(Fixtures, PlayedSamplesAreTheSamplesGivenOut) {
             given += std::uint64_t(n / (2 * channels));
             ASSERT_EQ(source->playedSamples(), given) << name;
         }
-        EXPECT_EQ(given, source->totalSamples()) << name;
+        EXPECT_EQ(given, source->stream().totalSamples()) << name;
     }
 }
 
@@ -168,7 +171,7 @@ TEST(Fixtures, ConstantRateSeeksCountFromTheFirstFrameNotTheTag) {
     // 128 kbit/s at 44.1 kHz: 417.96 bytes a frame on average, padding included.
     source->seekToSample(20 * 1152 + 100);
     EXPECT_EQ(source->frameIndex(), 20u);
-    EXPECT_EQ(source->position(), 4106 + 8359);
+    EXPECT_EQ(source->trackFile().position(), 4106 + 8359);
     EXPECT_EQ(source->playedSamples(), 20u * 1152);
 
     // Behind a LAME tag the sample counts from the first sample played: 576 + 529 samples of

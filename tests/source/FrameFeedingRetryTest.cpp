@@ -35,7 +35,7 @@ TEST_F(FrameFeedingRetry, RejectedFrameThatARestartedDecoderTakesIsDecodedAgain)
     // Call 2 rejected, call 3 the test on the restarted decoder, call 4 the decoding used.
     EXPECT_EQ(fakeDecoder.calls, 4);
     EXPECT_EQ(fakeDecoder.resets, 1);
-    EXPECT_EQ(source->position(), 2 * 417);
+    EXPECT_EQ(source->trackFile().position(), 2 * 417);
     EXPECT_EQ(source->frameIndex(), 2u);
 }
 
@@ -51,7 +51,7 @@ TEST_F(FrameFeedingRetry, FrameOnlyAFreshDecoderTakesDoesNotLoopForever) {
         ASSERT_EQ(source->decodeNextFrame(pcm).bytes, 4608);
     }
     ASSERT_EQ(source->decodeNextFrame(pcm).bytes, 4608);
-    EXPECT_EQ(source->position(), 5 * 417); // the odd frame was given up by resync
+    EXPECT_EQ(source->trackFile().position(), 5 * 417); // the odd frame was given up by resync
     EXPECT_EQ(source->frameIndex(), 4u);
 }
 

@@ -4,6 +4,7 @@
 #include "source/TrackSource.h"
 #include "source/WrappedFileWriter.h"
 #include "tests/source/StreamBuilder.h"
+#include "tests/source/TrackSourceTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +78,7 @@ class FrameFeeding : public testing::Test {
 // for the frames fed to it directly, so nothing was restarted or skipped.
 TEST_F(FrameFeeding, CleanStreamAdvancesFrameByFrame) {
     auto source = open(stream());
-    auto direct = std::make_unique<DecoderState>();
-    resetDecoder(*direct);
+    const DecoderStatePtr direct = createDecoderState();
     FrameHeader first;
     const std::int32_t length = parseFrameHeader(stream().data(), 4, first);
     ASSERT_EQ(configureDecoder(*direct, first, length), DecoderStatus::Ok);
@@ -88,7 +88,7 @@ TEST_F(FrameFeeding, CleanStreamAdvancesFrameByFrame) {
         const DecodedFrame frame = source->decodeNextFrame(pcm);
         ASSERT_EQ(frame.status, DecodeStatus::Pcm) << i;
         ASSERT_EQ(frame.bytes, 4608) << i;
-        EXPECT_EQ(source->position(), starts[std::size_t(i) + 1]) << i;
+        EXPECT_EQ(source->trackFile().position(), starts[std::size_t(i) + 1]) << i;
         EXPECT_EQ(source->frameIndex(), std::uint32_t(i + 1));
 
         std::fill(window.begin(), window.end(), 0);
@@ -99,7 +99,7 @@ TEST_F(FrameFeeding, CleanStreamAdvancesFrameByFrame) {
         ASSERT_EQ(std::memcmp(pcm, expected, sizeof expected), 0) << "frame " << i;
     }
     EXPECT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::EndOfStream);
-    EXPECT_EQ(source->position(), (long long)stream().size());
+    EXPECT_EQ(source->trackFile().position(), (long long)stream().size());
 }
 
 TEST_F(FrameFeeding, EveryCompleteFrameUpToTheRegionEndIsDecoded) {
@@ -129,7 +129,7 @@ TEST_F(FrameFeeding, DecodingStopsAtTheEndOfAWrappedFilesRegion) {
     const std::vector<unsigned char> bytes = buildWrappedFile(c);
     auto source = open(Bytes(bytes.begin(), bytes.end()));
     EXPECT_EQ(countFrames(*source), frames);
-    EXPECT_EQ(source->position(), 777 + (long long)stream().size());
+    EXPECT_EQ(source->trackFile().position(), 777 + (long long)stream().size());
 }
 
 TEST_F(FrameFeeding, GarbageBetweenFramesCostsOneRestartAndOneResync) {
@@ -144,7 +144,7 @@ TEST_F(FrameFeeding, GarbageBetweenFramesCostsOneRestartAndOneResync) {
     EXPECT_EQ(source->frameIndex(), 12u);
     ASSERT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::Pcm);
     EXPECT_EQ(source->frameIndex(), 13u); // the garbage is not counted
-    EXPECT_EQ(source->position(), starts[13] + 3);
+    EXPECT_EQ(source->trackFile().position(), starts[13] + 3);
     EXPECT_EQ(countFrames(*source), frames - 13);
 }
 
@@ -159,7 +159,7 @@ TEST_F(FrameFeeding, ZeroByteBeforeAFramePassesOverThatFrame) {
     }
     ASSERT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::Pcm);
     // Not the frame right behind the 00: resync passed over it.
-    EXPECT_EQ(source->position(), starts[14] + 1);
+    EXPECT_EQ(source->trackFile().position(), starts[14] + 1);
     EXPECT_EQ(source->frameIndex(), 13u);
 }
 
@@ -174,17 +174,17 @@ TEST_F(FrameFeeding, NoSyncBeforeTheEndEndsTheTrack) {
 TEST_F(FrameFeeding, SeekThenRestartFindsTheFrameByResync) {
     auto source = open(stream());
     source->seekToFrame(10);
-    source->skip(5); // land inside a frame, as a Xing seek does
+    TrackSourceTestPeer::file(*source).skip(5); // land inside a frame, as a Xing seek does
     source->restartDecoder();
     ASSERT_EQ(source->decodeNextFrame(pcm).status, DecodeStatus::Pcm);
     EXPECT_EQ(source->frameIndex(), 11u);
     // The frame after the one the seek landed in.
-    const long long landed = source->audioStart() + std::llround(10 * 417.96) + 5;
+    const long long landed = source->stream().audioStart() + std::llround(10 * 417.96) + 5;
     std::size_t next = 0;
     while (starts[next] <= landed) {
         ++next;
     }
-    EXPECT_EQ(source->position(), starts[next + 1]);
+    EXPECT_EQ(source->trackFile().position(), starts[next + 1]);
 }
 
 TEST_F(FrameFeeding, RestartReconfiguresWithTheStreamHeader) {

@@ -2,6 +2,7 @@
 #include "source/TrackSource.h"
 #include "source/WrappedFileWriter.h"
 #include "tests/source/StreamBuilder.h"
+#include "tests/source/TrackSourceTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -59,15 +60,16 @@ void runSteps(TrackSource& source, const Bytes& file, const WindowCase& c) {
         SCOPED_TRACE(std::string(c.what) + ", step " + std::to_string(i));
         switch (s.kind) {
         case Step::MoveTo:
-            source.moveTo(s.argument);
+            TrackSourceTestPeer::file(source).moveTo(s.argument);
             break;
         case Step::Skip:
-            source.skip(long(s.argument));
+            TrackSourceTestPeer::file(source).skip(long(s.argument));
             break;
         case Step::Peek: {
-            const long long at = source.position();
+            const long long at = source.trackFile().position();
             buffer.assign(std::size_t(s.argument) + 1, 0xA5);
-            ASSERT_EQ(source.peek(buffer.data(), int(s.argument)), s.returned);
+            ASSERT_EQ(TrackSourceTestPeer::file(source).peek(buffer.data(), int(s.argument)),
+                      s.returned);
             if (s.returned > 0) {
                 EXPECT_TRUE(
                     std::equal(buffer.begin(), buffer.begin() + s.returned, file.begin() + at))
@@ -90,7 +92,7 @@ void runSteps(TrackSource& source, const Bytes& file, const WindowCase& c) {
             break;
         }
         }
-        EXPECT_EQ(source.position(), s.position);
+        EXPECT_EQ(source.trackFile().position(), s.position);
     }
 }
 
@@ -181,7 +183,7 @@ TEST(ReadAheadWindow, PeeksAndSkipsAcrossRefills) {
     for (const WindowCase& c : cases) {
         auto source = std::make_unique<TrackSource>();
         ASSERT_TRUE(source->open(path.c_str())) << c.what;
-        ASSERT_EQ(source->position(), 0) << c.what;
+        ASSERT_EQ(source->trackFile().position(), 0) << c.what;
         runSteps(*source, file, c);
     }
 }
@@ -221,8 +223,8 @@ TEST(ReadAheadWindow, RegionEndAtTheWindowsEdge) {
     for (const WindowCase& w : cases) {
         auto source = std::make_unique<TrackSource>();
         ASSERT_TRUE(source->open(path.c_str())) << w.what;
-        ASSERT_EQ(source->regionOffset(), 1000u);
-        ASSERT_EQ(source->regionLength(), std::uint32_t(2 * kWindow));
+        ASSERT_EQ(source->trackFile().regionOffset(), 1000u);
+        ASSERT_EQ(source->trackFile().regionLength(), std::uint32_t(2 * kWindow));
         runSteps(*source, file, w);
     }
 }
@@ -237,12 +239,12 @@ TEST(ReadAheadWindow, FileShorterThanItsRegionGivesShortPeeks) {
     const long long cut = 2 * kWindow + 500;
     std::filesystem::resize_file(path, std::uintmax_t(cut));
     std::uint8_t buffer[1441];
-    source->moveTo(cut - 100);
-    EXPECT_EQ(source->peek(buffer, 1441), 100);
+    TrackSourceTestPeer::file(*source).moveTo(cut - 100);
+    EXPECT_EQ(TrackSourceTestPeer::file(*source).peek(buffer, 1441), 100);
     EXPECT_TRUE(std::equal(buffer, buffer + 100, file.begin() + (cut - 100)));
-    EXPECT_EQ(source->position(), cut - 100);
-    source->moveTo(cut);
-    EXPECT_EQ(source->peek(buffer, 1441), 0);
+    EXPECT_EQ(source->trackFile().position(), cut - 100);
+    TrackSourceTestPeer::file(*source).moveTo(cut);
+    EXPECT_EQ(TrackSourceTestPeer::file(*source).peek(buffer, 1441), 0);
 }
 
 TEST(ReadAheadWindow, ReopeningForgetsTheOldFilesBytes) {
@@ -254,12 +256,12 @@ TEST(ReadAheadWindow, ReopeningForgetsTheOldFilesBytes) {
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(source->open(writeTempFile("first.mp3", first).c_str()));
     std::uint8_t buffer[1441];
-    source->moveTo(6000);
-    ASSERT_EQ(source->peek(buffer, 1441), 1441);
+    TrackSourceTestPeer::file(*source).moveTo(6000);
+    ASSERT_EQ(TrackSourceTestPeer::file(*source).peek(buffer, 1441), 1441);
     // The same name, other bytes: what the window held must not be served.
     ASSERT_TRUE(source->open(writeTempFile("first.mp3", second).c_str()));
-    source->moveTo(6000);
-    ASSERT_EQ(source->peek(buffer, 1441), 1441);
+    TrackSourceTestPeer::file(*source).moveTo(6000);
+    ASSERT_EQ(TrackSourceTestPeer::file(*source).peek(buffer, 1441), 1441);
     EXPECT_TRUE(std::equal(buffer, buffer + 1441, second.begin() + 6000));
 }
 

@@ -36,9 +36,9 @@ Decoded decode(const std::string& path, bool gapless) {
     if (!d.opened) {
         return d;
     }
-    d.frameCount = source->frameCount();
-    d.totalSamples = source->totalSamples();
-    d.durationSeconds = source->durationSeconds();
+    d.frameCount = source->stream().frameCount();
+    d.totalSamples = source->stream().totalSamples();
+    d.durationSeconds = source->stream().durationSeconds();
     while (const int bytes = source->decodeNextFrame(pcm).bytes) {
         d.pcm.insert(d.pcm.end(), pcm, pcm + bytes / 2);
     }
@@ -193,8 +193,8 @@ TEST(TagsAroundAudio, ATagClaimingMoreThanTheFileHasOnlyItsHeaderPassed) {
         append(file, makeStream(kMpeg1L3Header, 30));
         auto source = std::make_unique<TrackSource>();
         ASSERT_TRUE(source->open(writeTempFile("claiming.mp3", file).c_str())) << version;
-        EXPECT_EQ(source->position(), 10) << version;
-        EXPECT_EQ(source->audioStart(), 110) << version;
+        EXPECT_EQ(source->trackFile().position(), 10) << version;
+        EXPECT_EQ(source->stream().audioStart(), 110) << version;
     }
 }
 
@@ -230,7 +230,7 @@ TEST(TagsAroundAudio, ReadOnlyWhenAsked) {
     source->setReadsTags(false);
     ASSERT_TRUE(source->open(fixture("tag-all-three.mp3").c_str()));
     EXPECT_TRUE(source->tags().empty());
-    EXPECT_EQ(source->frameCount(), 12);
+    EXPECT_EQ(source->stream().frameCount(), 12);
     // A file that cannot be opened leaves no tags of the one before.
     source->setReadsTags(true);
     ASSERT_TRUE(source->open(fixture("tag-all-three.mp3").c_str()));

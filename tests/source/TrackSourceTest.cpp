@@ -1,6 +1,7 @@
 #include "source/TrackSource.h"
 #include "source/WrappedFileWriter.h"
 #include "tests/source/StreamBuilder.h"
+#include "tests/source/TrackSourceTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -48,19 +49,19 @@ Bytes xingFirstFrame(std::uint32_t flags, std::uint32_t frames) {
 TEST(TrackSourceOpen, PlainConstantRateStream) {
     const Bytes stream = makeStream(kMpeg1L3Header, 60);
     auto source = openBytes("cbr.mp3", stream);
-    EXPECT_STREQ(source->path(), tempPath("cbr.mp3").c_str());
-    EXPECT_EQ(source->sampleRate(), 44100u);
-    EXPECT_EQ(source->frameLength(), 417);
-    EXPECT_EQ(source->bitrate(), 128000);
+    EXPECT_STREQ(source->trackFile().path(), tempPath("cbr.mp3").c_str());
+    EXPECT_EQ(source->stream().sampleRate(), 44100u);
+    EXPECT_EQ(source->stream().frameLength(), 417);
+    EXPECT_EQ(source->stream().bitrate(), 128000);
     // Times from sample counts: 1152 samples at 44.1 kHz are 26.122 ms, not 26.
-    EXPECT_EQ(source->samplesPerFrame(), 1152);
-    EXPECT_FLOAT_EQ(source->frameDurationMs(), 1152 * 1000.0f / 44100);
-    EXPECT_EQ(source->frameCount(), 60);
-    EXPECT_EQ(source->totalSamples(), 60u * 1152);
-    EXPECT_FLOAT_EQ(source->durationSeconds(), 60 * 1152 / 44100.0f);
-    EXPECT_FALSE(source->xing().has_value());
+    EXPECT_EQ(source->stream().samplesPerFrame(), 1152);
+    EXPECT_FLOAT_EQ(source->stream().frameDurationMs(), 1152 * 1000.0f / 44100);
+    EXPECT_EQ(source->stream().frameCount(), 60);
+    EXPECT_EQ(source->stream().totalSamples(), 60u * 1152);
+    EXPECT_FLOAT_EQ(source->stream().durationSeconds(), 60 * 1152 / 44100.0f);
+    EXPECT_FALSE(source->stream().xing().has_value());
     EXPECT_EQ(source->frameIndex(), 0u);
-    EXPECT_EQ(source->position(), 0);
+    EXPECT_EQ(source->trackFile().position(), 0);
     EXPECT_EQ(source->lastOpenError(), OpenError::None);
 }
 
@@ -82,11 +83,13 @@ TEST(TrackSourceOpen, StreamProperties) {
     };
     for (const auto& c : cases) {
         auto source = openBytes("props.mp3", makeStream(c.header, 40));
-        EXPECT_EQ(source->sampleRate(), c.sampleRate) << c.what;
-        EXPECT_EQ(source->samplesPerFrame(), c.samplesPerFrame) << c.what;
-        EXPECT_FLOAT_EQ(source->frameDurationMs(), float(c.samplesPerFrame * 1000.0 / c.sampleRate))
+        EXPECT_EQ(source->stream().sampleRate(), c.sampleRate) << c.what;
+        EXPECT_EQ(source->stream().samplesPerFrame(), c.samplesPerFrame) << c.what;
+        EXPECT_FLOAT_EQ(source->stream().frameDurationMs(),
+                        float(c.samplesPerFrame * 1000.0 / c.sampleRate))
             << c.what;
-        EXPECT_EQ(source->totalSamples(), 40u * std::uint64_t(c.samplesPerFrame)) << c.what;
+        EXPECT_EQ(source->stream().totalSamples(), 40u * std::uint64_t(c.samplesPerFrame))
+            << c.what;
     }
 }
 
@@ -94,10 +97,10 @@ TEST(TrackSourceOpen, Id3v23TagIsSkipped) {
     Bytes file = makeId3Tag(3, 4096);
     append(file, makeStream(kMpeg1L3Header, 30));
     auto source = openBytes("v23.mp3", file);
-    EXPECT_EQ(source->position(), 4106);
-    EXPECT_EQ(source->frameCount(), 30); // the tag's bytes are no frames
+    EXPECT_EQ(source->trackFile().position(), 4106);
+    EXPECT_EQ(source->stream().frameCount(), 30); // the tag's bytes are no frames
     source->rewind();
-    EXPECT_EQ(source->position(), 4106);
+    EXPECT_EQ(source->trackFile().position(), 4106);
 }
 
 TEST(TrackSourceOpen, Id3v2TagsOfEveryVersionAreSkipped) {
@@ -106,11 +109,11 @@ TEST(TrackSourceOpen, Id3v2TagsOfEveryVersionAreSkipped) {
         Bytes file = makeId3Tag(version, 1500);
         append(file, makeStream(kMpeg1L3Header, 30));
         auto source = openBytes("v2x.mp3", file);
-        EXPECT_EQ(source->position(), 1510) << version;
-        EXPECT_EQ(source->frameLength(), 417) << version;
-        EXPECT_EQ(source->frameCount(), 30) << version;
+        EXPECT_EQ(source->trackFile().position(), 1510) << version;
+        EXPECT_EQ(source->stream().frameLength(), 417) << version;
+        EXPECT_EQ(source->stream().frameCount(), 30) << version;
         source->rewind();
-        EXPECT_EQ(source->position(), 1510) << version;
+        EXPECT_EQ(source->trackFile().position(), 1510) << version;
     }
 }
 
@@ -118,21 +121,21 @@ TEST(TrackSourceOpen, XingFlags15CountsFramesAndMeansVbr) {
     Bytes file = xingFirstFrame(15, 1000);
     append(file, makeStream(kMpeg1L3Header, 30));
     auto source = openBytes("xing15.mp3", file);
-    ASSERT_TRUE(source->xing().has_value());
-    EXPECT_EQ(source->xing()->flags, 15u);
-    EXPECT_EQ(source->frameCount(), 1000);
-    EXPECT_FLOAT_EQ(source->durationSeconds(), 1000 * 1152 / 44100.0f);
-    EXPECT_EQ(source->xing()->quality, 80);
+    ASSERT_TRUE(source->stream().xing().has_value());
+    EXPECT_EQ(source->stream().xing()->flags, 15u);
+    EXPECT_EQ(source->stream().frameCount(), 1000);
+    EXPECT_FLOAT_EQ(source->stream().durationSeconds(), 1000 * 1152 / 44100.0f);
+    EXPECT_EQ(source->stream().xing()->quality, 80);
 }
 
 TEST(TrackSourceOpen, XingFlags7CountsFramesWithoutQuality) {
     Bytes file = xingFirstFrame(7, 500);
     append(file, makeStream(kMpeg1L3Header, 30));
     auto source = openBytes("xing7.mp3", file);
-    ASSERT_TRUE(source->xing().has_value());
-    EXPECT_EQ(source->frameCount(), 500);
-    EXPECT_EQ(source->xing()->quality, -1);
-    EXPECT_EQ(source->bitrate(), 128000);
+    ASSERT_TRUE(source->stream().xing().has_value());
+    EXPECT_EQ(source->stream().frameCount(), 500);
+    EXPECT_EQ(source->stream().xing()->quality, -1);
+    EXPECT_EQ(source->stream().bitrate(), 128000);
 }
 
 TEST(TrackSourceOpen, XingIsReadFromTheFirstFrameFound) {
@@ -141,8 +144,8 @@ TEST(TrackSourceOpen, XingIsReadFromTheFirstFrameFound) {
     append(file, xingFirstFrame(1, 777));
     append(file, makeStream(kMpeg1L3Header, 30));
     auto source = openBytes("xingafter.mp3", file);
-    ASSERT_TRUE(source->xing().has_value());
-    EXPECT_EQ(source->frameCount(), 777);
+    ASSERT_TRUE(source->stream().xing().has_value());
+    EXPECT_EQ(source->stream().frameCount(), 777);
 }
 
 TEST(TrackSourceOpen, ReopeningDropsThePreviousXing) {
@@ -151,8 +154,8 @@ TEST(TrackSourceOpen, ReopeningDropsThePreviousXing) {
     append(vbr, makeStream(kMpeg1L3Header, 30));
     ASSERT_TRUE(source->open(writeTempFile("a.mp3", vbr).c_str()));
     ASSERT_TRUE(source->open(writeTempFile("b.mp3", makeStream(kMpeg1L3Header, 30)).c_str()));
-    EXPECT_FALSE(source->xing().has_value());
-    EXPECT_EQ(source->frameCount(), 30);
+    EXPECT_FALSE(source->stream().xing().has_value());
+    EXPECT_EQ(source->stream().frameCount(), 30);
 }
 
 struct RefusedCase {
@@ -181,7 +184,8 @@ TEST(TrackSourceOpen, RefusedStreams) {
     for (const RefusedCase& c : cases) {
         auto source = openBytes("refused.mp3", c.bytes, false);
         EXPECT_EQ(source->lastOpenError(), c.error) << c.what;
-        EXPECT_NE(source->path()[0], '\0') << c.what; // the file stays open with its path
+        EXPECT_NE(source->trackFile().path()[0], '\0')
+            << c.what; // the file stays open with its path
     }
 }
 
@@ -189,7 +193,7 @@ TEST(TrackSourceOpen, MissingFile) {
     auto source = std::make_unique<TrackSource>();
     EXPECT_FALSE(source->open("/nonexistent/track.mp3"));
     EXPECT_EQ(source->lastOpenError(), OpenError::CannotOpenFile);
-    EXPECT_STREQ(source->path(), "");
+    EXPECT_STREQ(source->trackFile().path(), "");
 }
 
 TEST(TrackSourceOpen, ModeChangeFailsTheWindowAndALaterOneSucceeds) {
@@ -199,8 +203,8 @@ TEST(TrackSourceOpen, ModeChangeFailsTheWindowAndALaterOneSucceeds) {
     }
     append(file, makeStream(0xFFFB9004, 30));
     auto source = openBytes("modes.mp3", file);
-    EXPECT_EQ(source->header().mode, 0);
-    EXPECT_EQ(source->position(), 0); // decoding still starts at the region start
+    EXPECT_EQ(source->stream().header().mode, 0);
+    EXPECT_EQ(source->trackFile().position(), 0); // decoding still starts at the region start
 }
 
 // K Layer I frames in front of a Layer III stream: each window that starts on one fails.
@@ -212,7 +216,7 @@ Bytes layer1Prefix(int count) {
 
 TEST(TrackSourceOpen, ThirtyTwoWindowsAtMost) {
     auto found = openBytes("k31.mp3", layer1Prefix(31));
-    EXPECT_EQ(found->frameLength(), 417);
+    EXPECT_EQ(found->stream().frameLength(), 417);
     auto missed = openBytes("k32.mp3", layer1Prefix(32), false);
     EXPECT_EQ(missed->lastOpenError(), OpenError::NoConsistentFrames);
 }
@@ -228,13 +232,13 @@ TEST(TrackSourceOpen, NoSyncAfterAFailedWindowIsReported) {
 TEST(TrackSourcePeek, StaysInsideTheRegion) {
     auto source = openBytes("peek.mp3", makeStream(kMpeg1L3Header, 12)); // 5004 bytes
     std::uint8_t buffer[2000];
-    source->moveTo(5004 - 1441);
-    EXPECT_EQ(source->peek(buffer, 1441), 1441);
-    EXPECT_EQ(source->position(), 5004 - 1441);
-    EXPECT_EQ(source->peek(buffer, 1442), 0);
-    EXPECT_EQ(source->position(), 5004 - 1441);
-    source->skip(-100);
-    EXPECT_EQ(source->position(), 5004 - 1541);
+    TrackSourceTestPeer::file(*source).moveTo(5004 - 1441);
+    EXPECT_EQ(TrackSourceTestPeer::file(*source).peek(buffer, 1441), 1441);
+    EXPECT_EQ(source->trackFile().position(), 5004 - 1441);
+    EXPECT_EQ(TrackSourceTestPeer::file(*source).peek(buffer, 1442), 0);
+    EXPECT_EQ(source->trackFile().position(), 5004 - 1441);
+    TrackSourceTestPeer::file(*source).skip(-100);
+    EXPECT_EQ(source->trackFile().position(), 5004 - 1541);
 }
 
 // A valid start (for open), then the bytes under test at 12 frames in, then more frames.
@@ -244,7 +248,7 @@ std::unique_ptr<TrackSource> sourceWithGap(const Bytes& gap, long long& gapAt) {
     append(file, gap);
     append(file, makeStream(kMpeg1L3Header, 8));
     auto source = openBytes("resync.mp3", file);
-    source->moveTo(gapAt);
+    TrackSourceTestPeer::file(*source).moveTo(gapAt);
     return source;
 }
 
@@ -264,8 +268,8 @@ TEST(TrackSourceResync, Cases) {
     for (const Case& c : cases) {
         long long gapAt = 0;
         auto source = sourceWithGap(c.gap, gapAt);
-        EXPECT_TRUE(source->resync()) << c.what;
-        EXPECT_EQ(source->position() - gapAt, c.expected) << c.what;
+        EXPECT_TRUE(TrackSourceTestPeer::file(*source).resync()) << c.what;
+        EXPECT_EQ(source->trackFile().position() - gapAt, c.expected) << c.what;
     }
 }
 
@@ -273,8 +277,8 @@ TEST(TrackSourceResync, FailsWhenTheRegionEndsFirst) {
     Bytes file = makeStream(kMpeg1L3Header, 12);
     file.resize(file.size() + 3000, 0);
     auto source = openBytes("resyncend.mp3", file);
-    source->moveTo(12 * 417);
-    EXPECT_FALSE(source->resync());
+    TrackSourceTestPeer::file(*source).moveTo(12 * 417);
+    EXPECT_FALSE(TrackSourceTestPeer::file(*source).resync());
 }
 
 TEST(TrackSourceSeek, ConstantRateOffsetsCountFromTheRegion) {
@@ -286,7 +290,7 @@ TEST(TrackSourceSeek, ConstantRateOffsetsCountFromTheRegion) {
     auto source = openBytes("seek.exe", Bytes(wrapped.begin(), wrapped.end()));
     source->seekToFrame(100);
     EXPECT_EQ(source->frameIndex(), 100u);
-    EXPECT_EQ(source->position(), 1234 + 41700);
+    EXPECT_EQ(source->trackFile().position(), 1234 + 41700);
 }
 
 TEST(TrackSourceSeek, XingTableOfContents) {
@@ -294,9 +298,9 @@ TEST(TrackSourceSeek, XingTableOfContents) {
     append(file, makeStream(kMpeg1L3Header, 100));
     auto source = openBytes("xingseek.mp3", file);
     source->seekToFrame(500);
-    EXPECT_EQ(source->position(), (long long)(128.0 * double(file.size()) / 256.0));
+    EXPECT_EQ(source->trackFile().position(), (long long)(128.0 * double(file.size()) / 256.0));
     source->seekToFrame(0);
-    EXPECT_EQ(source->position(), 0);
+    EXPECT_EQ(source->trackFile().position(), 0);
 }
 
 TEST(TrackSourceSeek, XingWithoutTableOrFramesUsesTheFrameLength) {
@@ -306,14 +310,14 @@ TEST(TrackSourceSeek, XingWithoutTableOrFramesUsesTheFrameLength) {
         auto source = openBytes("xingnotoc.mp3", file);
         // Frame 10 counts from the first frame behind the Xing frame, which holds no audio.
         source->seekToFrame(10);
-        EXPECT_EQ(source->position(), 417 + 4170) << flags;
+        EXPECT_EQ(source->trackFile().position(), 417 + 4170) << flags;
     }
     // A Xing frame count of 0 cannot give a percentage.
     Bytes file = xingFirstFrame(5, 0);
     append(file, makeStream(kMpeg1L3Header, 100));
     auto zero = openBytes("xingzero.mp3", file);
     zero->seekToFrame(10);
-    EXPECT_EQ(zero->position(), 417 + 4170);
+    EXPECT_EQ(zero->trackFile().position(), 417 + 4170);
 }
 
 } // namespace
@@ -330,24 +334,24 @@ TEST(TrackClock, AVariableRateWithoutAFrameCountIsRefinedWhilePlaying) {
     Bytes file = makeStream(kMpeg1L3Header, 3);
     append(file, makeStream(kMpeg1L3At320, 200));
     auto source = openBytes("vbr-no-xing.mp3", file);
-    EXPECT_FALSE(source->exactLength());
-    EXPECT_NEAR(source->frameCount(), 203, 203 * 0.03);
+    EXPECT_FALSE(source->stream().exactLength());
+    EXPECT_NEAR(source->stream().frameCount(), 203, 203 * 0.03);
     std::int16_t pcm[kMaxFramePcmBytes / 2];
     int frames = 0;
     while (source->decodeNextFrame(pcm).bytes > 0) {
         ++frames;
     }
     EXPECT_EQ(frames, 203);
-    EXPECT_EQ(source->frameCount(), 203);
-    EXPECT_EQ(source->totalSamples(), 203u * 1152);
-    EXPECT_FLOAT_EQ(source->durationSeconds(), 203 * 1152 / 44100.0f);
+    EXPECT_EQ(source->stream().frameCount(), 203);
+    EXPECT_EQ(source->stream().totalSamples(), 203u * 1152);
+    EXPECT_FLOAT_EQ(source->stream().durationSeconds(), 203 * 1152 / 44100.0f);
 }
 
 TEST(TrackClock, AConstantRateStreamKeepsItsEstimateWhilePlaying) {
     auto source = openBytes("cbr-clock.mp3", makeStream(kMpeg1L3Header, 50));
     std::int16_t pcm[kMaxFramePcmBytes / 2];
     while (source->decodeNextFrame(pcm).bytes > 0) {
-        EXPECT_EQ(source->frameCount(), 50);
+        EXPECT_EQ(source->stream().frameCount(), 50);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/TrackDecoding.h"
 
+#include "decoder/DecoderState.h"
 #include "source/TrackSource.h"
 #include "tests/support/PcmCompare.h"
 
@@ -25,12 +26,16 @@ DecodedTrack decodeTrack(const std::string& path, bool gapless) {
     }
     track.opened = true;
     track.format = source->outputFormat();
-    track.layer = source->header().layer;
-    track.hasXing = source->xing().has_value();
-    track.trimmed = source->trimsGaplessly();
-    track.totalSamples = source->totalSamples();
+    track.layer = source->stream().header().layer;
+    track.hasXing = source->stream().xing().has_value();
+    track.trimmed = source->stream().trimsGaplessly();
+    track.totalSamples = source->stream().totalSamples();
     if (track.layer == Layer::III) {
-        const Layer3State& l3 = source->decoder().layer3;
+        // The band limits come with the configuration: a decoder of our own, configured as the
+        // source's, shows them.
+        const DecoderStatePtr configured = createDecoderState();
+        configureDecoder(*configured, source->stream().header(), source->stream().frameLength());
+        const Layer3State& l3 = configured->layer3;
         track.passBandFraction = passBandFraction(std::min(l3.bandLimitLong, l3.bandLimitShort));
     } else {
         track.passBandFraction = 30.0 / 32.0;

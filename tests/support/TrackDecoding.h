@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decoder/DecoderState.h"
+#include "decoder/Decoder.h"
 #include "decoder/FrameHeader.h"
 
 #include <cstdint>

@@ -35,48 +35,50 @@ const char* modeName(int mode) {
 } // namespace
 
 std::string bitrateText(const TrackSource& source) {
-    if (source.xing() && (source.xing()->flags & XingInfo::kQualityFlag) &&
-        !source.xing()->constantRate) {
+    if (source.stream().xing() && (source.stream().xing()->flags & XingInfo::kQualityFlag) &&
+        !source.stream().xing()->constantRate) {
         return "VBR";
     }
-    return std::to_string(std::uint32_t(source.bitrate()) / 1000);
+    return std::to_string(std::uint32_t(source.stream().bitrate()) / 1000);
 }
 
 std::string describeTrack(const TrackSource& source, bool wrapped) {
     char text[1024];
-    const FrameHeader& h = source.header();
+    const FrameHeader& h = source.stream().header();
     char xingFlags[16] = "none";
-    if (source.xing()) {
-        std::snprintf(xingFlags, sizeof xingFlags, "%u", unsigned(source.xing()->flags));
+    if (source.stream().xing()) {
+        std::snprintf(xingFlags, sizeof xingFlags, "%u", unsigned(source.stream().xing()->flags));
     }
-    std::snprintf(text, sizeof text,
-                  "wrapped=%d\n"
-                  "region_offset=%u\n"
-                  "region_length=%u\n"
-                  "layer=%d\n"
-                  "version=%s\n"
-                  "mode=%s\n"
-                  "sample_rate=%u\n"
-                  "bitrate=%d\n"
-                  "bitrate_text=%s\n"
-                  "frame_length=%d\n"
-                  "frame_duration_ms=%.3f\n"
-                  "frame_count=%d\n"
-                  "samples=%llu\n"
-                  "length=%s\n"
-                  "duration_seconds=%.3f\n"
-                  "xing_flags=%s\n"
-                  "encoder_delay=%d\n"
-                  "encoder_padding=%d\n"
-                  "audio_offset=%lld\n",
-                  wrapped ? 1 : 0, unsigned(source.regionOffset()), unsigned(source.regionLength()),
-                  layerNumber(h.layer), versionName(h), modeName(h.mode),
-                  unsigned(source.sampleRate()), int(source.bitrate()), bitrateText(source).c_str(),
-                  int(source.frameLength()), double(source.frameDurationMs()),
-                  int(source.frameCount()), (unsigned long long)source.totalSamples(),
-                  source.exactLength() ? "exact" : "estimated", double(source.durationSeconds()),
-                  xingFlags, int(source.encoderDelay()), int(source.encoderPadding()),
-                  source.audioStart());
+    std::snprintf(
+        text, sizeof text,
+        "wrapped=%d\n"
+        "region_offset=%u\n"
+        "region_length=%u\n"
+        "layer=%d\n"
+        "version=%s\n"
+        "mode=%s\n"
+        "sample_rate=%u\n"
+        "bitrate=%d\n"
+        "bitrate_text=%s\n"
+        "frame_length=%d\n"
+        "frame_duration_ms=%.3f\n"
+        "frame_count=%d\n"
+        "samples=%llu\n"
+        "length=%s\n"
+        "duration_seconds=%.3f\n"
+        "xing_flags=%s\n"
+        "encoder_delay=%d\n"
+        "encoder_padding=%d\n"
+        "audio_offset=%lld\n",
+        wrapped ? 1 : 0, unsigned(source.trackFile().regionOffset()),
+        unsigned(source.trackFile().regionLength()), layerNumber(h.layer), versionName(h),
+        modeName(h.mode), unsigned(source.stream().sampleRate()), int(source.stream().bitrate()),
+        bitrateText(source).c_str(), int(source.stream().frameLength()),
+        double(source.stream().frameDurationMs()), int(source.stream().frameCount()),
+        (unsigned long long)source.stream().totalSamples(),
+        source.stream().exactLength() ? "exact" : "estimated",
+        double(source.stream().durationSeconds()), xingFlags, int(source.stream().encoderDelay()),
+        int(source.stream().encoderPadding()), source.stream().audioStart());
     return text + describeTags(source.tags());
 }
 

@@ -88,7 +88,6 @@ void ShellCore::playFile(const std::string& path) {
         playTrack(*index);
     } else if (thePlayer.state() != PlayerState::Playing) {
         thePlayer.play();
-        deliverCompletions();
     }
     view.redrawAll();
     notifyChanged();
@@ -101,11 +100,9 @@ bool ShellCore::onCommand(int id) {
         break;
     case command::kPlay:
         thePlayer.play();
-        deliverCompletions();
         break;
     case command::kPause:
         thePlayer.pause();
-        deliverCompletions();
         break;
     case command::kStop:
         thePlayer.stop();
@@ -267,9 +264,6 @@ void ShellCore::seekToFraction(double fraction) {
         return;
     }
     thePlayer.seekTo(fraction);
-    if (thePlayer.state() == PlayerState::Playing) {
-        deliverCompletions(); // the dropped buffers refill from the new place at once
-    }
     notifySeeked();
 }
 
@@ -279,9 +273,6 @@ void ShellCore::seekToSeconds(double seconds) {
         return;
     }
     thePlayer.seekTo(std::clamp(seconds / duration, 0.0, 1.0));
-    if (thePlayer.state() == PlayerState::Playing) {
-        deliverCompletions();
-    }
     tick(); // the time and the indicator show the new place at once
     notifySeeked();
 }
@@ -319,12 +310,6 @@ void ShellCore::tick() {
     if (const std::optional<int> x =
             skin_layout::seekIndicatorX(position, thePlayer.durationSeconds())) {
         controls.placeSeekIndicator(*x);
-    }
-}
-
-void ShellCore::deliverCompletions() {
-    if (completionDelivery) {
-        completionDelivery();
     }
 }
 

@@ -40,11 +40,6 @@ class ShellCore final : public PlayerListener {
     // The player's own track (a wrapped file playing itself) and the volume are shown, and
     // `ownPath` is offered to the play list, so that a wrapped player file plays itself.
     void start(const std::string& ownPath);
-    // Until the device's completions are delivered below the window: delivers those waiting, so
-    // that buffers dropped by a command refill at once.
-    void setCompletionDelivery(std::function<void()> deliver) {
-        completionDelivery = std::move(deliver);
-    }
 
     // The command dispatcher. True only for Next when another track has taken over.
     bool onCommand(int id);
@@ -110,7 +105,6 @@ class ShellCore final : public PlayerListener {
     void openFiles();
     void saveOriginalMp3();
     void notifySeeked();
-    void deliverCompletions();
     // Stops, opens track `index` and plays it, whatever the state was.
     void playTrack(int index);
     std::optional<int> currentIndex() const { return list.indexOf(thePlayer.path()); }
@@ -123,7 +117,6 @@ class ShellCore final : public PlayerListener {
     SpectrumBands spectrumBands;
     bool loop = false;
     bool closing = false;
-    std::function<void()> completionDelivery;
     std::function<void()> onChanged;
     std::function<void(double)> onSeeked;
 };

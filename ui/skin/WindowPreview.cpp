@@ -64,22 +64,23 @@ bool readTrack(const char* path, PreviewTrack& track) {
         return readWrappedParts(path, track);
     }
     track.opened = true;
-    track.path = source->path();
-    track.durationSeconds = source->durationSeconds();
+    track.path = source->trackFile().path();
+    track.durationSeconds = source->stream().durationSeconds();
     std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%.1f", source->sampleRate() * 0.001);
+    std::snprintf(text.data(), text.size(), "%.1f", source->stream().sampleRate() * 0.001);
     track.sampleRateText = text.data();
-    if (source->xing() && (source->xing()->flags & XingInfo::kQualityFlag) != 0) {
+    if (source->stream().xing() && (source->stream().xing()->flags & XingInfo::kQualityFlag) != 0) {
         track.bitrateText = "VBR";
     } else {
-        std::snprintf(text.data(), text.size(), "%u", std::uint32_t(source->bitrate()) / 1000);
+        std::snprintf(text.data(), text.size(), "%u",
+                      std::uint32_t(source->stream().bitrate()) / 1000);
         track.bitrateText = text.data();
     }
-    if (source->scrollText()) {
-        track.scrollText = std::string(source->scrollText());
+    if (source->extras().scrollText()) {
+        track.scrollText = std::string(source->extras().scrollText());
     }
-    track.background = source->skinBitmap1();
-    track.controlSheet = source->skinBitmap2();
+    track.background = source->extras().background();
+    track.controlSheet = source->extras().controlSheet();
     return true;
 }
 

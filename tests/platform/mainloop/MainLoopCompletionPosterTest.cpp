@@ -52,6 +52,32 @@ void addIdle(std::function<void()> work) {
         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// Runs the default main context until `done`, at most kDeadlineMs; false when the deadline
+// passed first.
+bool awaitUntil(const std::function<bool()>& done) {
+    bool passed = false;
+    const guint deadline = g_timeout_add(
+        kDeadlineMs,
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &passed);
+    while (!done() && !passed) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    if (!passed) {
+        g_source_remove(deadline);
+    }
+    return !passed;
+}
+
+// Whether a source of `poster`'s (its wake or its beat) is attached to the default context.
+bool hasSource(const MainLoopCompletionPoster* poster) {
+    return g_main_context_find_source_by_user_data(
+               nullptr, const_cast<MainLoopCompletionPoster*>(poster)) != nullptr;
+}
+
 class MainLoopCompletionPosterTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -73,6 +99,7 @@ class MainLoopCompletionPosterTest : public ::testing::Test {
     }
 };
 
+// A reset's worth of completions (the whole ring) wakes the UI thread at once.
 TEST_F(MainLoopCompletionPosterTest, DeliversOnTheUiThreadInPostedOrder) {
     std::thread writer([this] {
         for (int i = 0; i < 64; ++i) {
@@ -89,11 +116,12 @@ TEST_F(MainLoopCompletionPosterTest, DeliversOnTheUiThreadInPostedOrder) {
     }
 }
 
-// The main loop sleeps in its poll between buffers; a post from the device thread must wake it,
-// round after round, without anything else happening on the UI thread.
-TEST_F(MainLoopCompletionPosterTest, PostFromAnotherThreadWakesTheSleepingLoop) {
-    constexpr std::size_t kRounds = 20;
-    constexpr std::size_t kPerRound = 3;
+// The main loop sleeps in its poll between buffers; the beat must deliver what the device
+// thread posts, round after round, without anything else happening on the UI thread.
+TEST_F(MainLoopCompletionPosterTest, TheBeatDeliversWhileTheLoopSleeps) {
+    constexpr std::size_t kRounds = 10;
+    constexpr std::size_t kPerRound = 3; // fewer than wake the loop at once
+    static_assert(kPerRound < MainLoopCompletionPoster::kWakeAtOnceCount);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     std::mutex mutex;
     std::condition_variable delivered;
@@ -158,6 +186,48 @@ TEST_F(MainLoopCompletionPosterTest, PostFromAnotherThreadWakesTheSleepingLoop) 
     }
 }
 
+// A few completions wait for the beat, so that the UI thread wakes once for several; a reset's
+// worth wakes it at once, so that the device is refilled before it runs dry.
+TEST_F(MainLoopCompletionPosterTest, AFewWaitForTheBeatAndManyWakeAtOnce) {
+    MainLoopCompletionPoster slowBeat(kDeadlineMs * 100); // a beat that never comes in the test
+    constexpr int kFew = int(MainLoopCompletionPoster::kWakeAtOnceCount) - 1;
+    std::thread writer([&] {
+        for (int i = 0; i < kFew; ++i) {
+            slowBeat.post(sink, &headers[i], 3);
+        }
+    });
+    writer.join();
+    runPending();
+    EXPECT_TRUE(sink.headers.empty());
+    EXPECT_EQ(slowBeat.pendingCount(), std::size_t(kFew));
+    std::thread last([&] { slowBeat.post(sink, &headers[kFew], 3); });
+    last.join();
+    runPending();
+    expectInOrder(kFew + 1);
+    EXPECT_EQ(sink.threads[0], std::this_thread::get_id());
+}
+
+// A window's drawing shares the beat: the beat delivers first, so what the completions moved
+// shows in the same wake-up; with work the beat goes on without completions, and without work
+// it stops once nothing comes, and starts again with the next post.
+TEST_F(MainLoopCompletionPosterTest, TheBeatDeliversBeforeItsWorkAndStopsWithoutIt) {
+    MainLoopCompletionPoster fastBeat(10);
+    std::vector<std::size_t> deliveredAtBeat;
+    fastBeat.setBeatWork([&] { deliveredAtBeat.push_back(sink.headers.size()); });
+    for (int i = 0; i < 3; ++i) {
+        fastBeat.post(sink, &headers[i], 4);
+    }
+    ASSERT_TRUE(awaitUntil([&] { return deliveredAtBeat.size() >= 3; }));
+    EXPECT_EQ(deliveredAtBeat[0], 3u); // delivered before the work, in the same beat
+    expectInOrder(3);
+
+    fastBeat.setBeatWork({});
+    ASSERT_TRUE(awaitUntil([&] { return !hasSource(&fastBeat); })) << "the beat went on";
+    fastBeat.post(sink, &headers[3], 4);
+    ASSERT_TRUE(awaitUntil([&] { return sink.headers.size() == 4; })) << "no beat after a post";
+    expectInOrder(4);
+}
+
 TEST_F(MainLoopCompletionPosterTest, DrainDispatchesOtherEventsAndHoldsCompletionsBack) {
     for (int i = 0; i < 4; ++i) {
         poster.post(sink, &headers[i], 1);
@@ -190,41 +260,22 @@ TEST_F(MainLoopCompletionPosterTest, DrainFromInsideADeliveryHoldsTheRestInOrder
             EXPECT_EQ(sink.headers.size(), 1u); // none delivered inside the drain
         }
     };
-    for (int i = 0; i < 6; ++i) {
+    constexpr int kCount = int(MainLoopCompletionPoster::kWakeAtOnceCount);
+    for (int i = 0; i < kCount; ++i) {
         poster.post(sink, &headers[i], 1);
     }
     runPending();
-    expectInOrder(6);
-}
-
-TEST_F(MainLoopCompletionPosterTest, WithoutWakesCompletionsWaitForTheOwnersTick) {
-    poster.setWakeOnPost(false);
-    std::thread writer([this] {
-        for (int i = 0; i < 5; ++i) {
-            poster.post(sink, &headers[i], 3);
-        }
-    });
-    writer.join();
-    EXPECT_FALSE(g_main_context_pending(nullptr)); // no wake was attached
-    runPending();
-    EXPECT_TRUE(sink.headers.empty());
-    EXPECT_EQ(poster.pendingCount(), 5u);
-    poster.deliverPending(); // the tick
-    expectInOrder(5);
-    EXPECT_EQ(sink.threads[4], std::this_thread::get_id());
-
-    // Turning wakes back on hands over what waits without another post.
-    poster.post(sink, &headers[5], 3);
-    poster.setWakeOnPost(true);
-    runPending();
-    expectInOrder(6);
+    expectInOrder(kCount);
 }
 
 TEST_F(MainLoopCompletionPosterTest, ForgetDropsOnlyThatSinksCompletions) {
     RecordingSink other;
     poster.post(sink, &headers[0], 1);
     poster.post(other, &headers[1], 1);
-    poster.post(sink, &headers[2], 1);
+    // Enough to wake the loop at once.
+    for (std::size_t i = 2; i < MainLoopCompletionPoster::kWakeAtOnceCount; ++i) {
+        poster.post(sink, &headers[i], 1);
+    }
     poster.forget(sink);
     runPending();
     EXPECT_TRUE(sink.headers.empty());
@@ -232,11 +283,17 @@ TEST_F(MainLoopCompletionPosterTest, ForgetDropsOnlyThatSinksCompletions) {
     EXPECT_EQ(other.headers[0], &headers[1]);
 }
 
-// A poster destroyed with a wake still pending leaves nothing behind that could call into it.
-TEST_F(MainLoopCompletionPosterTest, DestroyedPosterLeavesNoWakeBehind) {
-    poster.post(sink, &headers[0], 1);
+// A poster destroyed with its wake and its beat attached leaves nothing behind that could call
+// into it.
+TEST_F(MainLoopCompletionPosterTest, DestroyedPosterLeavesNoSourceBehind) {
+    for (std::size_t i = 0; i < MainLoopCompletionPoster::kWakeAtOnceCount; ++i) {
+        poster.post(sink, &headers[i], 1);
+    }
+    poster.setBeatWork([] {});
     ASSERT_TRUE(g_main_context_pending(nullptr)); // the wake is attached
+    const MainLoopCompletionPoster* gone = owned.get();
     owned.reset();
+    EXPECT_FALSE(hasSource(gone));
     EXPECT_FALSE(g_main_context_pending(nullptr));
     runPending();
     EXPECT_TRUE(sink.headers.empty());

@@ -351,22 +351,6 @@ TEST_F(WindowTest, ASecondInstancesPathIsAppendedWhilePlaying) {
     EXPECT_EQ(player().state(), PlayerState::Playing);
 }
 
-TEST_F(WindowTest, CompletionsDeliveredByTheTickShowInThatTick) {
-    // The application hands the device's completions over at the start of each tick; what they
-    // move (the position) must reach the display in the same tick, not 100 ms later.
-    makeWindow();
-    ASSERT_TRUE(shell().addToPlayList(longTrack()));
-    window->onTimer();
-    const int before = window->shell().input().seekX();
-    window->setTickWork([this] {
-        while (player().position() < 20 && device.playOne()) {
-        }
-    });
-    window->onTimer();
-    ASSERT_GE(player().position(), 20);
-    EXPECT_GT(window->shell().input().seekX(), before);
-}
-
 TEST_F(WindowTest, TheTimerMovesTheSeekIndicatorExceptWhileItIsDragged) {
     makeWindow();
     window->show();
