@@ -17,8 +17,8 @@ void checkContainer(const TrackSource& source, std::size_t fileSize) {
                          source.trackFile().regionLength() <=
                      fileSize,
                  "the MP3 region lies inside the file");
-    fuzz::expect(source.extras().background().size() <= fileSize &&
-                     source.extras().controlSheet().size() <= fileSize,
+    fuzz::expect(source.extras().backgroundBitmap().size() <= fileSize &&
+                     source.extras().controlSheetBitmap().size() <= fileSize,
                  "skin bitmaps are no larger than the file");
     fuzz::expect(std::strlen(source.extras().infoText()) < std::size_t(kInfoTextCapacity),
                  "info text terminated");

@@ -77,10 +77,11 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
     const auto body = std::uint32_t(size);
     trailer.mp3Offset = 0;
     trailer.mp3Length = body;
-    std::uint32_t* others[] = {&trailer.skin1Offset, &trailer.skin1Size,    &trailer.skin2Offset,
-                               &trailer.skin2Size,   &trailer.scrollOffset, &trailer.scrollLength,
-                               &trailer.infoOffset,  &trailer.infoLength,   &trailer.linkOffset,
-                               &trailer.linkLength};
+    std::uint32_t* others[] = {&trailer.backgroundOffset,   &trailer.backgroundSize,
+                               &trailer.controlSheetOffset, &trailer.controlSheetSize,
+                               &trailer.scrollOffset,       &trailer.scrollLength,
+                               &trailer.infoOffset,         &trailer.infoLength,
+                               &trailer.linkOffset,         &trailer.linkLength};
     for (std::uint32_t* number : others) {
         *number = body == 0 ? 0 : std::uint32_t(random() % body);
     }

@@ -63,45 +63,47 @@ class Player : public WaveOutClient {
     void seekTo(double fraction);
     // The queued audio is about to be unwanted (an indicator is being dragged): resuming from
     // pause drops it. Pause clears this.
-    void dropQueuedAudioOnResume() { resetPending_ = true; }
-    bool dropsQueuedAudioOnResume() const { return resetPending_; }
+    void dropQueuedAudioOnResume() { resetPending = true; }
+    bool dropsQueuedAudioOnResume() const { return resetPending; }
     // The device's volume, 0 ... 65535, the same on both channels.
     void setVolume(std::uint16_t level);
     // The device's volume word: left in the low 16 bits, right in the high 16 bits.
-    std::uint32_t volume() const { return device_.getVolume(); }
+    std::uint32_t volume() const { return device.getVolume(); }
 
-    PlayerState state() const { return state_; }
+    PlayerState state() const { return playerState; }
     // Tenths of a second: the stamp of the last buffer returned, or where a seek went.
-    std::int32_t position() const { return position_; }
+    std::int32_t position() const { return positionTenths; }
     // Of the open track (TrackSource::durationSeconds: -1 for an empty region).
-    double durationSeconds() const { return source_.stream().durationSeconds(); }
+    double durationSeconds() const { return source.stream().durationSeconds(); }
     // Samples per channel, as played.
-    std::uint64_t totalSamples() const { return source_.stream().totalSamples(); }
-    const OutputFormat& format() const { return format_; }
+    std::uint64_t totalSamples() const { return source.stream().totalSamples(); }
+    const OutputFormat& format() const { return trackFormat; }
     // The track the window shows: its path (empty before the first open) and title.
-    const char* path() const { return path_; }
-    const char* title() const { return trackTitle(path_).data(); }
+    const char* path() const { return shownPath; }
+    const char* title() const { return trackTitle(shownPath).data(); }
     // What the shown track's tags say (empty fields without tags).
-    const TrackTags& tags() const { return tags_; }
-    const char* sampleRateText() const { return sampleRateText_; } // kHz: "44.1"
-    const char* bitrateText() const { return bitrateText_; }       // kbit/s: "128" or "VBR"
+    const TrackTags& tags() const { return shownTags; }
+    const char* sampleRateText() const { return shownSampleRateText; } // kHz: "44.1"
+    const char* bitrateText() const { return shownBitrateText; }       // kbit/s: "128" or "VBR"
     // Why the last open() failed.
-    OpenError openError() const { return source_.lastOpenError(); }
+    OpenError openError() const { return source.lastOpenError(); }
     // The scroll text of a wrapped file (NUL-terminated); null for a plain file.
-    const char* scrollText() const { return source_.extras().scrollText(); }
+    const char* scrollText() const { return source.extras().scrollText(); }
     // Packed DIBs of the last wrapped file opened; empty when there are none.
-    std::span<const std::uint8_t> backgroundBitmap() const { return source_.extras().background(); }
+    std::span<const std::uint8_t> backgroundBitmap() const {
+        return source.extras().backgroundBitmap();
+    }
     std::span<const std::uint8_t> controlSheetBitmap() const {
-        return source_.extras().controlSheet();
+        return source.extras().controlSheetBitmap();
     }
     // The About dialog texts of the last wrapped file (bytes as stored).
-    const char* infoText() const { return source_.extras().infoText(); }
-    const char* linkText() const { return source_.extras().linkText(); }
+    const char* infoText() const { return source.extras().infoText(); }
+    const char* linkText() const { return source.extras().linkText(); }
 
     // The analyser over the played audio, and whether a played buffer has reached it since the
     // last transformPlayedAudio.
-    const SpectrumAnalyzer& analyzer() const { return analyzer_; }
-    bool spectrumDataReady() const { return spectrumDataReady_; }
+    const SpectrumAnalyzer& analyzer() const { return spectrumAnalyzer; }
+    bool spectrumDataReady() const { return playedAudioWaiting; }
     // Transforms the analyser for `bins` (all of them when it cannot take the list) and takes
     // the played audio as seen.
     const SpectrumAnalyzer& transformPlayedAudio(std::span<const std::uint32_t> bins);
@@ -146,37 +148,37 @@ class Player : public WaveOutClient {
     void describeSource(char* rateText, char* rateBitText) const;
     // The slice of buffer i.
     std::uint8_t* slice(int i) {
-        return reinterpret_cast<std::uint8_t*>(bufferMemory_.get()) + i * WaveBuffer::kBytes;
+        return reinterpret_cast<std::uint8_t*>(bufferMemory.get()) + i * WaveBuffer::kBytes;
     }
 
-    OutputFormat format_;
-    TrackSource source_;
-    SpectrumAnalyzer analyzer_;
-    PlayerState state_ = PlayerState::NoTrack;
-    bool spectrumDataReady_ = false;
-    std::int32_t position_ = 0;
-    bool resetPending_ = false;
-    char sampleRateText_[kTextCapacity] = {};
-    char bitrateText_[kTextCapacity] = {};
-    char path_[kPathCapacity] = {};
-    TrackTags tags_;
-    WaveHeader waveHeaders_[WaveBuffer::kCount] = {};
-    WaveOut& device_; // open while Playing or Paused
-    PlayerListener& listener_;
-    std::unique_ptr<std::int16_t[]> bufferMemory_; // kCount x kBytes, one block
-    std::unique_ptr<double[]> analysisScratch_;    // kBytes doubles, enough for any buffer
-    std::uint32_t startCount_ = 0; // counts start() calls, so priming notices a nested start
+    OutputFormat trackFormat;
+    TrackSource source;
+    SpectrumAnalyzer spectrumAnalyzer;
+    PlayerState playerState = PlayerState::NoTrack;
+    bool playedAudioWaiting = false;
+    std::int32_t positionTenths = 0;
+    bool resetPending = false;
+    char shownSampleRateText[kTextCapacity] = {};
+    char shownBitrateText[kTextCapacity] = {};
+    char shownPath[kPathCapacity] = {};
+    TrackTags shownTags;
+    WaveHeader waveHeaders[WaveBuffer::kCount] = {};
+    WaveOut& device; // open while Playing or Paused
+    PlayerListener& listener;
+    std::unique_ptr<std::int16_t[]> bufferMemory; // kCount x kBytes, one block
+    std::unique_ptr<double[]> analysisScratch;    // kBytes doubles, enough for any buffer
+    std::uint32_t startCount = 0; // counts start() calls, so priming notices a nested start
 
     // Gapless hand-over: the track the source has moved on to, shown once the buffer where it
-    // starts (trackStartsIn_) comes back. The next track is tried on a source of its own first,
+    // starts (trackStartsIn) comes back. The next track is tried on a source of its own first,
     // so that one of another format (or none that plays) leaves the playing source as it is;
-    // sourceEnded_ then saves trying it again for every buffer until the source moves.
-    std::unique_ptr<TrackSource> nextTrackProbe_;
-    bool trackPending_ = false;
-    bool sourceEnded_ = false;
-    bool trackStartsIn_[WaveBuffer::kCount] = {};
-    char pendingPath_[kPathCapacity] = {};
-    TrackTags pendingTags_;
-    char pendingSampleRateText_[kTextCapacity] = {};
-    char pendingBitrateText_[kTextCapacity] = {};
+    // sourceEnded then saves trying it again for every buffer until the source moves.
+    std::unique_ptr<TrackSource> nextTrackProbe;
+    bool trackPending = false;
+    bool sourceEnded = false;
+    bool trackStartsIn[WaveBuffer::kCount] = {};
+    char pendingPath[kPathCapacity] = {};
+    TrackTags pendingTags;
+    char pendingSampleRateText[kTextCapacity] = {};
+    char pendingBitrateText[kTextCapacity] = {};
 };

@@ -68,10 +68,11 @@ bool readContainerTrailer(std::FILE* file, ContainerTrailer& trailer) {
     if (std::fread(numbers, 1, sizeof numbers, file) != sizeof numbers) {
         return false;
     }
-    std::uint32_t* fields[12] = {&trailer.mp3Offset,    &trailer.mp3Length,    &trailer.skin1Offset,
-                                 &trailer.skin1Size,    &trailer.skin2Offset,  &trailer.skin2Size,
-                                 &trailer.scrollOffset, &trailer.scrollLength, &trailer.infoOffset,
-                                 &trailer.infoLength,   &trailer.linkOffset,   &trailer.linkLength};
+    std::uint32_t* fields[12] = {
+        &trailer.mp3Offset,      &trailer.mp3Length,          &trailer.backgroundOffset,
+        &trailer.backgroundSize, &trailer.controlSheetOffset, &trailer.controlSheetSize,
+        &trailer.scrollOffset,   &trailer.scrollLength,       &trailer.infoOffset,
+        &trailer.infoLength,     &trailer.linkOffset,         &trailer.linkLength};
     for (int i = 0; i < 12; ++i) {
         *fields[i] = readLittleEndian32(numbers + 4 * i);
     }
@@ -83,9 +84,10 @@ void encodeContainerTrailer(const ContainerTrailer& trailer,
     std::memset(out, 0, ContainerTrailer::kSize);
     std::memcpy(out, ContainerTrailer::kMagic, 8);
     const std::uint32_t fields[12] = {
-        trailer.mp3Offset,   trailer.mp3Length,  trailer.skin1Offset,  trailer.skin1Size,
-        trailer.skin2Offset, trailer.skin2Size,  trailer.scrollOffset, trailer.scrollLength,
-        trailer.infoOffset,  trailer.infoLength, trailer.linkOffset,   trailer.linkLength};
+        trailer.mp3Offset,      trailer.mp3Length,          trailer.backgroundOffset,
+        trailer.backgroundSize, trailer.controlSheetOffset, trailer.controlSheetSize,
+        trailer.scrollOffset,   trailer.scrollLength,       trailer.infoOffset,
+        trailer.infoLength,     trailer.linkOffset,         trailer.linkLength};
     for (int i = 0; i < 12; ++i) {
         writeLittleEndian32(out + 8 + 4 * i, fields[i]);
     }

@@ -12,10 +12,10 @@ struct ContainerTrailer {
 
     std::uint32_t mp3Offset = 0;
     std::uint32_t mp3Length = 0;
-    std::uint32_t skin1Offset = 0; // background bitmap, a whole BMP file
-    std::uint32_t skin1Size = 0;   // 14-byte file header included
-    std::uint32_t skin2Offset = 0; // control sheet bitmap
-    std::uint32_t skin2Size = 0;
+    std::uint32_t backgroundOffset = 0;   // background bitmap, a whole BMP file
+    std::uint32_t backgroundSize = 0;     // 14-byte file header included
+    std::uint32_t controlSheetOffset = 0; // control sheet bitmap
+    std::uint32_t controlSheetSize = 0;
     std::uint32_t scrollOffset = 0; // texts: 8-bit characters, no terminator
     std::uint32_t scrollLength = 0;
     std::uint32_t infoOffset = 0;

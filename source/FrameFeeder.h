@@ -46,15 +46,15 @@ class FrameFeeder {
     // decoded; one cut off by the end is dropped.
     DecodedFrame decodeWholeFrame(TrackFile& file, StreamProperties& stream, std::int16_t* pcm);
 
-    OutputFormat outputFormat() const { return copyOutputFormat(*decoder_); }
+    OutputFormat outputFormat() const { return copyOutputFormat(*decoder); }
 
   private:
     // Fills the frame window from the file's position, zeros behind the bytes there are; the
     // count of bytes from the file (0 at the region's end).
     int fillFrameWindow(TrackFile& file);
 
-    DecoderStatePtr decoder_ = createDecoderState();
-    FrameHeader header_;
-    std::int32_t frameLength_ = 0;
-    std::uint8_t frameWindow_[kFrameWindowBytes + kFrameWindowMargin] = {};
+    DecoderStatePtr decoder = createDecoderState();
+    FrameHeader streamHeader;
+    std::int32_t streamFrameLength = 0;
+    std::uint8_t frameWindow[kFrameWindowBytes + kFrameWindowMargin] = {};
 };

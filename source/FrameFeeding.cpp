@@ -20,28 +20,29 @@ const char* decodeStatusText(DecodeStatus status) {
 FrameFeeder::FrameFeeder() = default;
 
 void FrameFeeder::reset() {
-    resetDecoder(*decoder_);
+    resetDecoder(*decoder);
 }
 
 DecoderStatus FrameFeeder::configure(const FrameHeader& header, std::int32_t frameLength) {
-    header_ = header;
-    frameLength_ = frameLength;
-    resetDecoder(*decoder_);
-    return configureDecoder(*decoder_, header_, frameLength_);
+    streamHeader = header;
+    streamFrameLength = frameLength;
+    resetDecoder(*decoder);
+    return configureDecoder(*decoder, streamHeader, streamFrameLength);
 }
 
 void FrameFeeder::restart() {
-    resetDecoder(*decoder_);
-    configureDecoder(*decoder_, header_, frameLength_); // took when configure() was given it
+    resetDecoder(*decoder);
+    // What configure() was given: its status is the one that call returned.
+    configureDecoder(*decoder, streamHeader, streamFrameLength);
 }
 
 int FrameFeeder::fillFrameWindow(TrackFile& file) {
     const int wanted =
         int(std::clamp<long long>(file.audioEnd() - file.position(), 0, kFrameWindowBytes));
-    const int read = wanted > 0 ? file.peek(frameWindow_, wanted) : 0;
+    const int read = wanted > 0 ? file.peek(frameWindow, wanted) : 0;
     // Behind the bytes read (the audio's or the file's end), and in the margin, the window
     // holds zeros, never the bytes of an earlier frame.
-    std::memset(frameWindow_ + read, 0, sizeof frameWindow_ - std::size_t(read));
+    std::memset(frameWindow + read, 0, sizeof frameWindow - std::size_t(read));
     return read;
 }
 
@@ -67,13 +68,13 @@ DecodedFrame FrameFeeder::decodeWholeFrame(TrackFile& file, StreamProperties& st
         // Behind the bytes there are the window holds zeros, so a short last frame (24 bytes at
         // 8 kbit/s) decodes whole; one that the region's end cuts off is dropped, whatever the
         // decoder made of the zeros.
-        const FrameResult r = decodeFrame(*decoder_, frameWindow_, kFrameWindowBytes, pcm);
+        const FrameResult r = decodeFrame(*decoder, frameWindow, kFrameWindowBytes, pcm);
         if (r.consumed > bytes) {
             return ended();
         }
         if (r.consumed > 0) {
             file.skip(r.consumed);
-            stream.noteDecodedFrame(r.consumed, frameWindow_[2] >> 4);
+            stream.noteDecodedFrame(r.consumed, frameWindow[2] >> 4);
             if (r.pcmBytes <= 0) {
                 return {DecodeStatus::NoPcm, 0};
             }
@@ -81,7 +82,7 @@ DecodedFrame FrameFeeder::decodeWholeFrame(TrackFile& file, StreamProperties& st
         }
         restart();
         if (!retried) {
-            const FrameResult test = decodeFrame(*decoder_, frameWindow_, kFrameWindowBytes, pcm);
+            const FrameResult test = decodeFrame(*decoder, frameWindow, kFrameWindowBytes, pcm);
             if (test.consumed > 0 && test.consumed <= bytes) {
                 retried = true;
                 continue;

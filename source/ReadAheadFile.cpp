@@ -21,19 +21,19 @@ std::size_t ReadAheadFile::read(std::FILE* file, long long at, std::uint8_t* out
     if (!file || at < 0 || count == 0) {
         return 0;
     }
-    if (count > sizeof bytes_) {
+    if (count > sizeof bytes) {
         return readAt(file, at, out, count); // larger than any window: straight from the file
     }
-    const bool inside = at >= start_ && std::size_t(at - start_) <= filled_ &&
-                        filled_ - std::size_t(at - start_) >= count;
+    const bool inside = at >= start && std::size_t(at - start) <= filled &&
+                        filled - std::size_t(at - start) >= count;
     if (!inside) {
         // A window that ended at the end of the file is read again too: the file may have
         // grown since, and a short read must say what the file holds now.
-        start_ = at;
-        filled_ = readAt(file, at, bytes_, sizeof bytes_);
+        start = at;
+        filled = readAt(file, at, bytes, sizeof bytes);
     }
-    const std::size_t offset = std::size_t(at - start_);
-    const std::size_t copied = std::min(count, filled_ - offset);
-    std::memcpy(out, bytes_ + offset, copied);
+    const std::size_t offset = std::size_t(at - start);
+    const std::size_t copied = std::min(count, filled - offset);
+    std::memcpy(out, bytes + offset, copied);
     return copied;
 }

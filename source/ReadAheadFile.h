@@ -23,14 +23,14 @@ class ReadAheadFile {
     // fewer when the file ends first, 0 when `at` is negative or the file cannot be read there.
     std::size_t read(std::FILE* file, long long at, std::uint8_t* out, std::size_t count);
     // Forgets the window; the next read goes to the file.
-    void invalidate() { filled_ = 0; }
+    void invalidate() { filled = 0; }
 
     // The window's extent (for tests).
-    long long windowStart() const { return start_; }
-    std::size_t windowBytes() const { return filled_; }
+    long long windowStart() const { return start; }
+    std::size_t windowBytes() const { return filled; }
 
   private:
-    long long start_ = 0;    // file offset of bytes_[0]
-    std::size_t filled_ = 0; // bytes of the window read from the file
-    std::uint8_t bytes_[kReadAheadBytes] = {};
+    long long start = 0;    // file offset of bytes[0]
+    std::size_t filled = 0; // bytes of the window read from the file
+    std::uint8_t bytes[kReadAheadBytes] = {};
 };

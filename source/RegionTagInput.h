@@ -9,17 +9,17 @@
 // nothing read beyond its end.
 class RegionTagInput final : public TagInput {
   public:
-    explicit RegionTagInput(TrackFile& file) : file_(file) {}
+    explicit RegionTagInput(TrackFile& trackFile) : file(trackFile) {}
 
-    std::uint64_t size() const override { return file_.regionLength(); }
+    std::uint64_t size() const override { return file.regionLength(); }
     std::size_t readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
         if (offset >= size()) {
             return 0;
         }
-        return file_.readAt((long long)file_.regionOffset() + (long long)offset, out,
-                            std::size_t(std::min<std::uint64_t>(count, size() - offset)));
+        return file.readAt((long long)file.regionOffset() + (long long)offset, out,
+                           std::size_t(std::min<std::uint64_t>(count, size() - offset)));
     }
 
   private:
-    TrackFile& file_;
+    TrackFile& file;
 };

@@ -46,76 +46,79 @@ class StreamProperties {
     // The properties of the scanned stream. `gapless` off gives every frame as decoded: the
     // Xing/Info frame (as silence), the encoder's delay and padding.
     void compute(TrackFile& file, bool gapless);
-    // A decoded frame of `bytes` with the bit-rate index `bitrateIndex`, `framesDecoded` so far.
+    // A decoded frame of `bytes` with the bit-rate index `bitrateIndex`: a variable-rate stream
+    // without a frame count refines its length from the frames decoded so far.
     void noteDecodedFrame(std::int32_t bytes, std::int32_t bitrateIndex);
 
     // File offset of frame `index` (Xing table of contents when present, else the average
     // frame size from the first audio frame).
     long long frameOffset(std::uint32_t index) const;
     // Whether the Xing/Info frame at the stream's start is to be stepped over.
-    bool skipsInfoFrame() const { return gapless_ && infoFrameBytes_ > 0; }
-    std::int32_t infoFrameBytes() const { return infoFrameBytes_; }
+    bool skipsInfoFrame() const { return playsGaplessly && infoFrameLength > 0; }
+    std::int32_t infoFrameBytes() const { return infoFrameLength; }
     // The played range, in samples from the first audio frame's first sample.
-    std::uint64_t leadingSkip() const { return leadingSkip_; }
-    std::uint64_t playEnd() const { return playEnd_; }
-    bool trimsGaplessly() const { return leadingSkip_ > 0 || playEnd_ != UINT64_MAX; }
+    std::uint64_t leadingSkip() const { return skipSamples; }
+    std::uint64_t playEnd() const { return endSample; }
+    bool trimsGaplessly() const { return skipSamples > 0 || endSample != UINT64_MAX; }
 
-    const FrameHeader& header() const { return header_; } // the last of the scanned frames
-    const std::optional<XingInfo>& xing() const { return xing_; }
-    long long audioStart() const { return audioStart_; }     // the first frame (Xing/Info included)
-    std::uint32_t sampleRate() const { return sampleRate_; } // Hz
-    std::int32_t bitrate() const { return bitrate_; }        // bits/s of the last scanned frame
-    std::int32_t frameLength() const { return frameLength_; }         // of the last scanned frame
-    std::int32_t samplesPerFrame() const { return samplesPerFrame_; } // per channel
-    float frameDurationMs() const { return frameDurationMs_; }        // 26.122 at 44.1 kHz
-    std::int32_t frameCount() const { return frameCount_; }           // -1 when the region is empty
-    float durationSeconds() const { return durationSeconds_; }        // -1 when the region is empty
-    std::uint64_t totalSamples() const { return totalSamples_; }      // per channel, as played
+    const FrameHeader& header() const { return lastHeader; } // the last of the scanned frames
+    const std::optional<XingInfo>& xing() const { return xingHeader; }
+    long long audioStart() const {
+        return firstFrameOffset;
+    }                                                       // the first frame (Xing/Info included)
+    std::uint32_t sampleRate() const { return rateHz; }     // Hz
+    std::int32_t bitrate() const { return scannedBitrate; } // bits/s of the last scanned frame
+    std::int32_t frameLength() const { return scannedFrameLength; } // of the last scanned frame
+    std::int32_t samplesPerFrame() const { return frameSamples; }   // per channel
+    float frameDurationMs() const { return frameMs; }               // 26.122 at 44.1 kHz
+    std::int32_t frameCount() const { return audioFrames; }         // -1 when the region is empty
+    float durationSeconds() const { return lengthSeconds; }         // -1 when the region is empty
+    std::uint64_t totalSamples() const { return lengthSamples; }    // per channel, as played
     // From the Xing frame count; otherwise an estimate that decoding a variable-rate stream
     // refines.
-    bool exactLength() const { return exactLength_; }
-    std::int32_t encoderDelay() const { return encoderDelay_; }     // LAME tag; 0 without one
-    std::int32_t encoderPadding() const { return encoderPadding_; } // LAME tag; 0 without one
+    bool exactLength() const { return lengthIsExact; }
+    std::int32_t encoderDelay() const { return lameDelay; }     // LAME tag; 0 without one
+    std::int32_t encoderPadding() const { return lamePadding; } // LAME tag; 0 without one
 
   private:
     void setEstimatedLength(double frameBytes);
     // Without a frame count: the average frame size of the frame headers at the stream's start.
     void walkFrameHeaders(TrackFile& file);
 
-    FrameHeader header_;
-    std::optional<XingInfo> xing_;
-    std::uint32_t sampleRate_ = 0;
-    std::int32_t bitrate_ = 0;
-    std::int32_t frameLength_ = 0;
-    std::int32_t samplesPerFrame_ = 0;
-    float frameDurationMs_ = 0;
-    std::int32_t frameCount_ = 0;
-    float durationSeconds_ = 0;
-    std::uint64_t totalSamples_ = 0;
-    bool exactLength_ = false;
-    std::int32_t encoderDelay_ = 0;
-    std::int32_t encoderPadding_ = 0;
-    bool gapless_ = true;
+    FrameHeader lastHeader;
+    std::optional<XingInfo> xingHeader;
+    std::uint32_t rateHz = 0;
+    std::int32_t scannedBitrate = 0;
+    std::int32_t scannedFrameLength = 0;
+    std::int32_t frameSamples = 0;
+    float frameMs = 0;
+    std::int32_t audioFrames = 0;
+    float lengthSeconds = 0;
+    std::uint64_t lengthSamples = 0;
+    bool lengthIsExact = false;
+    std::int32_t lameDelay = 0;
+    std::int32_t lamePadding = 0;
+    bool playsGaplessly = true;
 
     // Where the stream lies: its first frame (the Xing/Info frame when there is one), after any
     // ID3v2 tag, its end before any APE or ID3v1 tag, and the length with padding of that
     // Xing/Info frame (0 without one).
-    long long audioStart_ = 0;
-    long long audioEnd_ = 0;
-    std::int32_t infoFrameBytes_ = 0;
+    long long firstFrameOffset = 0;
+    long long audioEnd = 0;
+    std::int32_t infoFrameLength = 0;
     // What the first-frame scan saw: the three frames' bytes with padding, and whether they
     // share one bit rate and are padded as such a stream is.
-    std::int32_t scannedBytes_ = 0;
-    bool scannedConstantRate_ = false;
-    bool scannedPadding_ = false;
+    std::int32_t scannedBytes = 0;
+    bool scannedConstantRate = false;
+    bool scannedPadding = false;
     // Bytes per audio frame used for the length estimate and for seeking without a table.
-    double averageFrameBytes_ = 0;
-    std::uint64_t leadingSkip_ = 0;
-    std::uint64_t playEnd_ = UINT64_MAX;
+    double averageFrameBytes = 0;
+    std::uint64_t skipSamples = 0;
+    std::uint64_t endSample = UINT64_MAX;
     // Frames decoded and their bytes, for refining a variable-rate stream's length.
-    std::uint64_t bytesDecoded_ = 0;
-    std::uint32_t framesDecoded_ = 0;
-    bool variableRate_ = false;
-    std::uint32_t walkedFrames_ = 0; // frames the open's header walk averaged
-    std::uint8_t scanWindow_[kScanWindowBytes] = {};
+    std::uint64_t bytesDecoded = 0;
+    std::uint32_t framesDecoded = 0;
+    bool variableRate = false;
+    std::uint32_t walkedFrames = 0; // frames the open's header walk averaged
+    std::uint8_t scanWindow[kScanWindowBytes] = {};
 };

@@ -12,95 +12,95 @@ TrackFile::~TrackFile() {
 }
 
 void TrackFile::close() {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
+    if (file) {
+        std::fclose(file);
+        file = nullptr;
     }
-    position_ = 0;
-    readAhead_.invalidate(); // its bytes belong to this file
+    readPosition = 0;
+    readAhead.invalidate(); // its bytes belong to this file
 }
 
 bool TrackFile::open(const char* path) {
-    path_[0] = '\0';
+    filePath[0] = '\0';
     close();
-    readFailed_ = false;
-    file_ = openRegularFile(path);
-    if (!file_) {
+    shortRead = false;
+    file = openRegularFile(path);
+    if (!file) {
         return false;
     }
-    // The stream is read a window at a time into readAhead_; a stdio buffer under it would only
+    // The stream is read a window at a time into readAhead; a stdio buffer under it would only
     // add a read of its own to every refill.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-    std::strncpy(path_, path, kPathCapacity - 1);
-    path_[kPathCapacity - 1] = '\0';
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    std::strncpy(filePath, path, kPathCapacity - 1);
+    filePath[kPathCapacity - 1] = '\0';
     // Plain files beyond 4 GiB are cut to what the 32-bit region length can say.
-    setRegion(0, std::uint32_t(std::clamp<long long>(fileSizeOf(file_), 0, 0xFFFFFFFFll)));
+    setRegion(0, std::uint32_t(std::clamp<long long>(fileSizeOf(file), 0, 0xFFFFFFFFll)));
     return true;
 }
 
 void TrackFile::setRegion(std::uint32_t offset, std::uint32_t length) {
-    regionOffset_ = offset;
-    regionLength_ = length;
-    trailingTagBytes_ = 0;
+    regionStart = offset;
+    regionBytes = length;
+    trailingTagBytes = 0;
 }
 
 long long TrackFile::position() const {
-    return file_ ? position_ : -1;
+    return file ? readPosition : -1;
 }
 
 void TrackFile::rewind() {
-    if (!file_) {
+    if (!file) {
         return;
     }
     // The tag header is read whatever the region's length, as far as the file goes; when it is
     // cut short, decoding starts behind the bytes there were.
     std::uint8_t tag[kId3v2HeaderBytes];
-    const std::size_t read = readAhead_.read(file_, regionOffset_, tag, kId3v2HeaderBytes);
-    position_ = (long long)regionOffset_ + (long long)read;
+    const std::size_t read = readAhead.read(file, regionStart, tag, kId3v2HeaderBytes);
+    readPosition = (long long)regionStart + (long long)read;
     if (read != kId3v2HeaderBytes) {
         return;
     }
     Id3v2Header header;
     if (!parseId3v2Header(tag, read, header)) {
-        position_ = regionOffset_;
+        readPosition = regionStart;
         return;
     }
     // A tag of any version is stepped over whole: its bytes (a picture's above all) may look like
     // frames. One that claims more than the region leaves the rest to the frame scan.
-    if (header.totalBytes() <= regionLength_) {
-        position_ = (long long)regionOffset_ + (long long)header.totalBytes();
+    if (header.totalBytes() <= regionBytes) {
+        readPosition = (long long)regionStart + (long long)header.totalBytes();
     }
 }
 
 int TrackFile::peek(std::uint8_t* buffer, int count) {
-    if (!file_ || count <= 0) {
+    if (!file || count <= 0) {
         return 0;
     }
-    if (position_ < (long long)regionOffset_ || count > audioEnd() - position_) {
+    if (readPosition < (long long)regionStart || count > audioEnd() - readPosition) {
         return 0;
     }
     // Fewer bytes than asked only when the file has become shorter than its region or cannot
     // be read: the stream is cut short, which decoding reports.
-    const int read = int(readAhead_.read(file_, position_, buffer, std::size_t(count)));
-    readFailed_ = readFailed_ || read < count;
+    const int read = int(readAhead.read(file, readPosition, buffer, std::size_t(count)));
+    shortRead = shortRead || read < count;
     return read;
 }
 
 void TrackFile::skip(long count) {
-    if (file_ && (count <= 0 || position_ <= std::numeric_limits<long long>::max() - count)) {
-        moveTo(position_ + count);
+    if (file && (count <= 0 || readPosition <= std::numeric_limits<long long>::max() - count)) {
+        moveTo(readPosition + count);
     }
 }
 
 void TrackFile::moveTo(long long offset) {
     // As a file position: nothing before the start, anything after the end.
-    if (file_ && offset >= 0) {
-        position_ = offset;
+    if (file && offset >= 0) {
+        readPosition = offset;
     }
 }
 
 std::size_t TrackFile::readAt(long long offset, std::uint8_t* out, std::size_t count) {
-    return file_ ? readAhead_.read(file_, offset, out, count) : 0;
+    return file ? readAhead.read(file, offset, out, count) : 0;
 }
 
 bool TrackFile::resync() {
@@ -108,7 +108,7 @@ bool TrackFile::resync() {
         const long long base = position();
         // Near the audio's end the window is what is left of it: frames there count too.
         const int count = int(std::clamp<long long>(audioEnd() - base, 0, kFrameWindowBytes));
-        if (count < 2 || peek(resyncWindow_, count) < count) {
+        if (count < 2 || peek(resyncWindow, count) < count) {
             return false;
         }
         // A candidate right after the current byte is passed over with it, and the search goes
@@ -117,8 +117,8 @@ bool TrackFile::resync() {
         // not one per byte.
         int passed = 0; // bytes passed over since the window was read
         for (int j = 1; j < count - 1; ++j) {
-            const std::uint8_t high = resyncWindow_[j + 1] & 0xF0;
-            if (resyncWindow_[j] != 0xFF || (high != 0xF0 && high != 0xE0)) {
+            const std::uint8_t high = resyncWindow[j + 1] & 0xF0;
+            if (resyncWindow[j] != 0xFF || (high != 0xF0 && high != 0xE0)) {
                 continue;
             }
             if (j - passed >= 2) {

@@ -26,18 +26,18 @@ class TrackFile {
     bool open(const char* path);
     void close();
 
-    const char* path() const { return path_; } // empty until a file has been opened
-    std::FILE* handle() const { return file_; }
-    std::uint32_t regionOffset() const { return regionOffset_; }
-    std::uint32_t regionLength() const { return regionLength_; }
-    long long regionEnd() const { return (long long)regionOffset_ + regionLength_; }
+    const char* path() const { return filePath; } // empty until a file has been opened
+    std::FILE* handle() const { return file; }
+    std::uint32_t regionOffset() const { return regionStart; }
+    std::uint32_t regionLength() const { return regionBytes; }
+    long long regionEnd() const { return (long long)regionStart + regionBytes; }
     // A new region, with no tags at its end.
     void setRegion(std::uint32_t offset, std::uint32_t length);
     // Where the audio ends: the region's end before the APE and ID3v1 tags there, which are not
     // read as frames.
-    long long audioEnd() const { return regionEnd() - trailingTagBytes_; }
+    long long audioEnd() const { return regionEnd() - trailingTagBytes; }
     void setTrailingTagBytes(std::uint32_t bytes) {
-        trailingTagBytes_ = std::min(bytes, regionLength_);
+        trailingTagBytes = std::min(bytes, regionBytes);
     }
 
     // Back to the start of the region, past an ID3v2 tag (of any version) that the region holds
@@ -58,16 +58,16 @@ class TrackFile {
     // The bytes at `offset` through the read-ahead window, whatever the position and region.
     std::size_t readAt(long long offset, std::uint8_t* out, std::size_t count);
     // A read inside the region came back short since the open: the file was cut or failed.
-    bool readFailed() const { return readFailed_; }
+    bool readFailed() const { return shortRead; }
 
   private:
-    char path_[kPathCapacity] = {};
-    std::FILE* file_ = nullptr;
-    std::uint32_t regionOffset_ = 0;
-    std::uint32_t regionLength_ = 0; // an ID3v2 tag at the region's start included
-    std::uint32_t trailingTagBytes_ = 0;
-    long long position_ = 0;
-    bool readFailed_ = false;
-    ReadAheadFile readAhead_;
-    std::uint8_t resyncWindow_[kFrameWindowBytes] = {};
+    char filePath[kPathCapacity] = {};
+    std::FILE* file = nullptr;
+    std::uint32_t regionStart = 0;
+    std::uint32_t regionBytes = 0; // an ID3v2 tag at the region's start included
+    std::uint32_t trailingTagBytes = 0;
+    long long readPosition = 0;
+    bool shortRead = false;
+    ReadAheadFile readAhead;
+    std::uint8_t resyncWindow[kFrameWindowBytes] = {};
 };

@@ -34,21 +34,21 @@ class TrackSource {
 
     // Before open(). Off, every frame is given as decoded: the Xing/Info frame (as silence),
     // the encoder's delay and padding. On by default.
-    void setGapless(bool gapless) { gapless_ = gapless; }
+    void setGapless(bool gapless) { playsGaplessly = gapless; }
     // Before open(). Off, open() finds where the tags lie (their bytes are no audio) but reads
     // none of their fields: for a source that only checks a track's format. On by default.
-    void setReadsTags(bool reads) { readsTags_ = reads; }
+    void setReadsTags(bool reads) { readsTags = reads; }
 
     // Opens a plain MP3 or a wrapped player file, proves the stream by three consistent frames,
     // reads the stream properties and configures the decoder. False (with lastOpenError()) when
     // the track cannot be played; the file then stays open with its path set.
     bool open(const char* trackPath);
-    OpenError lastOpenError() const { return lastOpenError_; }
+    OpenError lastOpenError() const { return openError; }
 
     // Back to the start of the MP3 region, past an ID3v2 tag; frameIndex 0.
     void rewind();
     // resetDecoder then configureDecoder with the stream's header and frame length.
-    void restartDecoder() { feeder_.restart(); }
+    void restartDecoder() { feeder.restart(); }
     // Decodes the next frame into `pcm` (room for kMaxFramePcmBytes): Pcm with the bytes it
     // gives (fewer than the frame's where gapless playback trims it), or why there are none.
     // Every complete frame up to the audio's end (the region's, before an APE or ID3v1 tag there)
@@ -63,32 +63,32 @@ class TrackSource {
     void seekToSample(std::uint64_t sample);
     // Next audio frame to decode; 0 after open and rewind. The Xing/Info frame is not counted
     // unless gapless playback is off.
-    std::uint32_t frameIndex() const { return frameIndex_; }
+    std::uint32_t frameIndex() const { return nextFrame; }
     // Samples per channel played up to frameIndex: the clock of the track.
     std::uint64_t playedSamples() const;
 
     // What was opened: the file and its region, the stream's properties, the last wrapped
     // file's skin bitmaps and texts, and what the track's tags say (read at open: ID3v2, then
     // APE, then ID3v1; empty without tags).
-    const TrackFile& trackFile() const { return file_; }
-    const StreamProperties& stream() const { return stream_; }
-    const WrappedExtras& extras() const { return extras_; }
-    const TrackTags& tags() const { return tags_; }
+    const TrackFile& trackFile() const { return file; }
+    const StreamProperties& stream() const { return properties; }
+    const WrappedExtras& extras() const { return wrappedExtras; }
+    const TrackTags& tags() const { return trackTags; }
     // The PCM the decoder gives for the stream.
-    OutputFormat outputFormat() const { return feeder_.outputFormat(); }
+    OutputFormat outputFormat() const { return feeder.outputFormat(); }
 
   private:
     friend struct TrackSourceTestPeer;
 
     void probeContainer();
 
-    TrackFile file_;
-    WrappedExtras extras_;
-    TrackTags tags_;
-    StreamProperties stream_;
-    FrameFeeder feeder_;
-    std::uint32_t frameIndex_ = 0;
-    bool gapless_ = true;
-    bool readsTags_ = true;
-    OpenError lastOpenError_ = OpenError::None;
+    TrackFile file;
+    WrappedExtras wrappedExtras;
+    TrackTags trackTags;
+    StreamProperties properties;
+    FrameFeeder feeder;
+    std::uint32_t nextFrame = 0;
+    bool playsGaplessly = true;
+    bool readsTags = true;
+    OpenError openError = OpenError::None;
 };

@@ -27,17 +27,20 @@ void readText(std::FILE* file, long long fileSize, std::uint32_t offset, std::ui
 } // namespace
 
 void WrappedExtras::read(std::FILE* file, const ContainerTrailer& trailer, long long fileSize) {
-    background_ = readSkinBitmap(file, trailer.skin1Offset, trailer.skin1Size, fileSize);
-    controlSheet_ = readSkinBitmap(file, trailer.skin2Offset, trailer.skin2Size, fileSize);
+    storedBackgroundBitmap =
+        readSkinBitmap(file, trailer.backgroundOffset, trailer.backgroundSize, fileSize);
+    storedControlSheetBitmap =
+        readSkinBitmap(file, trailer.controlSheetOffset, trailer.controlSheetSize, fileSize);
 
     // The scroll text has no field of its own: the file size bounds it.
     const long long scrollAvailable = std::max(0ll, fileSize - (long long)trailer.scrollOffset);
     const auto scrollBytes =
         std::uint32_t(std::min<long long>(trailer.scrollLength, scrollAvailable));
-    scrollText_ = std::make_unique<char[]>(std::size_t(scrollBytes) + 1);
-    readText(file, fileSize, trailer.scrollOffset, scrollBytes, scrollText_.get(), scrollBytes);
-    readText(file, fileSize, trailer.infoOffset, trailer.infoLength, infoText_,
+    storedScrollText = std::make_unique<char[]>(std::size_t(scrollBytes) + 1);
+    readText(file, fileSize, trailer.scrollOffset, scrollBytes, storedScrollText.get(),
+             scrollBytes);
+    readText(file, fileSize, trailer.infoOffset, trailer.infoLength, storedInfoText,
              kInfoTextCapacity - 1);
-    readText(file, fileSize, trailer.linkOffset, trailer.linkLength, linkText_,
+    readText(file, fileSize, trailer.linkOffset, trailer.linkLength, storedLinkText,
              kLinkTextCapacity - 1);
 }

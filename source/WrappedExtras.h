@@ -17,20 +17,20 @@ class WrappedExtras {
   public:
     // Reads everything the trailer points at, each kept inside the file's `fileSize` bytes.
     void read(std::FILE* file, const ContainerTrailer& trailer, long long fileSize);
-    void dropScrollText() { scrollText_.reset(); }
+    void dropScrollText() { storedScrollText.reset(); }
 
     // Packed DIBs (what follows the 14-byte BMP file header); empty = none.
-    const std::vector<std::uint8_t>& background() const { return background_; }
-    const std::vector<std::uint8_t>& controlSheet() const { return controlSheet_; }
+    const std::vector<std::uint8_t>& backgroundBitmap() const { return storedBackgroundBitmap; }
+    const std::vector<std::uint8_t>& controlSheetBitmap() const { return storedControlSheetBitmap; }
     // NUL-terminated; null for a plain file.
-    const char* scrollText() const { return scrollText_.get(); }
-    const char* infoText() const { return infoText_; }
-    const char* linkText() const { return linkText_; }
+    const char* scrollText() const { return storedScrollText.get(); }
+    const char* infoText() const { return storedInfoText; }
+    const char* linkText() const { return storedLinkText; }
 
   private:
-    std::vector<std::uint8_t> background_;
-    std::vector<std::uint8_t> controlSheet_;
-    std::unique_ptr<char[]> scrollText_;
-    char infoText_[kInfoTextCapacity] = {};
-    char linkText_[kLinkTextCapacity] = {};
+    std::vector<std::uint8_t> storedBackgroundBitmap;
+    std::vector<std::uint8_t> storedControlSheetBitmap;
+    std::unique_ptr<char[]> storedScrollText;
+    char storedInfoText[kInfoTextCapacity] = {};
+    char storedLinkText[kLinkTextCapacity] = {};
 };

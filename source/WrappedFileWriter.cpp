@@ -19,8 +19,8 @@ std::uint32_t append(std::vector<unsigned char>& out, const unsigned char* data,
 
 std::vector<unsigned char> buildWrappedFile(const WrappedFileContents& c) {
     const unsigned long long total = (unsigned long long)c.player.size() + c.mp3.size() +
-                                     c.background.size() + c.controls.size() + c.scrollText.size() +
-                                     c.infoText.size() + c.linkText.size() +
+                                     c.backgroundBitmap.size() + c.controlSheetBitmap.size() +
+                                     c.scrollText.size() + c.infoText.size() + c.linkText.size() +
                                      ContainerTrailer::kSize;
     if (total > 0xFFFFFFFFull) {
         return {};
@@ -31,13 +31,14 @@ std::vector<unsigned char> buildWrappedFile(const WrappedFileContents& c) {
     ContainerTrailer t;
     t.mp3Offset = append(out, c.mp3.data(), c.mp3.size());
     t.mp3Length = std::uint32_t(c.mp3.size());
-    if (!c.background.empty()) {
-        t.skin1Offset = append(out, c.background.data(), c.background.size());
-        t.skin1Size = std::uint32_t(c.background.size());
+    if (!c.backgroundBitmap.empty()) {
+        t.backgroundOffset = append(out, c.backgroundBitmap.data(), c.backgroundBitmap.size());
+        t.backgroundSize = std::uint32_t(c.backgroundBitmap.size());
     }
-    if (!c.controls.empty()) {
-        t.skin2Offset = append(out, c.controls.data(), c.controls.size());
-        t.skin2Size = std::uint32_t(c.controls.size());
+    if (!c.controlSheetBitmap.empty()) {
+        t.controlSheetOffset =
+            append(out, c.controlSheetBitmap.data(), c.controlSheetBitmap.size());
+        t.controlSheetSize = std::uint32_t(c.controlSheetBitmap.size());
     }
     auto text = [&](const std::string& s, std::uint32_t& offset, std::uint32_t& length) {
         offset = append(out, reinterpret_cast<const unsigned char*>(s.data()), s.size());

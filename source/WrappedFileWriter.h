@@ -6,10 +6,10 @@
 // What goes into a wrapped player file: the player's executable, then the blocks in this
 // order, then the 76-byte trailer. Empty skins are left out (offset and size 0).
 struct WrappedFileContents {
-    std::vector<unsigned char> player;     // the executable image
-    std::vector<unsigned char> mp3;        // the MP3 region
-    std::vector<unsigned char> background; // whole BMP files ("BM" header included), or empty
-    std::vector<unsigned char> controls;
+    std::vector<unsigned char> player;           // the executable image
+    std::vector<unsigned char> mp3;              // the MP3 region
+    std::vector<unsigned char> backgroundBitmap; // whole BMP files ("BM" header included), or empty
+    std::vector<unsigned char> controlSheetBitmap;
     std::string scrollText;
     std::string infoText;
     std::string linkText;

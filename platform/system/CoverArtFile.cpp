@@ -73,30 +73,30 @@ const std::string& CoverArtFile::show(const std::string& key, std::span<const st
                                       const std::string& mimeType) {
     if (bytes.empty()) {
         clear();
-        return path_;
+        return shownPath;
     }
-    if (key == key_ && !path_.empty()) {
-        return path_;
+    if (key == shownKey && !shownPath.empty()) {
+        return shownPath;
     }
     clear();
     const std::string folder = directory();
     if (folder.empty()) {
-        return path_;
+        return shownPath;
     }
     const std::string path = folder + "/cover-" + std::to_string(getpid()) + "-" +
-                             std::to_string(++serial_) + "." + extensionFor(mimeType);
+                             std::to_string(++serial) + "." + extensionFor(mimeType);
     unlink(path.c_str()); // a file a crashed player of the same id left
     if (writeNewFile(path, bytes)) {
-        key_ = key;
-        path_ = path;
+        shownKey = key;
+        shownPath = path;
     }
-    return path_;
+    return shownPath;
 }
 
 void CoverArtFile::clear() {
-    if (!path_.empty()) {
-        unlink(path_.c_str());
+    if (!shownPath.empty()) {
+        unlink(shownPath.c_str());
     }
-    path_.clear();
-    key_.clear();
+    shownPath.clear();
+    shownKey.clear();
 }

@@ -33,7 +33,7 @@ class CoverArtFile {
     static std::string directory();
 
   private:
-    std::string key_;
-    std::string path_;
-    unsigned serial_ = 0;
+    std::string shownKey;
+    std::string shownPath;
+    unsigned serial = 0;
 };

@@ -133,7 +133,7 @@ void Id3v2Fields::takeText(std::string_view id, std::span<const std::uint8_t> bo
         return;
     }
     // Only ID3v2.4 separates values by terminators; before it, what follows one is ignored.
-    if (version_ < 4) {
+    if (version < 4) {
         values.resize(1);
     }
     const auto keep = [](auto& field, auto value) {
@@ -143,39 +143,39 @@ void Id3v2Fields::takeText(std::string_view id, std::span<const std::uint8_t> bo
     };
     switch (Field(textField(id))) {
     case Title:
-        keep(found_.title, values[0]);
+        keep(found.title, values[0]);
         break;
     case Artists:
-        keep(found_.artists, values);
+        keep(found.artists, values);
         break;
     case Album:
-        keep(found_.album, values[0]);
+        keep(found.album, values[0]);
         break;
     case AlbumArtists:
-        keep(found_.albumArtists, values);
+        keep(found.albumArtists, values);
         break;
     case Track:
-        if (found_.trackNumber == 0) {
-            parsePosition(values[0], found_.trackNumber, found_.trackCount);
+        if (found.trackNumber == 0) {
+            parsePosition(values[0], found.trackNumber, found.trackCount);
         }
         break;
     case Disc:
-        if (found_.discNumber == 0) {
-            parsePosition(values[0], found_.discNumber, found_.discCount);
+        if (found.discNumber == 0) {
+            parsePosition(values[0], found.discNumber, found.discCount);
         }
         break;
     case Year:
-        keep(year_, values[0]);
+        keep(year, values[0]);
         break;
     case RecordingTime:
-        keep(recordingTime_, values[0]);
+        keep(recordingTime, values[0]);
         break;
     case Genre:
-        keep(found_.genres, resolveGenres(values));
+        keep(found.genres, resolveGenres(values));
         break;
     case Length:
-        if (found_.lengthMs == 0) {
-            found_.lengthMs = parseMilliseconds(values[0]);
+        if (found.lengthMs == 0) {
+            found.lengthMs = parseMilliseconds(values[0]);
         }
         break;
     }
@@ -191,7 +191,7 @@ void Id3v2Fields::takeComment(std::span<const std::uint8_t> body) {
     const bool described = !description.text.empty();
     // Players keep their own numbers in described comments ("iTunNORM", "iTunSMPB"): only an
     // undescribed comment is the listener's, and a described one serves only without it.
-    if (!found_.comment.empty() && (described || !commentDescribed_)) {
+    if (!found.comment.empty() && (described || !commentDescribed)) {
         return;
     }
     if (described && decodeText(encoding, description.text).rfind("iTun", 0) == 0) {
@@ -199,8 +199,8 @@ void Id3v2Fields::takeComment(std::span<const std::uint8_t> body) {
     }
     std::string text = decodeText(encoding, description.rest);
     if (!text.empty()) {
-        found_.comment = std::move(text);
-        commentDescribed_ = described;
+        found.comment = std::move(text);
+        commentDescribed = described;
     }
 }
 
@@ -213,7 +213,7 @@ void Id3v2Fields::takePicture(std::span<const std::uint8_t> body) {
     }
     std::string_view format;
     std::span<const std::uint8_t> rest;
-    if (version_ == 2) {
+    if (version == 2) {
         if (body.size() < 5) {
             return;
         }
@@ -234,18 +234,18 @@ void Id3v2Fields::takePicture(std::span<const std::uint8_t> body) {
         return;
     }
     const bool front = type == kFrontCover;
-    if (!found_.cover.bytes.empty() && (frontCover_ || !front)) {
+    if (!found.cover.bytes.empty() && (frontCover || !front)) {
         return;
     }
-    found_.cover.mimeType = pictureMimeType(format, data);
-    found_.cover.bytes.assign(data.begin(), data.end());
-    frontCover_ = front;
+    found.cover.mimeType = pictureMimeType(format, data);
+    found.cover.bytes.assign(data.begin(), data.end());
+    frontCover = front;
 }
 
 void Id3v2Fields::finish(TrackTags& tags) {
-    found_.date = !recordingTime_.empty() ? recordingTime_ : year_;
-    found_.kinds |= kTagId3v2;
-    found_.id3v2Version = version_;
-    tags = std::move(found_);
-    found_.clear();
+    found.date = !recordingTime.empty() ? recordingTime : year;
+    found.kinds |= kTagId3v2;
+    found.id3v2Version = version;
+    tags = std::move(found);
+    found.clear();
 }

@@ -14,7 +14,7 @@
 class Id3v2Fields {
   public:
     enum class Kind { None, Text, Comment, Picture };
-    explicit Id3v2Fields(int version) : version_(version) {}
+    explicit Id3v2Fields(int tagVersion) : version(tagVersion) {}
 
     // What the frame `id` is to this reader (None: stepped over unread).
     Kind kindOf(std::string_view id) const;
@@ -28,12 +28,12 @@ class Id3v2Fields {
     void takeComment(std::span<const std::uint8_t> body);
     void takePicture(std::span<const std::uint8_t> body);
 
-    int version_;
-    TrackTags found_;
-    std::string year_;          // TYER / TYE
-    std::string recordingTime_; // TDRC
-    bool frontCover_ = false;
-    bool commentDescribed_ = false; // the comment kept has a description
+    int version;
+    TrackTags found;
+    std::string year;          // TYER / TYE
+    std::string recordingTime; // TDRC
+    bool frontCover = false;
+    bool commentDescribed = false; // the comment kept has a description
 };
 
 // The picture's MIME type: the declared one made canonical ("image/jpg" and "JPG" are

@@ -61,47 +61,47 @@ void removeUnsynchronisation(std::vector<std::uint8_t>& bytes) {
 
 class FrameReader {
   public:
-    FrameReader(TagInput& input, const Id3v2Header& header, std::uint64_t bodyEnd)
-        : input_(input), header_(header), bodyEnd_(bodyEnd),
-          cursor_(input, kId3v2HeaderBytes, bodyEnd,
-                  header.version < 4 && (header.flags & Id3v2Header::kUnsynchronised)),
-          fields_(header.version) {}
+    FrameReader(TagInput& tagInput, const Id3v2Header& tagHeader, std::uint64_t end)
+        : input(tagInput), header(tagHeader), bodyEnd(end),
+          cursor(tagInput, kId3v2HeaderBytes, end,
+                 tagHeader.version < 4 && (tagHeader.flags & Id3v2Header::kUnsynchronised)),
+          fields(tagHeader.version) {}
 
     void read(TrackTags& tags) {
         if (skipExtendedHeader()) {
             for (int frames = 0; frames < kMaxFrames && readFrame(); ++frames) {
             }
         }
-        fields_.finish(tags);
+        fields.finish(tags);
     }
 
   private:
-    int idBytes() const { return header_.version == 2 ? 3 : 4; }
-    int headerBytes() const { return header_.version == 2 ? 6 : 10; }
+    int idBytes() const { return header.version == 2 ? 3 : 4; }
+    int headerBytes() const { return header.version == 2 ? 6 : 10; }
 
     bool skipExtendedHeader() {
-        if (header_.version == 2 || !(header_.flags & Id3v2Header::kExtendedHeader)) {
+        if (header.version == 2 || !(header.flags & Id3v2Header::kExtendedHeader)) {
             return true;
         }
         std::uint8_t size[4];
-        if (cursor_.read(size, 4) != 4) {
+        if (cursor.read(size, 4) != 4) {
             return false;
         }
         // ID3v2.3 counts the bytes after the size; ID3v2.4 the whole extended header.
-        if (header_.version == 3) {
-            return cursor_.skip(bigEndian(size, 4));
+        if (header.version == 3) {
+            return cursor.skip(bigEndian(size, 4));
         }
         const std::uint32_t whole = synchsafe(size);
-        return whole >= 6 && cursor_.skip(whole - 4);
+        return whole >= 6 && cursor.skip(whole - 4);
     }
 
     // Whether a frame header, padding or the tag's end lies at `offset` of the input.
     bool frameBoundaryAt(std::uint64_t offset) {
-        if (offset == bodyEnd_) {
+        if (offset == bodyEnd) {
             return true;
         }
         std::uint8_t id[4];
-        if (offset > bodyEnd_ || bodyEnd_ - offset < 4 || input_.readAt(offset, id, 4) != 4) {
+        if (offset > bodyEnd || bodyEnd - offset < 4 || input.readAt(offset, id, 4) != 4) {
             return false;
         }
         return id[0] == 0 || isFrameId(id, 4);
@@ -115,8 +115,8 @@ class FrameReader {
             return plain;
         }
         const std::uint32_t safe = synchsafe(size);
-        if (safe != plain && !frameBoundaryAt(cursor_.position() + safe) &&
-            frameBoundaryAt(cursor_.position() + plain)) {
+        if (safe != plain && !frameBoundaryAt(cursor.position() + safe) &&
+            frameBoundaryAt(cursor.position() + plain)) {
             return plain;
         }
         return safe;
@@ -126,16 +126,16 @@ class FrameReader {
     bool readFrame() {
         std::uint8_t head[10];
         const int headBytes = headerBytes();
-        if (cursor_.read(head, std::size_t(headBytes)) != std::size_t(headBytes) ||
+        if (cursor.read(head, std::size_t(headBytes)) != std::size_t(headBytes) ||
             !isFrameId(head, idBytes())) {
             return false; // the end, padding (zeros) or damage
         }
         const std::string_view id(reinterpret_cast<const char*>(head), std::size_t(idBytes()));
         std::uint32_t size = 0;
         std::uint8_t flags = 0;
-        if (header_.version == 2) {
+        if (header.version == 2) {
             size = bigEndian(head + 3, 3);
-        } else if (header_.version == 3) {
+        } else if (header.version == 3) {
             size = bigEndian(head + 4, 4);
             flags = head[9];
         } else {
@@ -143,49 +143,49 @@ class FrameReader {
             flags = head[9];
         }
         // A size beyond what is left cannot be stepped over: nothing after it can be found.
-        if (size > cursor_.rawRemaining()) {
+        if (size > cursor.rawRemaining()) {
             return false;
         }
-        const Id3v2Fields::Kind kind = fields_.kindOf(id);
+        const Id3v2Fields::Kind kind = fields.kindOf(id);
         const bool skipped = kind == Id3v2Fields::Kind::None ||
-                             (header_.version == 3 && (flags & (kV23Compressed | kV23Encrypted))) ||
-                             (header_.version == 4 && (flags & (kV24Compressed | kV24Encrypted)));
+                             (header.version == 3 && (flags & (kV23Compressed | kV23Encrypted))) ||
+                             (header.version == 4 && (flags & (kV24Compressed | kV24Encrypted)));
         const std::size_t limit = kind == Id3v2Fields::Kind::Picture
                                       ? kMaxPictureBytes + kPictureHeaderRoom
                                       : kMaxTextFrameBytes;
         if (skipped || (kind == Id3v2Fields::Kind::Picture && size > limit)) {
-            return cursor_.skip(size);
+            return cursor.skip(size);
         }
         // Checked against the bytes there are and against the cap: no allocation beyond both.
         const std::size_t wanted = std::min<std::size_t>(size, limit);
-        body_.resize(wanted);
-        if (cursor_.read(body_.data(), wanted) != wanted || !cursor_.skip(size - wanted)) {
+        body.resize(wanted);
+        if (cursor.read(body.data(), wanted) != wanted || !cursor.skip(size - wanted)) {
             return false; // cut short by the input's end
         }
         std::size_t start = 0;
-        if (header_.version == 3 && (flags & kV23Grouped)) {
+        if (header.version == 3 && (flags & kV23Grouped)) {
             start = 1;
-        } else if (header_.version == 4) {
+        } else if (header.version == 4) {
             start = (flags & kV24Grouped ? 1 : 0) + (flags & kV24DataLength ? 4 : 0);
         }
-        if (start > body_.size()) {
+        if (start > body.size()) {
             return true;
         }
-        body_.erase(body_.begin(), body_.begin() + std::ptrdiff_t(start));
-        if (header_.version == 4 &&
-            ((flags & kV24Unsynchronised) || (header_.flags & Id3v2Header::kUnsynchronised))) {
-            removeUnsynchronisation(body_);
+        body.erase(body.begin(), body.begin() + std::ptrdiff_t(start));
+        if (header.version == 4 &&
+            ((flags & kV24Unsynchronised) || (header.flags & Id3v2Header::kUnsynchronised))) {
+            removeUnsynchronisation(body);
         }
-        fields_.take(id, body_);
+        fields.take(id, body);
         return true;
     }
 
-    TagInput& input_;
-    const Id3v2Header& header_;
-    std::uint64_t bodyEnd_;
-    TagCursor cursor_;
-    Id3v2Fields fields_;
-    std::vector<std::uint8_t> body_;
+    TagInput& input;
+    const Id3v2Header& header;
+    std::uint64_t bodyEnd;
+    TagCursor cursor;
+    Id3v2Fields fields;
+    std::vector<std::uint8_t> body;
 };
 
 } // namespace

@@ -20,20 +20,20 @@ class TagCursor {
     bool skip(std::uint64_t count);
 
     // Offset in the input of the next byte to read.
-    std::uint64_t position() const { return position_; }
+    std::uint64_t position() const { return nextOffset; }
     // Bytes of the input left before the end: as many as, or more than, are left to read.
-    std::uint64_t rawRemaining() const { return end_ - position_; }
+    std::uint64_t rawRemaining() const { return end - nextOffset; }
 
   private:
     bool nextByte(std::uint8_t& byte);
 
-    TagInput& input_;
-    std::uint64_t position_;
-    std::uint64_t end_;
-    bool unsynchronised_;
-    bool afterFF_ = false;
-    // Bytes at [chunkStart_, chunkStart_ + chunkBytes_) of the input, for byte-wise reading.
-    std::uint64_t chunkStart_ = 0;
-    std::size_t chunkBytes_ = 0;
-    std::uint8_t chunk_[4096] = {};
+    TagInput& input;
+    std::uint64_t nextOffset;
+    std::uint64_t end;
+    bool unsynchronised;
+    bool afterFF = false;
+    // Bytes at [chunkStart, chunkStart + chunkBytes) of the input, for byte-wise reading.
+    std::uint64_t chunkStart = 0;
+    std::size_t chunkBytes = 0;
+    std::uint8_t chunk[4096] = {};
 };

@@ -20,18 +20,18 @@ class TagInput {
 // Bytes in memory as a tag input (tests, fuzzing).
 class MemoryTagInput final : public TagInput {
   public:
-    explicit MemoryTagInput(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit MemoryTagInput(std::span<const std::uint8_t> data) : bytes(data) {}
 
-    std::uint64_t size() const override { return bytes_.size(); }
+    std::uint64_t size() const override { return bytes.size(); }
     std::size_t readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
-        if (count == 0 || offset >= bytes_.size()) {
+        if (count == 0 || offset >= bytes.size()) {
             return 0; // `out` may be null for nothing
         }
-        const std::size_t n = std::min<std::uint64_t>(count, bytes_.size() - offset);
-        std::memcpy(out, bytes_.data() + offset, n);
+        const std::size_t n = std::min<std::uint64_t>(count, bytes.size() - offset);
+        std::memcpy(out, bytes.data() + offset, n);
         return n;
     }
 
   private:
-    std::span<const std::uint8_t> bytes_;
+    std::span<const std::uint8_t> bytes;
 };

@@ -176,8 +176,8 @@ Bytes wrapped(const Bytes& mp3, const std::function<void(ContainerTrailer&, std:
     Bytes bmp = {'B', 'M'};
     bmp.resize(14 + 40 + 16, 0);
     append(mp3, t.mp3Offset, t.mp3Length);
-    append(bmp, t.skin1Offset, t.skin1Size);
-    append(bmp, t.skin2Offset, t.skin2Size);
+    append(bmp, t.backgroundOffset, t.backgroundSize);
+    append(bmp, t.controlSheetOffset, t.controlSheetSize);
     append(Bytes{'s', 'c', 'r', 'o', 'l', 'l'}, t.scrollOffset, t.scrollLength);
     append(Bytes{'i', 'n', 'f', 'o'}, t.infoOffset, t.infoLength);
     append(Bytes{'l', 'i', 'n', 'k'}, t.linkOffset, t.linkLength);
@@ -394,8 +394,8 @@ const std::vector<DamageCase>& damageCases() {
         {"wrapped: skins and texts beyond the file and near 4 GiB",
          [] {
              return wrapped(clean(), [](ContainerTrailer& t, std::uint32_t size) {
-                 t.skin1Offset = size - 20;
-                 t.skin2Size = kNear4GiB;
+                 t.backgroundOffset = size - 20;
+                 t.controlSheetSize = kNear4GiB;
                  t.scrollLength = kNear4GiB;
                  t.infoOffset = kNear4GiB;
                  t.infoLength = kNear4GiB;
@@ -419,9 +419,9 @@ const std::vector<DamageCase>& damageCases() {
          [] {
              return wrapped(clean(), [](ContainerTrailer& t, std::uint32_t) {
                  for (std::uint32_t* n :
-                      {&t.mp3Offset, &t.mp3Length, &t.skin1Offset, &t.skin1Size, &t.skin2Offset,
-                       &t.skin2Size, &t.scrollOffset, &t.scrollLength, &t.infoOffset, &t.infoLength,
-                       &t.linkOffset, &t.linkLength}) {
+                      {&t.mp3Offset, &t.mp3Length, &t.backgroundOffset, &t.backgroundSize,
+                       &t.controlSheetOffset, &t.controlSheetSize, &t.scrollOffset, &t.scrollLength,
+                       &t.infoOffset, &t.infoLength, &t.linkOffset, &t.linkLength}) {
                      *n = kNear4GiB;
                  }
              });
@@ -481,7 +481,8 @@ PlayResult play(TrackSource& source, const char* path, std::size_t fileBytes) {
     // Texts and skins are cut to their fields and to what the file holds.
     EXPECT_LT(std::strlen(source.extras().infoText()), std::size_t(kInfoTextCapacity));
     EXPECT_LT(std::strlen(source.extras().linkText()), std::size_t(kLinkTextCapacity));
-    EXPECT_LE(source.extras().background().size() + source.extras().controlSheet().size(),
+    EXPECT_LE(source.extras().backgroundBitmap().size() +
+                  source.extras().controlSheetBitmap().size(),
               fileBytes);
     if (source.extras().scrollText()) {
         EXPECT_LE(std::strlen(source.extras().scrollText()), fileBytes);
@@ -510,28 +511,28 @@ class ScratchFile {
     // CTest runs the cases of this program in parallel processes: each process has its own
     // files.
     explicit ScratchFile(const std::string& name)
-        : path_(fs::path(TUNPAK_BINARY_DIR) / "damage-scratch" /
-                (std::to_string(::getpid()) + "-" + name)) {
-        fs::create_directories(path_.parent_path());
-        fs::remove_all(path_);
+        : scratchPath(fs::path(TUNPAK_BINARY_DIR) / "damage-scratch" /
+                      (std::to_string(::getpid()) + "-" + name)) {
+        fs::create_directories(scratchPath.parent_path());
+        fs::remove_all(scratchPath);
     }
     ~ScratchFile() {
         std::error_code ignored;
-        fs::remove_all(path_, ignored);
+        fs::remove_all(scratchPath, ignored);
     }
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const { return scratchPath; }
     // The path as the core takes it.
     std::string utf8() const {
-        const std::u8string bytes = path_.u8string();
+        const std::u8string bytes = scratchPath.u8string();
         return std::string(bytes.begin(), bytes.end());
     }
     void write(const Bytes& bytes) const {
-        std::ofstream out(path_, std::ios::binary);
+        std::ofstream out(scratchPath, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
   private:
-    fs::path path_;
+    fs::path scratchPath;
 };
 
 class DamagedStream : public testing::TestWithParam<DamageCase> {};

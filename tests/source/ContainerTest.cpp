@@ -26,8 +26,8 @@ WrappedFileContents sampleContents() {
     const Bytes mp3 = makeStream(kMpeg1L3Header, 40);
     c.mp3.assign(mp3.begin(), mp3.end());
     const Bytes bg = makeBmp(0x11), ctl = makeBmp(0x22);
-    c.background.assign(bg.begin(), bg.end());
-    c.controls.assign(ctl.begin(), ctl.end());
+    c.backgroundBitmap.assign(bg.begin(), bg.end());
+    c.controlSheetBitmap.assign(ctl.begin(), ctl.end());
     c.scrollText = "Scrolling along";
     c.infoText = "About this track";
     c.linkText = "https://www.debian.org";
@@ -43,10 +43,10 @@ std::string writeWrapped(const std::string& name, const WrappedFileContents& c) 
 enum Field {
     Mp3Offset,
     Mp3Length,
-    Skin1Offset,
-    Skin1Size,
-    Skin2Offset,
-    Skin2Size,
+    BackgroundOffset,
+    BackgroundSize,
+    ControlSheetOffset,
+    ControlSheetSize,
     ScrollOffset,
     ScrollLength,
     InfoOffset,
@@ -91,8 +91,10 @@ TEST(ContainerProbe, ReadsRegionSkinsAndTexts) {
     EXPECT_EQ(source->trackFile().regionOffset(), c.player.size());
     EXPECT_EQ(source->trackFile().regionLength(), c.mp3.size());
     EXPECT_EQ(source->trackFile().position(), (long long)c.player.size());
-    EXPECT_EQ(source->extras().background(), Bytes(c.background.begin() + 14, c.background.end()));
-    EXPECT_EQ(source->extras().controlSheet(), Bytes(c.controls.begin() + 14, c.controls.end()));
+    EXPECT_EQ(source->extras().backgroundBitmap(),
+              Bytes(c.backgroundBitmap.begin() + 14, c.backgroundBitmap.end()));
+    EXPECT_EQ(source->extras().controlSheetBitmap(),
+              Bytes(c.controlSheetBitmap.begin() + 14, c.controlSheetBitmap.end()));
     ASSERT_NE(source->extras().scrollText(), nullptr);
     EXPECT_STREQ(source->extras().scrollText(), "Scrolling along");
     EXPECT_STREQ(source->extras().infoText(), "About this track");
@@ -102,15 +104,15 @@ TEST(ContainerProbe, ReadsRegionSkinsAndTexts) {
 
 TEST(ContainerProbe, EmptyTextsAndNoSkins) {
     WrappedFileContents c = sampleContents();
-    c.background.clear();
-    c.controls.clear();
+    c.backgroundBitmap.clear();
+    c.controlSheetBitmap.clear();
     c.scrollText.clear();
     c.infoText.clear();
     c.linkText.clear();
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(source->open(writeWrapped("bare.exe", c).c_str()));
-    EXPECT_TRUE(source->extras().background().empty());
-    EXPECT_TRUE(source->extras().controlSheet().empty());
+    EXPECT_TRUE(source->extras().backgroundBitmap().empty());
+    EXPECT_TRUE(source->extras().controlSheetBitmap().empty());
     ASSERT_NE(source->extras().scrollText(), nullptr); // empty, not none
     EXPECT_STREQ(source->extras().scrollText(), "");
     EXPECT_STREQ(source->extras().infoText(), "");
@@ -124,19 +126,19 @@ TEST(ContainerProbe, PlainFileKeepsSkinsAndAboutTextsButHasNoScrollText) {
     ASSERT_TRUE(source->open(plain.c_str()));
     EXPECT_EQ(source->trackFile().regionOffset(), 0u);
     EXPECT_EQ(source->trackFile().regionLength(), 20u * 417);
-    EXPECT_FALSE(source->extras().background().empty());
-    EXPECT_FALSE(source->extras().controlSheet().empty());
+    EXPECT_FALSE(source->extras().backgroundBitmap().empty());
+    EXPECT_FALSE(source->extras().controlSheetBitmap().empty());
     EXPECT_STREQ(source->extras().infoText(), "About this track");
     EXPECT_EQ(source->extras().scrollText(), nullptr);
 }
 
 TEST(ContainerProbe, SkinWithoutBmHeaderIsNoneAndTheRestIsRead) {
     WrappedFileContents c = sampleContents();
-    c.background[0] = 'X';
+    c.backgroundBitmap[0] = 'X';
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(source->open(writeWrapped("badskin.exe", c).c_str()));
-    EXPECT_TRUE(source->extras().background().empty());
-    EXPECT_FALSE(source->extras().controlSheet().empty());
+    EXPECT_TRUE(source->extras().backgroundBitmap().empty());
+    EXPECT_FALSE(source->extras().controlSheetBitmap().empty());
     EXPECT_STREQ(source->extras().linkText(), "https://www.debian.org");
 }
 
@@ -171,9 +173,9 @@ struct ForgeCase {
 };
 
 const ForgeCase kForgeCases[] = {
-    {"skin size near 4 GiB", Skin1Size, 0xFFFFFFF0u},
-    {"skin offset near 4 GiB", Skin2Offset, 0xFFFFFF00u},
-    {"skin size below its header", Skin1Size, 5},
+    {"skin size near 4 GiB", BackgroundSize, 0xFFFFFFF0u},
+    {"skin offset near 4 GiB", ControlSheetOffset, 0xFFFFFF00u},
+    {"skin size below its header", BackgroundSize, 5},
     {"scroll length near 4 GiB", ScrollLength, 0xFFFFFFFFu},
     {"scroll offset beyond the file", ScrollOffset, 0x7FFFFFF0u},
     {"info length near 4 GiB", InfoLength, 0xFFFFFFFFu},
@@ -203,9 +205,9 @@ TEST(ContainerProbe, ForgedSkinSizesGiveNoBitmap) {
     const Bytes good = readFile(writeWrapped("good2.exe", sampleContents()));
     auto source = std::make_unique<TrackSource>();
     ASSERT_TRUE(
-        source->open(writeTempFile("f1.exe", forged(good, Skin1Size, 0xFFFFFFF0u)).c_str()));
-    EXPECT_TRUE(source->extras().background().empty());
-    EXPECT_FALSE(source->extras().controlSheet().empty());
+        source->open(writeTempFile("f1.exe", forged(good, BackgroundSize, 0xFFFFFFF0u)).c_str()));
+    EXPECT_TRUE(source->extras().backgroundBitmap().empty());
+    EXPECT_FALSE(source->extras().controlSheetBitmap().empty());
 }
 
 TEST(ContainerProbe, RegionBeyondTheFileDoesNotOpen) {

@@ -124,7 +124,7 @@ TEST_F(FrameFeeding, DecodingStopsAtTheEndOfAWrappedFilesRegion) {
     WrappedFileContents c;
     c.player.assign(777, 0x11);
     c.mp3.assign(stream().begin(), stream().end());
-    c.background.assign(stream().begin(), stream().end());
+    c.backgroundBitmap.assign(stream().begin(), stream().end());
     c.scrollText.assign(stream().begin(), stream().end());
     const std::vector<unsigned char> bytes = buildWrappedFile(c);
     auto source = open(Bytes(bytes.begin(), bytes.end()));

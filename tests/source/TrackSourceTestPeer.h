@@ -5,5 +5,5 @@
 // What the source tests reach inside a TrackSource: its file, to read the stream as the source
 // does (peek, skip, moveTo, resync) without decoding.
 struct TrackSourceTestPeer {
-    static TrackFile& file(TrackSource& source) { return source.file_; }
+    static TrackFile& file(TrackSource& source) { return source.file; }
 };

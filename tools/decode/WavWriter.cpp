@@ -18,49 +18,49 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 } // namespace
 
 bool WavWriter::open(std::FILE* out, bool raw, int channels, int sampleRate) {
-    out_ = out;
-    raw_ = raw;
-    channels_ = channels;
-    sampleRate_ = sampleRate;
-    dataBytes_ = 0;
-    block_.resize(kBlockBytes);
-    blockUsed_ = 0;
-    return raw_ || writeHeader();
+    output = out;
+    rawPcm = raw;
+    channelCount = channels;
+    samplesPerSecond = sampleRate;
+    dataBytes = 0;
+    block.resize(kBlockBytes);
+    blockUsed = 0;
+    return rawPcm || writeHeader();
 }
 
 bool WavWriter::writeHeader() {
     std::uint8_t h[44];
-    const std::uint32_t data = dataBytes_ > 0xFFFFFFD3u ? 0xFFFFFFD3u : std::uint32_t(dataBytes_);
+    const std::uint32_t data = dataBytes > 0xFFFFFFD3u ? 0xFFFFFFD3u : std::uint32_t(dataBytes);
     std::memcpy(h, "RIFF", 4);
     put32(h + 4, 36 + data);
     std::memcpy(h + 8, "WAVEfmt ", 8);
     put32(h + 16, 16);
     put16(h + 20, 1); // linear PCM
-    put16(h + 22, std::uint32_t(channels_));
-    put32(h + 24, std::uint32_t(sampleRate_));
-    put32(h + 28, std::uint32_t(sampleRate_ * channels_ * 2));
-    put16(h + 32, std::uint32_t(channels_ * 2));
+    put16(h + 22, std::uint32_t(channelCount));
+    put32(h + 24, std::uint32_t(samplesPerSecond));
+    put32(h + 28, std::uint32_t(samplesPerSecond * channelCount * 2));
+    put16(h + 32, std::uint32_t(channelCount * 2));
     put16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
     put32(h + 40, data);
-    return std::fwrite(h, 1, sizeof h, out_) == sizeof h;
+    return std::fwrite(h, 1, sizeof h, output) == sizeof h;
 }
 
 bool WavWriter::writeBlock() {
-    const std::size_t used = blockUsed_;
-    blockUsed_ = 0;
-    return std::fwrite(block_.data(), 1, used, out_) == used;
+    const std::size_t used = blockUsed;
+    blockUsed = 0;
+    return std::fwrite(block.data(), 1, used, output) == used;
 }
 
 bool WavWriter::write(const std::int16_t* samples, std::size_t bytes) {
     const auto* from = reinterpret_cast<const std::uint8_t*>(samples);
     for (std::size_t done = 0; done < bytes;) {
-        if (blockUsed_ == block_.size() && !writeBlock()) {
+        if (blockUsed == block.size() && !writeBlock()) {
             return false;
         }
         // The block's size is even: a sample is never split between two blocks.
-        const std::size_t n = std::min(bytes - done, block_.size() - blockUsed_);
-        std::uint8_t* to = block_.data() + blockUsed_;
+        const std::size_t n = std::min(bytes - done, block.size() - blockUsed);
+        std::uint8_t* to = block.data() + blockUsed;
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(to, from + done, n); // already in file order
         } else {
@@ -71,10 +71,10 @@ bool WavWriter::write(const std::int16_t* samples, std::size_t bytes) {
                 to[n - 1] = std::uint8_t(samples[(done + n - 1) / 2]);
             }
         }
-        blockUsed_ += n;
+        blockUsed += n;
         done += n;
     }
-    dataBytes_ += bytes;
+    dataBytes += bytes;
     return true;
 }
 
@@ -82,11 +82,11 @@ bool WavWriter::finish() {
     if (!writeBlock()) {
         return false;
     }
-    if (raw_) {
-        return std::fflush(out_) == 0;
+    if (rawPcm) {
+        return std::fflush(output) == 0;
     }
-    if (std::fseek(out_, 0, SEEK_SET) == 0 && !writeHeader()) {
+    if (std::fseek(output, 0, SEEK_SET) == 0 && !writeHeader()) {
         return false;
     }
-    return std::fflush(out_) == 0;
+    return std::fflush(output) == 0;
 }

@@ -17,13 +17,13 @@ class WavWriter {
     bool finish();
 
   private:
-    std::FILE* out_ = nullptr;
-    bool raw_ = false;
-    int channels_ = 0;
-    int sampleRate_ = 0;
-    std::uint64_t dataBytes_ = 0;
-    std::vector<std::uint8_t> block_; // samples not yet written, little-endian
-    std::size_t blockUsed_ = 0;
+    std::FILE* output = nullptr;
+    bool rawPcm = false;
+    int channelCount = 0;
+    int samplesPerSecond = 0;
+    std::uint64_t dataBytes = 0;
+    std::vector<std::uint8_t> block; // samples not yet written, little-endian
+    std::size_t blockUsed = 0;
     bool writeHeader();
     bool writeBlock();
 };

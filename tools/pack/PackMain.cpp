@@ -216,8 +216,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!readWhole(mp3, contents.mp3) ||
-        (!background.empty() && !readWhole(background, contents.background)) ||
-        (!controls.empty() && !readWhole(controls, contents.controls))) {
+        (!background.empty() && !readWhole(background, contents.backgroundBitmap)) ||
+        (!controls.empty() && !readWhole(controls, contents.controlSheetBitmap))) {
         return 1;
     }
     std::string error;

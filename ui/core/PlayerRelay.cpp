@@ -1,35 +1,35 @@
 #include "ui/core/PlayerRelay.h"
 
 void PlayerRelay::stateChanged(PlayerState state) {
-    if (target_ != nullptr) {
-        target_->stateChanged(state);
+    if (receiver != nullptr) {
+        receiver->stateChanged(state);
     }
 }
 
 void PlayerRelay::titleChanged(const char* title) {
-    if (target_ != nullptr) {
-        target_->titleChanged(title);
+    if (receiver != nullptr) {
+        receiver->titleChanged(title);
     }
 }
 
 void PlayerRelay::playbackFailed(WaveStatus status) {
-    if (target_ != nullptr) {
-        target_->playbackFailed(status);
+    if (receiver != nullptr) {
+        receiver->playbackFailed(status);
     }
 }
 
 void PlayerRelay::drainPendingEvents() {
-    if (target_ != nullptr) {
-        target_->drainPendingEvents();
+    if (receiver != nullptr) {
+        receiver->drainPendingEvents();
     }
 }
 
 bool PlayerRelay::trackAfter(const char* current, char* next, std::size_t capacity) {
-    return target_ != nullptr && target_->trackAfter(current, next, capacity);
+    return receiver != nullptr && receiver->trackAfter(current, next, capacity);
 }
 
 void PlayerRelay::trackChanged() {
-    if (target_ != nullptr) {
-        target_->trackChanged();
+    if (receiver != nullptr) {
+        receiver->trackChanged();
     }
 }

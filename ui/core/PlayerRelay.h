@@ -10,10 +10,10 @@
 class PlayerRelay final : public PlayerListener {
   public:
     // `target` gets every later report.
-    void attach(PlayerListener& target) { target_ = &target; }
-    void detach() { target_ = nullptr; }
+    void attach(PlayerListener& target) { receiver = &target; }
+    void detach() { receiver = nullptr; }
 
-    bool trackEnded() override { return target_ != nullptr && target_->trackEnded(); }
+    bool trackEnded() override { return receiver != nullptr && receiver->trackEnded(); }
     void stateChanged(PlayerState state) override;
     void titleChanged(const char* title) override;
     void playbackFailed(WaveStatus status) override;
@@ -22,5 +22,5 @@ class PlayerRelay final : public PlayerListener {
     void trackChanged() override;
 
   private:
-    PlayerListener* target_ = nullptr;
+    PlayerListener* receiver = nullptr;
 };

@@ -215,7 +215,7 @@ struct MprisService::Handlers {
     }
 };
 
-MprisService::MprisService(MprisTarget& target) : target(target) {
+MprisService::MprisService(MprisTarget& mprisTarget) : target(mprisTarget) {
     root = tunpak_mpris_media_player2_skeleton_new();
     tunpak_mpris_media_player2_set_identity(root, "Tunpak Player");
     tunpak_mpris_media_player2_set_desktop_entry(root, "tunpak-player");

@@ -147,8 +147,8 @@ void releaseSkin(SkinSurfaces& skin) {
 
 void prepareSkin(SkinSurfaces& skin, const SkinTrackInfo& track) {
     // A missing or undecodable bitmap is replaced by the built-in one.
-    const Surface background = decodeOr(track.backgroundDib, builtInBackgroundDib());
-    skin.controlSheet = decodeOr(track.controlSheetDib, builtInControlSheetDib());
+    const Surface background = decodeOr(track.backgroundBitmap, builtInBackgroundDib());
+    skin.controlSheet = decodeOr(track.controlSheetBitmap, builtInControlSheetDib());
     drawBackBuffer(skin, background);
     drawSpectrumLayers(skin);
     drawTitleStrip(skin, track);
@@ -168,7 +168,7 @@ SkinTrackInfo skinTrackInfo(const Player& player) {
     if (const char* scrollText = player.scrollText()) {
         info.scrollText = std::string_view(scrollText);
     }
-    info.backgroundDib = player.backgroundBitmap();
-    info.controlSheetDib = player.controlSheetBitmap();
+    info.backgroundBitmap = player.backgroundBitmap();
+    info.controlSheetBitmap = player.controlSheetBitmap();
     return info;
 }

@@ -19,13 +19,15 @@
 // One exists, owned by the main window; UI thread only.
 //
 //   SkinSurfaces skin;
-//   prepareSkin(skin, SkinTrackInfo{});            // built-in skin, no track
+//   prepareSkin(skin, SkinTrackInfo{});                         // built-in skin, no track
 //   ... after a successful open:
-//   releaseSkin(skin); prepareSkin(skin, info);    // info filled from the Player and its source
-//   ... every 100 ms:
-//   window.update(scrollTitle(skin));          // each returns the window rectangles it redrew
-//   window.update(paintSpectrumPicture(skin, levels, peaks, player.position));
-//   window.update(updateTimeAndSeek(skin, player.position, source.durationSeconds).timeRect);
+//   releaseSkin(skin); prepareSkin(skin, skinTrackInfo(player));
+//   ... every 100 ms, each step returns the window rectangles it changed, to be repainted
+//   from skin.windowPicture:
+//   repaint(scrollTitle(skin));
+//   for (const skin_layout::Rect& r : paintSpectrumPicture(skin, levels, peaks, player.position()))
+//       repaint(r);
+//   repaint(updateTimeAndSeek(skin, player.position(), player.durationSeconds()).timeRect);
 // Text is drawn in the UI font (see SkinText.h).
 struct SkinSurfaces {
     Surface backBuffer;                 // 256 x 128: background, panels and frame
@@ -61,8 +63,8 @@ struct SkinTrackInfo {
     std::string_view bitrateText;    // Player::bitrateText, e.g. "128" or "VBR"
     // The scroll text's bytes (UTF-8, or Windows-1252 when not valid UTF-8); none for plain files.
     std::optional<std::string_view> scrollText;
-    std::span<const std::uint8_t> backgroundDib;   // packed DIB (TrackSource::skinBitmap1)
-    std::span<const std::uint8_t> controlSheetDib; // packed DIB (TrackSource::skinBitmap2)
+    std::span<const std::uint8_t> backgroundBitmap;   // packed DIB (Player::backgroundBitmap)
+    std::span<const std::uint8_t> controlSheetBitmap; // packed DIB (Player::controlSheetBitmap)
 };
 
 // Result of the timer's time and seek step.

@@ -27,8 +27,8 @@ struct PreviewTrack {
     std::string sampleRateText;
     std::string bitrateText;
     std::optional<std::string> scrollText;
-    std::vector<std::uint8_t> background;
-    std::vector<std::uint8_t> controlSheet;
+    std::vector<std::uint8_t> backgroundBitmap;
+    std::vector<std::uint8_t> controlSheetBitmap;
     bool opened = false;
 };
 
@@ -42,8 +42,10 @@ bool readWrappedParts(const char* path, PreviewTrack& track) {
     long long size = fileSizeOf(file);
     bool ok = size > 0 && readContainerTrailer(file, trailer);
     if (ok) {
-        track.background = readSkinBitmap(file, trailer.skin1Offset, trailer.skin1Size, size);
-        track.controlSheet = readSkinBitmap(file, trailer.skin2Offset, trailer.skin2Size, size);
+        track.backgroundBitmap =
+            readSkinBitmap(file, trailer.backgroundOffset, trailer.backgroundSize, size);
+        track.controlSheetBitmap =
+            readSkinBitmap(file, trailer.controlSheetOffset, trailer.controlSheetSize, size);
         std::uint32_t length = std::min(trailer.scrollLength, kMaxPreviewScrollBytes);
         std::string text(length, '\0');
         if (std::uint64_t(trailer.scrollOffset) + length <= std::uint64_t(size) &&
@@ -79,8 +81,8 @@ bool readTrack(const char* path, PreviewTrack& track) {
     if (source->extras().scrollText()) {
         track.scrollText = std::string(source->extras().scrollText());
     }
-    track.background = source->extras().background();
-    track.controlSheet = source->extras().controlSheet();
+    track.backgroundBitmap = source->extras().backgroundBitmap();
+    track.controlSheetBitmap = source->extras().controlSheetBitmap();
     return true;
 }
 
@@ -109,8 +111,8 @@ int renderWindowPreview(const char* wrappedPathOrNull, const char* pngPath) {
     if (track.scrollText) {
         info.scrollText = *track.scrollText;
     }
-    info.backgroundDib = track.background;
-    info.controlSheetDib = track.controlSheet;
+    info.backgroundBitmap = track.backgroundBitmap;
+    info.controlSheetBitmap = track.controlSheetBitmap;
 
     // The window after the first timer tick of a stopped track at position 0.
     SkinSurfaces skin;

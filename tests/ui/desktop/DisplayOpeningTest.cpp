@@ -22,29 +22,29 @@ namespace {
 // later one to the real server.
 class ResettingDisplay {
   public:
-    explicit ResettingDisplay(int resets) : resets_(resets) {
-        for (number_ = 400; number_ < 500; ++number_) {
-            listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const Address address = abstractAddress(number_);
-            if (bind(listener_, address.get(), address.length) == 0 && listen(listener_, 8) == 0) {
+    explicit ResettingDisplay(int resetCount) : resets(resetCount) {
+        for (number = 400; number < 500; ++number) {
+            listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const Address address = abstractAddress(number);
+            if (bind(listener, address.get(), address.length) == 0 && listen(listener, 8) == 0) {
                 return;
             }
-            close(listener_);
-            listener_ = -1;
+            close(listener);
+            listener = -1;
         }
     }
     ~ResettingDisplay() {
-        for (const Relay& relay : relays_) {
+        for (const Relay& relay : relays) {
             close(relay.client);
             close(relay.server);
         }
-        if (listener_ >= 0) {
-            close(listener_);
+        if (listener >= 0) {
+            close(listener);
         }
     }
-    bool listening() const { return listener_ >= 0; }
-    std::string name() const { return ":" + std::to_string(number_); }
-    int accepted() const { return accepted_; }
+    bool listening() const { return listener >= 0; }
+    std::string name() const { return ":" + std::to_string(number); }
+    int accepted() const { return acceptedCount; }
 
     // Serves connections until the process `child` ends; its exit status, or -1 when it had to
     // be killed after 20 s.
@@ -60,24 +60,24 @@ class ResettingDisplay {
                 waitpid(child, &status, 0);
                 return -1;
             }
-            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
-            for (const Relay& relay : relays_) {
+            std::vector<pollfd> fds{{listener, POLLIN, 0}};
+            for (const Relay& relay : relays) {
                 fds.push_back({relay.client, POLLIN, 0});
                 fds.push_back({relay.server, POLLIN, 0});
             }
             if (poll(fds.data(), fds.size(), 20) <= 0) {
                 continue;
             }
-            const std::size_t polled = relays_.size();
+            const std::size_t polled = relays.size();
             if (fds[0].revents & POLLIN) {
                 acceptOne(realDisplay);
             }
             for (std::size_t i = 0; i < polled; ++i) {
                 if (fds[1 + 2 * i].revents & (POLLIN | POLLHUP)) {
-                    pass(relays_[i].client, relays_[i].server);
+                    pass(relays[i].client, relays[i].server);
                 }
                 if (fds[2 + 2 * i].revents & (POLLIN | POLLHUP)) {
-                    pass(relays_[i].server, relays_[i].client);
+                    pass(relays[i].server, relays[i].client);
                 }
             }
         }
@@ -106,11 +106,11 @@ class ResettingDisplay {
     }
 
     void acceptOne(int realDisplay) {
-        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) {
             return;
         }
-        if (accepted_++ < resets_) {
+        if (acceptedCount++ < resets) {
             close(client);
             return;
         }
@@ -121,7 +121,7 @@ class ResettingDisplay {
             close(client);
             return;
         }
-        relays_.push_back({client, server});
+        relays.push_back({client, server});
     }
 
     // One read's worth from one side to the other; an end on one side is shut down on the other.
@@ -141,11 +141,11 @@ class ResettingDisplay {
         }
     }
 
-    int resets_;
-    int number_ = 0;
-    int listener_ = -1;
-    int accepted_ = 0;
-    std::vector<Relay> relays_;
+    int resets;
+    int number = 0;
+    int listener = -1;
+    int acceptedCount = 0;
+    std::vector<Relay> relays;
 };
 
 // The run's X server's display number, from DISPLAY (":60" or ":60.0"); -1 without one.

@@ -166,7 +166,7 @@ TEST(PrepareSkin, EightBitPaletteSheetMatchesTheBuiltInSheet) {
     SkinSurfaces builtIn, paletted;
     prepareSkin(builtIn, SkinTrackInfo{});
     SkinTrackInfo track;
-    track.controlSheetDib = sheet8;
+    track.controlSheetBitmap = sheet8;
     prepareSkin(paletted, track);
     EXPECT_EQ(paletted.controlSheet, builtIn.controlSheet);
     EXPECT_EQ(paletted.backBuffer, builtIn.backBuffer);
@@ -179,7 +179,7 @@ TEST(PrepareSkin, SmallBackgroundTilesFromTheOrigin) {
     ASSERT_EQ(sizeOf(tileImage), std::pair(23, 10));
     SkinSurfaces skin;
     SkinTrackInfo track;
-    track.backgroundDib = tile;
+    track.backgroundBitmap = tile;
     prepareSkin(skin, track);
     for (auto [x, y] :
          {std::pair{3, 60}, std::pair{50, 105}, std::pair{120, 16}, std::pair{4, 4}}) {
@@ -191,7 +191,7 @@ TEST(PrepareSkin, EightBitBackgroundThroughItsPalette) {
     std::vector<std::uint8_t> background8 = packedDibOf("background8.bmp");
     SkinSurfaces skin;
     SkinTrackInfo track;
-    track.backgroundDib = background8;
+    track.backgroundBitmap = background8;
     prepareSkin(skin, track);
     int i = (3 / 4 + (60 / 4) * 64) % 256;
     EXPECT_EQ(skin.backBuffer.pixel(3, 60), rgbPixel(i, (i * 7) % 256, 255 - i));
@@ -202,7 +202,7 @@ TEST(PrepareSkin, MissingOrBrokenBitmapsFallBackToTheBuiltInSkin) {
     prepareSkin(builtIn, SkinTrackInfo{});
     std::vector<std::uint8_t> broken(60, 0xFF);
     SkinTrackInfo track;
-    track.backgroundDib = broken;
+    track.backgroundBitmap = broken;
     prepareSkin(fallback, track);
     EXPECT_EQ(fallback.backBuffer, builtIn.backBuffer);
     EXPECT_EQ(fallback.controlSheet, builtIn.controlSheet);
@@ -212,7 +212,7 @@ TEST(PrepareSkin, SheetSmallerThanTheLayoutDrawsWithoutReadingOutside) {
     std::vector<std::uint8_t> tile = packedDibOf("tile24.bmp"); // 23 x 10 as a control sheet
     SkinSurfaces skin;
     SkinTrackInfo track;
-    track.controlSheetDib = tile;
+    track.controlSheetBitmap = tile;
     prepareSkin(skin, track);
     ASSERT_TRUE(skin.prepared);
     // Colour cells outside the sheet read as white: no panels, no bars.

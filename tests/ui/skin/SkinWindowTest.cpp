@@ -96,8 +96,8 @@ TEST(WindowPreview, WrappedFileSkinReplacesTheBuiltInBackground) {
     trailer.mp3Offset = std::uint32_t(file.size());
     trailer.mp3Length = 10;
     file.insert(file.end(), 10, 0);
-    trailer.skin1Offset = std::uint32_t(file.size());
-    trailer.skin1Size = std::uint32_t(bmp.size());
+    trailer.backgroundOffset = std::uint32_t(file.size());
+    trailer.backgroundSize = std::uint32_t(bmp.size());
     file.insert(file.end(), bmp.begin(), bmp.end());
     std::string scroll = "Hello from the wrapped file";
     trailer.scrollOffset = std::uint32_t(file.size());
