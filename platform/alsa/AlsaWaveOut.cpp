@@ -37,9 +37,8 @@ constexpr auto kStoppedPlayingAfter = std::chrono::seconds(2);
 // descriptors for a round.
 constexpr int kFruitlessWakesBeforeTimer = 2;
 // Once nothing is left to write, the PCM is drained when this little is left to play (see
-// drainNearTheEnd), or when its delay has stood still for longer than it lasts and this long.
+// drainNearTheEnd).
 constexpr std::int64_t kDrainWithinMilliseconds = 50;
-constexpr auto kStalledDelayGrace = std::chrono::milliseconds(20);
 // Longest sleep while waiting for the oldest buffer to be played (whatever ALSA reports).
 constexpr int kLongestWaitMs = static_cast<int>(kLatencyMicroseconds / 1000 / kPeriods + 50);
 
@@ -173,7 +172,7 @@ WaveStatus AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveCl
         periodFrames = kMinChunkFrames;
         bufferFrames = 2 * kMinChunkFrames;
     }
-    reopenToRestart = isPipeWirePlugin(handle);
+    pipeWirePlugin = isPipeWirePlugin(handle);
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
     canPause = useDevicePause && snd_pcm_hw_params_current(handle, hw) == 0 &&
@@ -210,7 +209,6 @@ WaveStatus AlsaWaveOut::open(const WaveFormat& waveFormat, WaveOutClient& waveCl
     failure = 0;
     idlePolls = 0;
     draining = false;
-    watchedDelay = -1;
     lastPlayed = -1;
     command = Command::None;
     underruns.store(0);
@@ -345,10 +343,11 @@ void AlsaWaveOut::writerLoop() {
                 timeoutMs = sleepMilliseconds();
                 fruitlessWakes =
                     watchPcm && framesWritten == writtenBefore ? fruitlessWakes + 1 : 0;
-                if (head != writeCursor && (timeoutMs < 0 || timeoutMs > kLongestWaitMs)) {
+                if (pipeWirePlugin && head != writeCursor &&
+                    (timeoutMs < 0 || timeoutMs > kLongestWaitMs)) {
                     timeoutMs = kLongestWaitMs; // a PCM that has stopped may never wake us
                 }
-                if (fruitlessWakes >= kFruitlessWakesBeforeTimer) {
+                if (pipeWirePlugin && fruitlessWakes >= kFruitlessWakesBeforeTimer) {
                     // A plugin whose descriptor says ready while it has no room (PipeWire's,
                     // between its cycles) would keep the writer spinning: it sleeps until a
                     // period's room should be free instead.
@@ -371,7 +370,7 @@ void AlsaWaveOut::sleepUntilWork(bool watchPcm, int timeoutMs) {
     if (poll(first, count, timeoutMs) <= 0) {
         return;
     }
-    if (watchPcm) {
+    if (watchPcm && pipeWirePlugin) {
         // A plugin's descriptor stays readable until the plugin has been told what woke us
         // (PipeWire's reads its eventfd here); unasked, the writer would spin on it.
         unsigned short pcmEvents = 0;
@@ -418,7 +417,6 @@ void AlsaWaveOut::runCommand(Command current) {
     case Command::Reset:
         restartPcm();
         draining = false;
-        watchedDelay = -1;
         lastPlayed = -1;
         recoveryStreakWritten = -1;
         pausedInDevice = false;
@@ -444,7 +442,7 @@ void AlsaWaveOut::runCommand(Command current) {
 void AlsaWaveOut::restartPcm() {
     snd_pcm_t* handle = asPcm(pcm);
     snd_pcm_drop(handle);
-    if (reopenToRestart) {
+    if (pipeWirePlugin) {
         snd_pcm_t* fresh = nullptr;
         snd_lib_error_set_handler(ignoreAlsaError);
         const WaveStatus opened = openConfigured(openedName.c_str(), format, &fresh);
@@ -511,7 +509,7 @@ void AlsaWaveOut::pump() {
     }
     completePlayed();
     drainNearTheEnd();
-    if (failure == 0 && playingStopped()) {
+    if (failure == 0 && pipeWirePlugin && playingStopped()) {
         fail(-EIO);
     }
 }
@@ -686,7 +684,7 @@ void AlsaWaveOut::drainNearTheEnd() {
         snd_pcm_state(handle) != SND_PCM_STATE_RUNNING || snd_pcm_delay(handle, &delay) < 0) {
         return;
     }
-    if (delay > drainFrames() && !delayStalled(delay)) {
+    if (delay > drainFrames()) {
         return;
     }
     // Some plugins (PulseAudio's) wait here until the PCM has played out, whatever the
@@ -699,18 +697,6 @@ void AlsaWaveOut::drainNearTheEnd() {
 
 std::int64_t AlsaWaveOut::drainFrames() const {
     return std::int64_t{format.samplesPerSecond} * kDrainWithinMilliseconds / 1000;
-}
-
-bool AlsaWaveOut::delayStalled(long delay) {
-    const auto now = std::chrono::steady_clock::now();
-    if (delay != watchedDelay) {
-        watchedDelay = delay;
-        delayUnchangedSince = now;
-        return false;
-    }
-    const auto lasts = std::chrono::microseconds(std::int64_t{delay} * 1000000 /
-                                                 std::int64_t{format.samplesPerSecond});
-    return now - delayUnchangedSince > lasts + kStalledDelayGrace;
 }
 
 bool AlsaWaveOut::recover(long error) {

@@ -94,8 +94,6 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
     // running dry.
     void drainNearTheEnd();
     std::int64_t drainFrames() const;
-    // Whether `delay` has stood still for longer than it lasts (a server that keeps what is left).
-    bool delayStalled(long delay);
     // Recovers from an underrun or a suspend; any other error, or a recovery that fails, fails
     // the stream. False when the stream has failed.
     bool recover(long error);
@@ -140,14 +138,14 @@ class AlsaWaveOut final : public WaveOut, public CompletionSink {
     bool pausedInDevice = false; // snd_pcm_pause holds the stream (else it was dropped)
     int idlePolls = 0;
     int fruitlessWakes = 0; // wakes by the PCM in a row after which nothing could be written
-    long watchedDelay = -1; // the delay last seen near the end, and since when it stood still
-    std::chrono::steady_clock::time_point delayUnchangedSince;
-    bool draining = false; // snd_pcm_drain was called; the PCM is prepared before the next write
+    bool draining = false;  // snd_pcm_drain was called; the PCM is prepared before the next write
 
     // Set while open.
-    void* pcm = nullptr;          // snd_pcm_t
-    std::string openedName;       // the PCM as opened (the name given, or ALSA's converter over it)
-    bool reopenToRestart = false; // restartPcm opens the PCM afresh
+    void* pcm = nullptr;    // snd_pcm_t
+    std::string openedName; // the PCM as opened (the name given, or ALSA's converter over it)
+    // PipeWire's own ALSA plugin: its PCM is opened afresh to restart, its descriptors are asked
+    // what woke the writer, and the writer does not trust them to wake it.
+    bool pipeWirePlugin = false;
     std::int64_t lastPlayed = -1; // what playingStopped last saw played, and since when
     std::chrono::steady_clock::time_point playedUnchangedSince;
     // Recoveries in a row without a frame written: framesWritten at the first, and when.
