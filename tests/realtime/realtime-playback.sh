@@ -167,38 +167,46 @@ continuity() { # kind count monitor-latency-ms start-limit-s
     # The track, plus the time a sink working in long blocks may take to start it, plus a margin.
     local longest=$((sweep_seconds + 8))
     for run in $(seq 1 "$count"); do
-        record "$kind-$run" "$latency"
-        launched=$(now)
-        if [ "$kind" = window ]; then
-            "$SESSION_DIR/sweep-player" >"$SESSION_DIR/$kind-$run.log" 2>&1 &
-            player_pid=$!
-            [ -z "${FIND_WINDOW:-}" ] || window_id >/dev/null
-            # At the end of its only track the window player stops and closes its device.
-            await_stream_closed "$longest" ||
-                fail "$kind start $run: the player's stream was still open ${longest} s after the launch"
-        else
-            "$build/tools/tunpak-decode" --play "$sweep" >"$SESSION_DIR/$kind-$run.log" 2>&1 &
-            player_pid=$!
-            await_exit "$longest" "$player_pid" ||
-                fail "$kind start $run: tunpak-decode --play still ran ${longest} s after the launch: $(tail -n 1 "$SESSION_DIR/$kind-$run.log")"
-            player_pid=
-            [ "$status" -eq 0 ] || fail "tunpak-decode --play exited with $status"
-        fi
-        # What the sink played last reaches the monitor's recording later. A monitor left to its
-        # long blocks delivers them seconds late and ties the recording to the wall clock only to
-        # a block: there, the end is judged by the await above alone.
-        local judge_end=()
-        if [ -n "$latency" ]; then
-            wait_recorded_past "$(python3 -c "print($ended + 0.5)")"
-            judge_end=(--ended "$ended")
-        else
-            wait_sink_bytes $((rate_bytes * 3))
-        fi
-        stop_player
-        echo -n "$kind start $run, monitor ${latency:-plain}: "
-        $timeline continuous "$rec" "$rec.clock" "$reference" --launched "$launched" --whole \
-            --start-limit "$limit" "${judge_end[@]}" ||
-            fail "$kind start $run"
+        # A sound server without real-time scheduling, on a shared machine, now and then misses a
+        # cycle (23 ms of silence on PipeWire): a start whose recording breaks is tried once more,
+        # and the second must be whole. A player that does not end fails at once.
+        for attempt in 1 2; do
+            record "$kind-$run" "$latency"
+            launched=$(now)
+            if [ "$kind" = window ]; then
+                "$SESSION_DIR/sweep-player" >"$SESSION_DIR/$kind-$run.log" 2>&1 &
+                player_pid=$!
+                [ -z "${FIND_WINDOW:-}" ] || window_id >/dev/null
+                # At the end of its only track the window player stops and closes its device.
+                await_stream_closed "$longest" ||
+                    fail "$kind start $run: the player's stream was still open ${longest} s after the launch"
+            else
+                "$build/tools/tunpak-decode" --play "$sweep" >"$SESSION_DIR/$kind-$run.log" 2>&1 &
+                player_pid=$!
+                await_exit "$longest" "$player_pid" ||
+                    fail "$kind start $run: tunpak-decode --play still ran ${longest} s after the launch: $(tail -n 1 "$SESSION_DIR/$kind-$run.log")"
+                player_pid=
+                [ "$status" -eq 0 ] || fail "tunpak-decode --play exited with $status"
+            fi
+            # What the sink played last reaches the monitor's recording later. A monitor left to its
+            # long blocks delivers them seconds late and ties the recording to the wall clock only to
+            # a block: there, the end is judged by the await above alone.
+            local judge_end=()
+            if [ -n "$latency" ]; then
+                wait_recorded_past "$(python3 -c "print($ended + 0.5)")"
+                judge_end=(--ended "$ended")
+            else
+                wait_sink_bytes $((rate_bytes * 3))
+            fi
+            stop_player
+            echo -n "$kind start $run, monitor ${latency:-plain}: "
+            if $timeline continuous "$rec" "$rec.clock" "$reference" --launched "$launched" --whole \
+                --start-limit "$limit" "${judge_end[@]}"; then
+                break
+            fi
+            [ "$attempt" = 1 ] || fail "$kind start $run"
+            echo "$kind start $run: tried once more"
+        done
     done
 }
 
