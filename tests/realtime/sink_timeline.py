@@ -152,6 +152,22 @@ def fail(message, found=None, origin=None):
     sys.exit(1)
 
 
+def follow_without_break(found, what):
+    """Follows the stretches from the first on, each beginning in the recording and in the
+    track where the one before ended; fails at the first break. Returns (recording frame, track
+    frame) after the last."""
+    r, p = found[0][0], found[0][1]
+    for seg_r, seg_p, n in found:
+        if seg_r != r or seg_p != p:
+            fail(
+                "a break at %.3f s of %s: %.3f s of silence, then track %.3f s"
+                % (p / RATE, what, (seg_r - r) / RATE, seg_p / RATE),
+                found,
+            )
+        r, p = seg_r + n, seg_p + n
+    return r, p
+
+
 def check_continuous(args):
     """The track played once, without a gap, from its start (and to its end with --whole),
     beginning within the start limit of the launch."""
@@ -168,15 +184,7 @@ def check_continuous(args):
     if not lead <= first_p <= lead + START_CLIP * RATE:
         fail("playing began at %.3f s into the track, not at its start" % (first_p / RATE), found)
     first_r -= first_p
-    r, p = found[0][0], first_p
-    for seg_r, seg_p, n in found:
-        if seg_r != r or seg_p != p:
-            fail(
-                "a break at %.3f s of the track: %.3f s of silence, then track %.3f s"
-                % (p / RATE, (seg_r - r) / RATE, seg_p / RATE),
-                found,
-            )
-        r, p = seg_r + n, seg_p + n
+    r, p = follow_without_break(found, "the track")
     total = len(ref) // FRAME
     if args.whole and p != total:
         fail("the track stopped at %.3f of %.3f s" % (p / RATE, total / RATE), found)
@@ -232,13 +240,9 @@ def check_playlist(args):
     exact = [seg for seg in found if seg[1] + seg[2] <= total]
     if not exact:
         fail("nothing of the first tracks was played")
-    r, p = exact[0][0], exact[0][1]
-    if p > leading_silence(ref) + START_CLIP * RATE:
-        fail("playing began at %.3f s into the first track" % (p / RATE), exact)
-    for seg_r, seg_p, n in exact:
-        if seg_r != r or seg_p != p:
-            fail("a break at %.3f s of the first tracks" % (p / RATE), exact)
-        r, p = seg_r + n, seg_p + n
+    if exact[0][1] > leading_silence(ref) + START_CLIP * RATE:
+        fail("playing began at %.3f s into the first track" % (exact[0][1] / RATE), exact)
+    r, p = follow_without_break(exact, "the first tracks")
     if p != total:
         fail("the first tracks stopped at %.3f of %.3f s" % (p / RATE, total / RATE), exact)
     # The rest: resampled, so judged by sound, not by samples. A break is any silence of 10 ms.
