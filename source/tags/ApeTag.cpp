@@ -164,7 +164,8 @@ void readItems(TagInput& input, const ApeLayout& layout, TrackTags& tags) {
         const bool cover = sameKey(key, "cover art (front)") && (flags & kItemKind) == kBinaryItem;
         const bool text = (flags & kItemKind) == 0;
         const std::size_t limit = cover ? kMaxPictureBytes + kCoverNameRoom : kMaxTextValueBytes;
-        if ((cover && valueSize <= limit && tags.cover.bytes.empty()) || text) {
+        // An empty value says nothing (and gives no bytes to read into).
+        if (valueSize > 0 && ((cover && valueSize <= limit && tags.cover.bytes.empty()) || text)) {
             // Checked against the tag's bytes and the cap: no allocation beyond both.
             value.resize(std::min<std::size_t>(valueSize, limit));
             if (input.readAt(valueAt, value.data(), value.size()) != value.size()) {

@@ -416,12 +416,15 @@ TEST(ApeLayout, ItemsBeyondTheTagEndTheReading) {
         return Bytes{std::uint8_t(size), std::uint8_t(size >> 8), 0, 0, 0, 0, 0, 0} + text(key) +
                Bytes{0} + text(value);
     };
-    const Bytes items =
-        item("Title", "Good", 4) + item("Comment", "", 0) + item("Artist", "Bad", 9999);
+    // Empty values (a text and a binary cover) are stepped over; the size beyond the tag ends it.
+    Bytes emptyCover = item("Cover Art (Front)", "", 0);
+    emptyCover[4] = 2;
+    const Bytes items = item("Title", "Good", 4) + item("Comment", "", 0) + emptyCover +
+                        item("Artist", "Bad", 9999);
     const auto size = std::uint32_t(items.size() + 32);
     const Bytes footer = text("APETAGEX") + Bytes{0xD0, 0x07, 0, 0} +
                          Bytes{std::uint8_t(size), std::uint8_t(size >> 8), 0, 0} +
-                         Bytes{3, 0, 0, 0} + Bytes{0, 0, 0, 0x80} + Bytes(8);
+                         Bytes{4, 0, 0, 0} + Bytes{0, 0, 0, 0x80} + Bytes(8);
     TagExtents extents;
     // The footer says there is a header, but there is none: the tag is the items and footer.
     const TrackTags tags = readBytes(Bytes(100, 0x11) + items + footer, &extents);
