@@ -30,13 +30,15 @@ last_url = "file://" + tracks[-1]
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 loop = GLib.MainLoop()
 state = {"announced": 0, "url": None, "status": None, "last_change": time.monotonic(),
-         "seen_last": False, "result": None, "boxes": set(), "main": None}
+         "seen_last": False, "played_last": False, "result": None, "boxes": set(), "main": None}
 samples = open(samples_path, "a")
 
 
 def fd_classes():
+    """(device, tracks, other, other's targets): the device counts its file and every /dev/null
+    and eventfd (the null plugin's and the writer's wake-up, opened and closed with the PCM,
+    not always at the same moment as the file); other is the rest."""
     device = tracks_open = other = 0
-    beside = {}
     others = []
     try:
         names = os.listdir(f"/proc/{pid}/fd")
@@ -47,22 +49,13 @@ def fd_classes():
             target = os.readlink(f"/proc/{pid}/fd/{name}")
         except OSError:
             continue
-        if target == device_file:
+        if target in (device_file, "/dev/null", "anon_inode:[eventfd]"):
             device += 1
-        elif target in ("/dev/null", "anon_inode:[eventfd]"):
-            beside[target] = beside.get(target, 0) + 1
         elif target.startswith(list_dir + "/"):
             tracks_open += 1
         else:
             other += 1
             others.append(target)
-    # An open PCM here holds, besides its file, the null plugin's /dev/null and the writer's
-    # wake-up eventfd.
-    for target, n in beside.items():
-        mine = 1 if device else 0
-        device += min(n, mine)
-        other += n - min(n, mine)
-        others += [target] * (n - min(n, mine))
     return device, tracks_open, other, " ".join(sorted(others))
 
 
@@ -84,6 +77,8 @@ def sample(kind):
 
 def on_properties(_conn, _sender, _path, _iface, _signal, params):
     _, changed, _ = params.unpack()
+    if "PlaybackStatus" in changed:
+        state["status"] = changed["PlaybackStatus"]
     url = changed.get("Metadata", {}).get("xesam:url")
     if url is not None and url != state["url"]:
         state["url"] = url
@@ -91,13 +86,11 @@ def on_properties(_conn, _sender, _path, _iface, _signal, params):
         state["last_change"] = time.monotonic()
         state["seen_last"] = state["seen_last"] or url == last_url
         sample("track")
-    if "PlaybackStatus" in changed:
-        state["status"] = changed["PlaybackStatus"]
-    check_end()
-
-
-def check_end():
-    if state["seen_last"] and state["status"] == "Stopped" and state["result"] is None:
+    # Between two tracks the player is Stopped for a moment: the end is a stop after the last
+    # track has been playing.
+    if state["seen_last"] and state["status"] == "Playing":
+        state["played_last"] = True
+    if state["played_last"] and state["status"] == "Stopped" and state["result"] is None:
         sample("end")
         state["result"] = 0
         loop.quit()

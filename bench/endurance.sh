@@ -186,9 +186,13 @@ print(f"tracks handed over: {count} and {refusals} refusals; announced {announce
 print(f"refusals reported (boxes dismissed): {reported}")
 print(f"time: {float(seconds):.1f} s ({(announced + joined) / float(seconds):.0f} tracks/s)")
 print(f"after track {base_tracks} (stopped): RSS {mib(int(base[3])):.2f} MiB, {fds(base)} fds "
-      f"({base[4]} device, {base[5]} track files, {base[6]} other)")
+      f"({base[4]} /dev/null and eventfd, {base[5]} track files, {base[6]} other)")
 print(f"at the end (stopped):       RSS {mib(int(final[3])):.2f} MiB, {fds(final)} fds "
-      f"({final[4]} device, {final[5]} track files, {final[6]} other)")
+      f"({final[4]} /dev/null and eventfd, {final[5]} track files, {final[6]} other)")
+device = [int(r[4]) for r in after]
+print(f"descriptors after track {base_tracks}: other {min(int(r[6]) for r in after)} to "
+      f"{max(int(r[6]) for r in after)}, the device's {min(device)} to {max(device)} "
+      f"(3 more while the PCM is open)")
 rss = [int(r[3]) for r in after]
 print(f"RSS after track {base_tracks}: {mib(min(rss)):.2f} to {mib(max(rss)):.2f} MiB, "
       f"max drift {mib(drift):.3f} MiB over {len(after)} samples")
