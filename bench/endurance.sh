@@ -15,6 +15,7 @@
 # usage: bench/endurance.sh [--build DIR] [--player EXE] [--lsan] [N]
 #   --build DIR   the build holding ui/tunpak-player (default: build)
 #   --player EXE  another player executable (e.g. an AddressSanitizer build's)
+#   --samples F   keeps the samples (time, kind, track, VmRSS KiB, descriptors...) in F
 #   --lsan        the player is built with -fsanitize=address or leak: LeakSanitizer checks it
 #                 at exit (bench/lsan-toolkit.supp leaves out the toolkit libraries' own
 #                 allocations), and any leak fails the run
@@ -23,12 +24,14 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build=$src/build
 player=
 lsan=0
+keep_samples=
 count=1000
 while [ $# -gt 0 ]; do
     case "$1" in
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --player) player=$(realpath "$2"); shift 2 ;;
     --lsan) lsan=1; shift ;;
+    --samples) keep_samples=$(realpath "$2"); shift 2 ;;
     *) count=$1; shift ;;
     esac
 done
@@ -37,8 +40,8 @@ baseline_tracks=50
 [ "$count" -gt "$baseline_tracks" ] || { echo "N must be more than $baseline_tracks" >&2; exit 2; }
 [ -x "$player" ] || { echo "no player at $player" >&2; exit 2; }
 if [ -z "${TUNPAK_PRIVATE_BUS:-}" ]; then
-    exec env TUNPAK_PRIVATE_BUS=1 dbus-run-session -- "$0" --player "$player" \
-        $([ "$lsan" = 1 ] && echo --lsan) "$count"
+    exec env TUNPAK_PRIVATE_BUS=1 dbus-run-session -- "$0" --build "$build" --player "$player" \
+        $([ "$lsan" = 1 ] && echo --lsan) ${keep_samples:+--samples "$keep_samples"} "$count"
 fi
 
 source "$src/scripts/session-env.sh"
@@ -89,14 +92,16 @@ for ((i = 0; i < count; i++)); do
     ln "$source_track" "$link"
     if [ "$i" -lt "$baseline_tracks" ]; then
         first+=("$link")
-        continue
+    else
+        rest+=("$link")
     fi
-    rest+=("$link")
-    # A refusal after every 97th track from the 60th on, the kinds in turn.
-    if [ $(((i - 60) % 97)) -eq 0 ]; then
+    # A refusal after the 20th track (the first box's toolkit work is then done before the
+    # baseline), and after every 97th from the 60th on, the kinds in turn.
+    if [ "$i" -eq 20 ] || { [ "$i" -ge 60 ] && [ $(((i - 60) % 97)) -eq 0 ]; }; then
         bad=${refused[refusals % ${#refused[@]}]}
-        ln "$bad" "$list/$(printf %05d "$i")-refused-$(basename "$bad")"
-        rest+=("$list/$(printf %05d "$i")-refused-$(basename "$bad")")
+        link=$list/$(printf %05d "$i")-refused-$(basename "$bad")
+        ln "$bad" "$link"
+        if [ "$i" -lt "$baseline_tracks" ]; then first+=("$link"); else rest+=("$link"); fi
         refusals=$((refusals + 1))
     fi
 done
@@ -126,6 +131,7 @@ start_s=$(date +%s.%N)
 watch_first=$(watch "${first[@]}") || fail "the first $baseline_tracks tracks did not play through: $watch_first"
 watch_rest=$(watch "${rest[@]}") || fail "the run stopped: $watch_rest"
 end_s=$(date +%s.%N)
+[ -z "$keep_samples" ] || cp "$samples" "$keep_samples"
 
 # Quit over MPRIS: a normal exit, which LeakSanitizer checks.
 gdbus call --session --dest org.mpris.MediaPlayer2.tunpak --object-path /org/mpris/MediaPlayer2 \
