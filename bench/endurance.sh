@@ -151,7 +151,7 @@ for t in "${first[@]}" "${rest[@]}"; do
     esac
 done >"$order"
 python3 - "$samples" "$order" "$baseline_tracks" "$status" "$lsan" \
-    "$(echo "$end_s - $start_s" | bc)" "$watch_first" "$watch_rest" "$SESSION_DIR/player.log" <<'PY'
+    "$(awk "BEGIN { print $end_s - $start_s }")" "$watch_first" "$watch_rest" "$SESSION_DIR/player.log" <<'PY'
 import sys
 import urllib.parse
 from collections import Counter
