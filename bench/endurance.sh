@@ -18,7 +18,8 @@
 #   --samples F   keeps the samples (time, kind, track, VmRSS KiB, descriptors...) in F
 #   --lsan        the player is built with -fsanitize=address or leak: LeakSanitizer checks it
 #                 at exit (bench/lsan-toolkit.supp leaves out the toolkit libraries' own
-#                 allocations), and any leak fails the run
+#                 allocations), and any leak fails the run; RSS is shown, not judged (freed
+#                 memory waits in AddressSanitizer's quarantine)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$src/build
@@ -105,14 +106,6 @@ for ((i = 0; i < count; i++)); do
         refusals=$((refusals + 1))
     fi
 done
-# A track of the same format as the one before joins it without a stop (gapless): the player
-# announces it differently; count them so the announcements can be checked.
-declare -A format_of
-for t in "${pool[@]}"; do
-    format_of[$(basename "$t")]=$("$build/tools/tunpak-decode" --info "$t" 2>/dev/null |
-        awk -F= '/^sample_rate=|^mode=/ { m = m $2 " " } END { sub(/joint_stereo|dual_channel/, "stereo", m); print m }')
-done
-
 "$player" </dev/null >"$SESSION_DIR/player.log" 2>&1 &
 player_pid=$!
 mpris_up() {
@@ -146,8 +139,8 @@ order=$SESSION_DIR/order.tsv
 for t in "${first[@]}" "${rest[@]}"; do
     b=$(basename "$t")
     case "$b" in
-    *-refused-*) printf '%s\trefused\t-\n' "$t" ;;
-    *) printf '%s\ttrack\t%s\n' "$t" "${format_of[${b#*-}]}" ;;
+    *-refused-*) printf '%s\trefused\n' "$t" ;;
+    *) printf '%s\ttrack\n' "$t" ;;
     esac
 done >"$order"
 python3 - "$samples" "$order" "$baseline_tracks" "$status" "$lsan" \
@@ -165,21 +158,15 @@ rows = [line.rstrip("\n").split("\t") for line in open(path)]
 ends = [r for r in rows if r[1] == "end"]
 tracks = [r for r in rows if r[1] == "track"]
 announced = len(tracks)
-# Played in list order: every track announced, or joined to the one before it without a stop
-# (same format); a joined track is not always announced on its own (see the README).
+# Every track announced (a new xesam:url), in list order, each once.
 position = {o[0]: i for i, o in enumerate(listed)}
 urls = [urllib.parse.unquote(r[7][len("file://"):]) for r in tracks]
 played_at = [position.get(u, -1) for u in urls]
 order_problems = []
-if played_at != sorted(set(played_at)) or -1 in played_at:
-    order_problems.append("tracks announced out of list order or twice")
-joined = 0
-for before, after_at in zip([-1] + played_at, played_at + [len(listed)]):
-    for missing in range(before + 1, after_at):
-        if missing > 0 and listed[missing][2] == listed[missing - 1][2]:
-            joined += 1
-        else:
-            order_problems.append(f"track {missing + 1} ({listed[missing][0]}) was not played")
+if played_at != list(range(len(listed))):
+    missing = sorted(set(range(len(listed))) - set(played_at))
+    order_problems.append(f"tracks announced out of list order, twice or not at all "
+                          f"(first missing: {[listed[i][0] for i in missing[:3]]})")
 reported = int(first.split()[3]) + int(rest.split()[3])
 base, final = ends[0], ends[-1]
 mib = lambda kib: kib / 1024
@@ -187,10 +174,10 @@ after = rows[rows.index(base) + 1:]
 drift = max(abs(int(r[3]) - int(base[3])) for r in after)
 fds = lambda r: int(r[4]) + int(r[5]) + int(r[6])
 other_changed = [r for r in after if r[6] != base[6]]
-print(f"tracks handed over: {count} and {refusals} refusals; announced {announced}, "
-      f"joined gaplessly {joined}: played {announced + joined}")
+print(f"tracks handed over: {count} and {refusals} refusals; played (announced in order): "
+      f"{announced}")
 print(f"refusals reported (boxes dismissed): {reported}")
-print(f"time: {float(seconds):.1f} s ({(announced + joined) / float(seconds):.0f} tracks/s)")
+print(f"time: {float(seconds):.1f} s ({announced / float(seconds):.0f} tracks/s)")
 print(f"after track {base_tracks} (stopped): RSS {mib(int(base[3])):.2f} MiB, {fds(base)} fds "
       f"({base[4]} /dev/null and eventfd, {base[5]} track files, {base[6]} other)")
 print(f"at the end (stopped):       RSS {mib(int(final[3])):.2f} MiB, {fds(final)} fds "
@@ -206,7 +193,9 @@ problems = []
 problems += order_problems[:5]
 if reported != refusals:
     problems.append(f"{reported} refusals reported, not {refusals}")
-if drift > 1024:
+# Under AddressSanitizer freed memory waits in its quarantine and RSS grows with it: the leak
+# check at exit is what counts there.
+if drift > 1024 and lsan != "1":
     problems.append(f"RSS drifted {mib(drift):.2f} MiB")
 if fds(final) != fds(base):
     problems.append(f"descriptors: {fds(base)} after track {base_tracks}, {fds(final)} at the end "
@@ -219,10 +208,13 @@ if other_changed:
 if status != 0:
     problems.append(f"the player exited with status {status}"
                     + (" (LeakSanitizer reported leaks: see below)" if status == 23 else ""))
-if lsan == "1" or status != 0:
-    text = open(log, errors="replace").read()
-    if "LeakSanitizer" in text or status != 0:
-        print(text[-20000:])
+text = open(log, errors="replace").read()
+if status != 0:
+    print(text[-20000:])
+elif lsan == "1":
+    used = text.find("Suppressions used:")
+    print("LeakSanitizer: no leak reported; " + ("the toolkit's, left out:\n" + text[used:].strip()
+          if used >= 0 else "nothing left out"))
 for p in problems:
     print("FAIL:", p)
 print("PASS" if not problems else "FAILED")
