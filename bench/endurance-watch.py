@@ -7,7 +7,9 @@ beside it while the PCM is open), the play list's track files, and the rest. It 
 every refusal box the player shows, as a user would, and counts them. It ends once the player
 has stopped after the last track it was given, with one more sample then (device closed).
 
-usage: endurance-watch.py PID PLAYER SAMPLES_TSV DEVICE_FILE LIST_DIR STALL_SECONDS TRACK...
+usage: endurance-watch.py PID PLAYER SAMPLES_TSV DEVICE_FILE LIST_DIR STALL_SECONDS GONE TRACK...
+GONE: one of the tracks, deleted once the player has listed them all (it is refused when its
+turn comes), or "-".
 Prints one line: "announced N refusals N last-sample ...". Exit status 0 when the player got to
 the end; 1 when it stopped advancing for STALL_SECONDS or died.
 """
@@ -24,8 +26,9 @@ samples_path = sys.argv[3]
 device_file = sys.argv[4]
 list_dir = sys.argv[5]
 stall_seconds = float(sys.argv[6])
-tracks = sys.argv[7:]
-last_url = "file://" + tracks[-1]
+gone = sys.argv[7]
+tracks = sys.argv[8:]
+last_url = "file://" + [t for t in tracks if t != gone][-1]
 
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 loop = GLib.MainLoop()
@@ -145,7 +148,19 @@ bus.signal_subscribe("org.mpris.MediaPlayer2.tunpak", "org.freedesktop.DBus.Prop
 # The hand-over: a second start passes the paths to this player and ends.
 handover = subprocess.Popen([player, "--"] + tracks, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
+
+
+def handed_over():
+    # The second start ends once the player has listed every path.
+    if handover.poll() is None:
+        return True
+    if gone != "-":
+        os.unlink(gone)
+    return False
+
+
 GLib.timeout_add(100, poll)
+GLib.timeout_add(5, handed_over)
 loop.run()
 handover.wait()
 samples.close()

@@ -5,20 +5,22 @@
 # order at ALSA's instant file device (no pacing: as fast as the player takes them). At every
 # track change the player's VmRSS and open descriptors are sampled (bench/endurance-watch.py).
 #
-# The first 50 tracks are handed over first and played to the end: the stopped player's RSS and
-# descriptors then are the baseline. The rest follow, refusals among them (each refusal's box
-# is dismissed with OK, as a user would). Fails (exit 1) when the run stops advancing, when RSS
-# moves more than 1 MiB from the baseline at any later sample, or when the descriptors differ
-# from the baseline's: at the end (stopped again) in all, and at every track change in those
-# that are neither the sound device's nor the track files'.
+# Refusals come among them: files refused on arrival (not MPEG audio, empty, cut short) and one
+# track deleted after it was listed, refused when its turn comes; each refusal's box is
+# dismissed with OK, as a user would. The first 50 tracks are handed over first and played to
+# the end: the stopped player's RSS and descriptors then are the baseline. The rest follow.
+# Fails (exit 1) when a track is not announced (MPRIS Metadata) in list order, a refusal is not
+# reported, the run stops advancing, RSS moves more than 1 MiB from the baseline at any later
+# sample, or the descriptors differ from the baseline's: at the end (stopped again) in all, and
+# at every track change in those that are neither the sound device's nor the track files'.
 #
 # usage: bench/endurance.sh [--build DIR] [--player EXE] [--lsan] [N]
 #   --build DIR   the build holding ui/tunpak-player (default: build)
 #   --player EXE  another player executable (e.g. an AddressSanitizer build's)
 #   --samples F   keeps the samples (time, kind, track, VmRSS KiB, descriptors...) in F
 #   --lsan        the player is built with -fsanitize=address or leak: LeakSanitizer checks it
-#                 at exit (bench/lsan-toolkit.supp leaves out the toolkit libraries' own
-#                 allocations), and any leak fails the run; RSS is shown, not judged (freed
+#                 at exit (bench/lsan-toolkit.supp leaves out fontconfig's caches), and any
+#                 leak fails the run; RSS is shown, not judged (freed
 #                 memory waits in AddressSanitizer's quarantine)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -105,6 +107,14 @@ for ((i = 0; i < count; i++)); do
         if [ "$i" -lt "$baseline_tracks" ]; then first+=("$link"); else rest+=("$link"); fi
         refusals=$((refusals + 1))
     fi
+    # After the 45th, a track that is listed, then deleted before its turn: refused when it
+    # comes (the play list stops at its box until OK).
+    if [ "$i" -eq 45 ]; then
+        gone=$list/$(printf %05d "$i")-gone-$(basename "$source_track")
+        ln "$source_track" "$gone"
+        first+=("$gone")
+        refusals=$((refusals + 1))
+    fi
 done
 "$player" </dev/null >"$SESSION_DIR/player.log" 2>&1 &
 player_pid=$!
@@ -116,13 +126,13 @@ mpris_up() {
 wait_until 30000 mpris_up || fail "the player did not come up on the session bus"
 
 samples=$SESSION_DIR/samples.tsv
-watch() { # TRACK...
+watch() { # GONE TRACK...
     /usr/bin/python3 "$src/bench/endurance-watch.py" "$player_pid" "$player" "$samples" \
         "$device_file" "$list" "$stall" "$@"
 }
 start_s=$(date +%s.%N)
-watch_first=$(watch "${first[@]}") || fail "the first $baseline_tracks tracks did not play through: $watch_first"
-watch_rest=$(watch "${rest[@]}") || fail "the run stopped: $watch_rest"
+watch_first=$(watch "$gone" "${first[@]}") || fail "the first $baseline_tracks tracks did not play through: $watch_first"
+watch_rest=$(watch - "${rest[@]}") || fail "the run stopped: $watch_rest"
 end_s=$(date +%s.%N)
 [ -z "$keep_samples" ] || cp "$samples" "$keep_samples"
 
@@ -139,7 +149,7 @@ order=$SESSION_DIR/order.tsv
 for t in "${first[@]}" "${rest[@]}"; do
     b=$(basename "$t")
     case "$b" in
-    *-refused-*) printf '%s\trefused\n' "$t" ;;
+    *-refused-* | *-gone-*) printf '%s\trefused\n' "$t" ;;
     *) printf '%s\ttrack\n' "$t" ;;
     esac
 done >"$order"
