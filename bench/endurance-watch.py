@@ -10,8 +10,8 @@ has stopped after the last track it was given, with one more sample then (device
 usage: endurance-watch.py PID PLAYER SAMPLES_TSV DEVICE_FILE LIST_DIR STALL_SECONDS GONE TRACK...
 GONE: one of the tracks, deleted once the player has listed them all (it is refused when its
 turn comes), or "-".
-Prints one line: "announced N refusals N last-sample ...". Exit status 0 when the player got to
-the end; 1 when it stopped advancing for STALL_SECONDS or died.
+Prints one line: "announced N refusals N". Exit status 0 when the player got to the end; 1 when
+it stopped advancing for STALL_SECONDS or died.
 """
 import os
 import subprocess
@@ -33,7 +33,7 @@ last_url = "file://" + [t for t in tracks if t != gone][-1]
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 loop = GLib.MainLoop()
 state = {"announced": 0, "url": None, "status": None, "last_change": time.monotonic(),
-         "seen_last": False, "played_last": False, "result": None, "boxes": set(), "main": None}
+         "seen_last": False, "played_last": False, "result": None, "boxes": {}, "main": None}
 samples = open(samples_path, "a")
 
 
@@ -107,17 +107,18 @@ def windows():
 
 def dismiss_boxes():
     # The main window is 256x128; anything else of the player's class is a box. Enter clicks
-    # its only button (OK), as a user would.
+    # its only button (OK), as a user would; again if the box is still there a second later.
+    now = time.monotonic()
     for wid in windows():
-        if wid == state["main"] or wid in state["boxes"]:
+        if wid == state["main"] or now - state["boxes"].get(wid, -1.0) < 1.0:
             continue
         geometry = subprocess.run(["xdotool", "getwindowgeometry", wid], capture_output=True,
                                   text=True).stdout
         if "Geometry: 256x128" in geometry:
             state["main"] = wid
             continue
-        state["boxes"].add(wid)
-        state["last_change"] = time.monotonic()
+        state["boxes"][wid] = now
+        state["last_change"] = now
         subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "--clearmodifiers",
                         "Return"], capture_output=True)
 
