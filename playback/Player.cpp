@@ -288,7 +288,10 @@ void Player::onDeviceFailed() {
 }
 
 bool Player::continueWithNextTrack() {
-    if (playerState != PlayerState::Playing ||
+    // One track waits to be shown at a time: its path and tags stay until its first buffer
+    // comes back, and the track after it joins once they have been taken (into that buffer,
+    // refilled), so a short track is neither passed over by the window nor by Next.
+    if (playerState != PlayerState::Playing || trackPending ||
         !listener.trackAfter(source.trackFile().path(), pendingPath, sizeof pendingPath)) {
         return false;
     }

@@ -516,6 +516,55 @@ TEST_F(PlayerTest, ANextTrackOfTheSameFormatJoinsTheStream) {
     EXPECT_EQ(player->state(), PlayerState::Stopped);
 }
 
+// Joined tracks shorter than the device's queue end before their first audio is heard. The
+// one waiting to be shown keeps its name until then: a track after it, joining the stream or
+// not, must not take its place, or the window shows the wrong track and Next, at the end,
+// passes over the track after it.
+TEST_F(PlayerTest, ShortJoinedTracksAreShownInTurn) {
+    const std::string first = fixture(kShortTrack); // each about 1.2 s: the queue holds more
+    const std::string second = fixture("l3-m1-44100-js-128-cbr.mp3");
+    struct Case {
+        const char* what;
+        std::string third;
+        bool thirdJoins;
+    } cases[] = {
+        {"then another format", fixture("l2-m1-48000-js-128.mp2"), false},
+        {"then the same format", fixture("l3-m1-44100-st-96-cbr.mp3"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWaveOut freshDevice;
+        FakePlayerListener freshListener;
+        auto p = std::make_unique<Player>(freshDevice, freshListener);
+        freshListener.nextTrack = [&](const std::string& current) {
+            return current == first ? second : current == second ? c.third : std::string();
+        };
+        ASSERT_TRUE(p->open(first.c_str()));
+        p->play();
+        freshDevice.runToEnd();
+        std::vector<std::string> joined = {second};
+        if (c.thirdJoins) {
+            joined.push_back(c.third);
+        }
+        std::vector<std::string> shown;
+        std::vector<std::uint8_t> expected = decodeAll(first);
+        for (const std::string& path : joined) {
+            shown.emplace_back(trackTitle(path));
+            const std::vector<std::uint8_t> pcm = decodeAll(path);
+            expected.insert(expected.end(), pcm.begin(), pcm.end());
+        }
+        EXPECT_EQ(freshListener.changedTo, shown);
+        EXPECT_EQ(freshListener.trackEnds, 1);
+        // Next goes on from the last track that played.
+        EXPECT_EQ(std::string(p->path()), joined.back());
+        std::vector<std::uint8_t> written;
+        for (const auto& w : freshDevice.written) {
+            written.insert(written.end(), w.bytes.begin(), w.bytes.end());
+        }
+        EXPECT_EQ(written, expected);
+    }
+}
+
 // The tags the player shows are the shown track's: when the next track joins the stream, the
 // source has opened it long before its audio is heard, and its tags come with it.
 TEST_F(PlayerTest, TheTagsFollowTheTrackShown) {
