@@ -168,6 +168,12 @@ void Player::resetOutput() {
     for (bool& starts : trackStartsIn) {
         starts = false;
     }
+    for (int i = 0; i < WaveBuffer::kCount; ++i) {
+        if (parkedForPending[i]) { // out of the queue, like any buffer whose track had ended
+            parkedForPending[i] = false;
+            device.unprepare(waveHeaders[i]);
+        }
+    }
     if (trackPending) {
         takePendingTrack();
     }
@@ -213,29 +219,31 @@ void Player::closeDevice() {
 void Player::onBufferDone(WaveHeader& header) {
     feedPlayedBuffer(header);
     const auto index = static_cast<std::size_t>(&header - waveHeaders);
+    bool shownNow = false;
     if (index < WaveBuffer::kCount && trackStartsIn[index]) {
         trackStartsIn[index] = false;
         if (trackPending) {
             takePendingTrack();
+            shownNow = true;
         }
     }
     if (header.user != WaveBuffer::kNoStamp) {
         positionTenths = static_cast<std::int32_t>(header.user);
     }
-    if (fillBuffer(header) > 0) {
-        header.user = currentStamp();
-        device.prepare(header);
-        if (device.write(header) != WaveStatus::Ok) {
-            onDeviceFailed(); // the device refuses buffers once it has failed
-        }
-        return;
+    const bool queued = queueAgain(header);
+    if (shownNow) {
+        queueParked();
     }
-    // The track has ended for this buffer.
-    device.unprepare(header);
-    if (anyQueued(waveHeaders)) {
+    if (queued || anyQueued(waveHeaders)) {
         return;
     }
     // The last one: the listener may move on to another track.
+    for (int i = 0; i < WaveBuffer::kCount; ++i) {
+        if (parkedForPending[i]) { // a joined track that gave no audio: nothing will show it
+            parkedForPending[i] = false;
+            device.unprepare(waveHeaders[i]);
+        }
+    }
     if (listener.trackEnded()) {
         return;
     }
@@ -243,6 +251,37 @@ void Player::onBufferDone(WaveHeader& header) {
     positionTenths = 0;
     source.rewind();
     setState(PlayerState::Stopped);
+}
+
+bool Player::queueAgain(WaveHeader& header) {
+    if (fillBuffer(header) > 0) {
+        header.user = currentStamp();
+        device.prepare(header);
+        if (device.write(header) != WaveStatus::Ok) {
+            onDeviceFailed(); // the device refuses buffers once it has failed
+        }
+        return true;
+    }
+    const auto index = static_cast<std::size_t>(&header - waveHeaders);
+    if (trackPending && !sourceEnded && index < WaveBuffer::kCount) {
+        parkedForPending[index] = true; // still prepared, for the track after the waiting one
+        return false;
+    }
+    device.unprepare(header); // the track has ended for this buffer
+    return false;
+}
+
+void Player::queueParked() {
+    for (int i = 0; i < WaveBuffer::kCount; ++i) {
+        if (!parkedForPending[i]) {
+            continue;
+        }
+        if (playerState != PlayerState::Playing) {
+            return; // a failed write closed the device
+        }
+        parkedForPending[i] = false;
+        queueAgain(waveHeaders[i]);
+    }
 }
 
 int Player::fillBuffer(WaveHeader& header) {

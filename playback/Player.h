@@ -132,6 +132,11 @@ class Player : public WaveOutClient {
     // trackChanged) when that buffer comes back from the device. Another format ends the track
     // as before, and the listener's answer to trackEnded reopens the device.
     int fillBuffer(WaveHeader& header);
+    // Fills a buffer that came back and queues it again; or parks it (parkedForPending) when
+    // the track after a waiting one cannot join yet. False when the track has ended for it.
+    bool queueAgain(WaveHeader& header);
+    // Queues the parked buffers again, once the track they waited for is shown.
+    void queueParked();
     // The played PCM of a buffer, as one channel, into the analyser; sets spectrumDataReady.
     void feedPlayedBuffer(const WaveHeader& header);
     // The position stamp for the audio decoded so far, in tenths of a second from the samples
@@ -177,6 +182,9 @@ class Player : public WaveOutClient {
     bool trackPending = false;
     bool sourceEnded = false;
     bool trackStartsIn[WaveBuffer::kCount] = {};
+    // Buffers that came back while a joined track waited to be shown and the source had ended:
+    // they take the track after it once that one is shown, so the queue stays full.
+    bool parkedForPending[WaveBuffer::kCount] = {};
     char pendingPath[kPathCapacity] = {};
     TrackTags pendingTags;
     char pendingSampleRateText[kTextCapacity] = {};

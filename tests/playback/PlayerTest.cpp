@@ -565,6 +565,48 @@ TEST_F(PlayerTest, ShortJoinedTracksAreShownInTurn) {
     }
 }
 
+// A chain of joined tracks each shorter than the queue: the buffers that come back while a
+// track waits to be shown wait for the track after it, so the queue is full again once it is
+// shown, and it runs down only at the end of the last track (a queue that shrank for good would
+// leave a few buffers to carry the rest of the list, and a real-time sink would run dry).
+TEST_F(PlayerTest, TheQueueStaysFullThroughAChainOfShortJoinedTracks) {
+    const std::vector<std::string> chain = {
+        fixture(kShortTrack),
+        fixture("l3-m1-44100-js-128-cbr.mp3"),
+        fixture("l3-m1-44100-st-96-cbr.mp3"),
+        fixture("l3-m1-44100-dual-128-cbr.mp3"),
+        fixture("l3-m1-44100-js-v2-vbr.mp3"),
+        fixture("l3-m1-44100-js-200-free.mp3"),
+    };
+    listener.nextTrack = [&](const std::string& current) {
+        for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+            if (current == chain[i]) {
+                return chain[i + 1];
+            }
+        }
+        return std::string();
+    };
+    openAndPlay(chain[0]);
+    std::vector<std::uint8_t> expected;
+    for (const std::string& path : chain) {
+        const std::vector<std::uint8_t> pcm = decodeAll(path);
+        expected.insert(expected.end(), pcm.begin(), pcm.end());
+    }
+    // While a short track waits to be shown the queue dips (the track after it cannot join
+    // yet); once it is shown the queue is full again, so it runs down for good only at the end.
+    std::size_t sinceFull = 0;
+    std::size_t smallest = WaveBuffer::kCount;
+    while (device.playOne()) {
+        sinceFull = device.queued() == std::size_t(WaveBuffer::kCount) ? 0 : sinceFull + 1;
+        smallest = std::min(smallest, device.queued());
+    }
+    EXPECT_LE(sinceFull, std::size_t(WaveBuffer::kCount));
+    EXPECT_EQ(smallest, 0u);
+    EXPECT_EQ(listener.changedTo.size(), chain.size() - 1);
+    EXPECT_EQ(allWritten(), expected);
+    EXPECT_EQ(player->state(), PlayerState::Stopped);
+}
+
 // The tags the player shows are the shown track's: when the next track joins the stream, the
 // source has opened it long before its audio is heard, and its tags come with it.
 TEST_F(PlayerTest, TheTagsFollowTheTrackShown) {
