@@ -141,7 +141,12 @@ LRESULT CALLBACK PlayerWindow::windowProc(HWND window, UINT message, WPARAM wPar
 
 LRESULT PlayerWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == poster.notifyMessage()) {
-        poster.deliverPending();
+        // A modal loop inside the drain may dispatch it: it is posted again at the drain's end.
+        if (draining) {
+            completionsHeld = true;
+        } else {
+            poster.deliverPending();
+        }
         return 0;
     }
     switch (message) {
@@ -152,8 +157,11 @@ LRESULT PlayerWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 1; // the whole window is painted from the frame
     case WM_TIMER:
         if (wParam == kTickTimer) {
-            // Completions first, so that the picture shows what they moved.
-            poster.deliverPending();
+            // Completions first, so that the picture shows what they moved; none while the
+            // player's stop sequence drains the queue (they belong to the stream it closes).
+            if (!draining) {
+                poster.deliverPending();
+            }
             core.tick();
         }
         return 0;
@@ -473,15 +481,22 @@ void PlayerWindow::drainMessages() {
     // Everything but the poster's message, which waits until the stop sequence is over. A quit
     // taken here is put back for the message loop.
     const UINT held = poster.notifyMessage();
+    const bool outer = !std::exchange(draining, true);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, held - 1, PM_REMOVE) ||
            PeekMessageW(&msg, nullptr, held + 1, 0xFFFFFFFFu, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             PostQuitMessage(int(msg.wParam));
-            return;
+            break;
         }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+    }
+    if (outer) {
+        draining = false;
+        if (std::exchange(completionsHeld, false)) {
+            PostMessageW(hwnd, held, 0, 0);
+        }
     }
 }
 

@@ -85,6 +85,8 @@ class PlayerWindow final : private ShellView {
     HWND tooltip = nullptr;
     int scale = 1;
     int wheelRemainder = 0;
+    bool draining = false;        // inside drainMessages: completions wait
+    bool completionsHeld = false; // their message came during the drain
     // The frame composed at scale 1 and, when the scale is larger, blown up for the screen.
     Surface frame;
     Surface scaledFrame;
