@@ -240,6 +240,12 @@ LRESULT PlayerWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         poster.attach(nullptr);
         PostQuitMessage(0);
         return 0;
+    case WM_NCDESTROY:
+        // The handle is dead from here: what the player still reports goes nowhere.
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        hwnd = nullptr;
+        tooltip = nullptr;
+        return 0;
     default:
         break;
     }
@@ -391,8 +397,10 @@ void PlayerWindow::reportFailure(const ShellFailure& failure) {
         return;
     }
     // The box runs a loop of its own: shown once the player's call has returned.
-    pendingBoxes.emplace_back(message.text, message.caption);
-    PostMessageW(hwnd, kShowBoxesMessage, 0, 0);
+    if (hwnd != nullptr) {
+        pendingBoxes.emplace_back(message.text, message.caption);
+        PostMessageW(hwnd, kShowBoxesMessage, 0, 0);
+    }
 }
 
 void PlayerWindow::showPendingBoxes() {
@@ -494,7 +502,7 @@ void PlayerWindow::drainMessages() {
     }
     if (outer) {
         draining = false;
-        if (std::exchange(completionsHeld, false)) {
+        if (std::exchange(completionsHeld, false) && hwnd != nullptr) {
             PostMessageW(hwnd, held, 0, 0);
         }
     }
