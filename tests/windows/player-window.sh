@@ -6,10 +6,11 @@
 #   player-window.sh LINUX_BUILD_DIR PLAYER_EXE SOURCE_DIR WINE_RUN...
 # Checks: the window shows the file's skin (the preview's picture but the text panels), the
 # recording is the decoded demo byte for byte through Stop, Play, Pause and Play; a second start
-# (another wrapped .exe) hands its path over and exits 0, and Next plays it; the play-list menu's
-# "Play This Item" plays the demo again; a Linux wrapped file chosen in the open dialog plays; the
-# Linux tools read the Windows wrapped file's music and skin; without a sound device the box
-# appears and the exit status is 255 (-1).
+# (another wrapped .exe, from a path beyond MAX_PATH and ASCII) hands its path over and exits 0,
+# and Next plays it; the play-list menu's "Play This Item" plays the demo again; a Linux wrapped
+# file chosen in the open dialog plays; Exit ends the player with 0; the Linux tools read the
+# Windows wrapped file's music and skin; without a sound device the box appears and the exit
+# status is 255 (-1).
 set -uo pipefail
 linux=$(cd "$1" && pwd)
 player_exe=$2
@@ -61,7 +62,13 @@ demo_size=$(stat -c %s "$dir/demo.exe")
 step "the wrapped demo .exe: $demo_size bytes"
 # The second track: twelve seconds of another signal, wrapped with the Windows player too.
 for _ in 1 2 3 4 5 6 7 8 9 10; do cat "$src/tests/fixtures/l3-m1-44100-js-128-cbr.mp3"; done >"$dir/second.mp3"
-"$pack" --player "$player_exe" --mp3 "$dir/second.mp3" --scroll "second" -o "$dir/second.exe"
+# It lies beyond MAX_PATH (338 characters as Wine names it), under names beyond ASCII: its own path
+# reaches the running player through the hand-over, and the player opens it.
+far="$dir/ünï 音"
+for i in 1 2 3 4 5 6 7 8 9 10 11 12; do far="$far/directory-name-number-$i"; done
+mkdir -p "$far"
+second_exe="$far/sécond 音.exe"
+"$pack" --player "$player_exe" --mp3 "$dir/second.mp3" --scroll "second" -o "$second_exe"
 # A Linux wrapped file, for the Windows player's open dialog.
 for _ in 1 2 3 4; do cat "$src/tests/fixtures/l3-m2-16000-mono-32-cbr.mp3"; done >"$dir/third.mp3"
 "$pack" --player "$linux/ui/tunpak-player" --mp3 "$dir/third.mp3" --scroll "third" \
@@ -179,14 +186,14 @@ $check "$rec" 0 end "$dir/demo.pcm" 0 ||
 step "Play, Pause, Play: the demo from its start, nothing lost at the pause"
 
 # A second start hands its own path over and ends with 0.
-"${wine_run[@]}" "$dir/second.exe" >"$dir/second.log" 2>&1 &
+"${wine_run[@]}" "$second_exe" >"$dir/second.log" 2>&1 &
 second_pid=$!
 pids+=("$second_pid")
 wait_until 30000 bash -c "! kill -0 $second_pid 2>/dev/null" || fail "the second start did not end"
 wait "$second_pid"
 status=$?
 [ "$status" = 0 ] || fail "the second start ended with $status"
-step "a second start handed its path over and exited 0"
+step "a second start, from a long path with names beyond ASCII, handed it over and exited 0"
 click Next
 wait_until 15000 heard "$dir/second.pcm" 8192 || fail "Next did not play the handed-over track"
 step "Next plays the handed-over track"
