@@ -1,8 +1,7 @@
 #include "ui/win32/HandOver.h"
 
 #include "platform/windows/WideText.h"
-
-#include <algorithm>
+#include "ui/win32/CopyDataPath.h"
 
 namespace hand_over {
 
@@ -42,19 +41,10 @@ bool handOverTo(const std::string& path) {
 }
 
 std::optional<std::string> receivedPath(const COPYDATASTRUCT* data) {
-    if (data == nullptr || data->lpData == nullptr || data->cbData % sizeof(wchar_t) != 0 ||
-        data->dwData != data->cbData) {
+    if (data == nullptr) {
         return std::nullopt;
     }
-    const std::size_t units = data->cbData / sizeof(wchar_t);
-    if (units < 2 || units > kMaxPathUnits) {
-        return std::nullopt;
-    }
-    const auto* text = static_cast<const wchar_t*>(data->lpData);
-    if (std::find(text, text + units, L'\0') != text + units - 1) {
-        return std::nullopt;
-    }
-    return utf8FromWide(text, units - 1);
+    return pathFromCopyData(data->lpData, data->cbData, data->dwData);
 }
 
 } // namespace hand_over

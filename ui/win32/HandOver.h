@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/win32/CopyDataPath.h"
+
 #include <windows.h>
 
 #include <optional>
@@ -18,7 +20,7 @@ inline constexpr DWORD kRetryMs = 1000;
 // How long a running player may take to answer before the hand-over counts as unanswered.
 inline constexpr UINT kAnswerTimeoutMs = 5000;
 // The longest path carried, in UTF-16 units with the terminator (Windows' own limit for a path).
-inline constexpr std::size_t kMaxPathUnits = 32768;
+inline constexpr std::size_t kMaxPathUnits = kMaxCopyDataPathUnits;
 
 // Creates the mutex, kept for the life of the process. True when another player holds it.
 bool anotherPlayerRuns();
@@ -27,9 +29,8 @@ bool anotherPlayerRuns();
 // after kRetryMs when unanswered. False when no such window answers.
 bool handOverTo(const std::string& path);
 
-// The path a WM_COPYDATA carries, as UTF-8; none unless the record is well formed: data present,
-// a whole number of UTF-16 units no more than kMaxPathUnits, dwData equal to cbData, exactly one
-// zero and that one last, and something before it.
+// The path a WM_COPYDATA carries, as UTF-8; none unless the record is well formed
+// (pathFromCopyData).
 std::optional<std::string> receivedPath(const COPYDATASTRUCT* data);
 
 } // namespace hand_over
