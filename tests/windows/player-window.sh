@@ -205,6 +205,43 @@ xdotool key Down Right Return
 wait_until 15000 heard "$dir/demo.pcm" 8192 || fail "the play list's Play This Item did not play the demo"
 step "the play-list menu: Play This Item plays the first track"
 
+# The keys and the wheel over the window: Space pauses and plays on; the wheel turned down over
+# the volume takes it to 0 (the device's volume: what Wine writes is silent).
+read -r x y _ < <("$centre" --area spectrum)
+xdotool mousemove $((wx + x + 20)) $((wy + y + 20)) key space
+wait_still || fail "Space did not pause"
+paused_at=$(size)
+xdotool key space
+wait_until 10000 recorded_more_than $((paused_at + second)) || fail "Space did not play on"
+read -r x y _ < <("$centre" --area volume)
+xdotool mousemove $((wx + x + 40)) $((wy + y + 6))
+for _ in $(seq 16); do xdotool click 5; done
+turned_at=$(size)
+silent_after() { $check --silence "$rec" "$turned_at" $((second / 4)) >/dev/null; }
+wait_until 10000 silent_after || fail "the wheel did not take the volume to 0"
+for _ in $(seq 16); do xdotool click 4; done
+park
+step "keys and wheel: Space pauses and plays on, the wheel sets the volume"
+
+# The window follows the mouse from its body (the frame beside the spectrum panel). By now the
+# list may have moved on to the second track, whose skin is another: the window is found by its
+# X geometry (Wine names its windows' class after the program).
+window_at() { # sets wx, wy from the X server
+    local at
+    at=$(xwininfo -root -tree | grep -F '("demo.exe" "demo.exe")' | grep -o ' 256x128+[0-9]*+[0-9]*' |
+        head -1) || return 1
+    at=${at# 256x128+}
+    wx=${at%+*} wy=${at#*+}
+}
+window_at || fail "no 256 x 128 window of demo.exe"
+old_x=$wx old_y=$wy
+xdotool mousemove $((wx + 3)) $((wy + 60)) mousedown 1 mousemove $((wx + 33)) $((wy + 80)) \
+    mousemove $((wx + 53)) $((wy + 90)) mouseup 1
+park
+moved() { window_at && [ "$wx" = $((old_x + 50)) ] && [ "$wy" = $((old_y + 30)) ]; }
+wait_until 5000 moved || fail "dragging the body did not move the window (now at $wx,$wy)"
+step "dragged by its body from $old_x,$old_y to $wx,$wy"
+
 # The open dialog, from the menu's last entry: a Linux wrapped file.
 click Stop
 wait_still || fail "the recording kept growing after Stop"
