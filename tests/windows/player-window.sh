@@ -7,8 +7,9 @@
 # Checks: the window shows the file's skin (the preview's picture but the text panels), the
 # recording is the decoded demo byte for byte through Stop, Play, Pause and Play; a second start
 # (another wrapped .exe, from a path beyond MAX_PATH and ASCII) hands its path over and exits 0,
-# and Next plays it; the play-list menu's "Play This Item" plays the demo again; a Linux wrapped
-# file chosen in the open dialog plays; Exit ends the player with 0; the Linux tools read the
+# and Next plays it; the play-list menu's "Play This Item" plays the demo again; Space pauses
+# and plays on, the wheel sets the volume, the window moves when dragged by its body; a Linux
+# wrapped file chosen in the open dialog plays; Exit ends the player with 0; the Linux tools read the
 # Windows wrapped file's music and skin; without a sound device the box appears and the exit
 # status is 255 (-1).
 set -uo pipefail
