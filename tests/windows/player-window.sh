@@ -8,8 +8,9 @@
 # recording is the decoded demo byte for byte through Stop, Play, Pause and Play; a second start
 # (another wrapped .exe, from a path beyond MAX_PATH and ASCII) hands its path over and exits 0,
 # and Next plays it; the play-list menu's "Play This Item" plays the demo again; Space pauses
-# and plays on, the wheel sets the volume, the window moves when dragged by its body; a Linux
-# wrapped file chosen in the open dialog plays; Exit ends the player with 0; the Linux tools read the
+# and plays on, the wheel sets the volume, the window moves when dragged by its body; "Save to
+# original mp3" writes the MP3 back through the save dialog; a Linux wrapped file chosen in the
+# open dialog plays; Exit ends the player with 0; the Linux tools read the
 # Windows wrapped file's music and skin; without a sound device the box appears and the exit
 # status is 255 (-1).
 set -uo pipefail
@@ -242,6 +243,19 @@ park
 moved() { window_at && [ "$wx" = $((old_x + 50)) ] && [ "$wy" = $((old_y + 30)) ]; }
 wait_until 5000 moved || fail "dragging the body did not move the window (now at $wx,$wy)"
 step "dragged by its body from $old_x,$old_y to $wx,$wy"
+
+# "Save to original mp3" (the first track's item menu, its last entry) writes the demo's MP3
+# back out through the save dialog, byte for byte.
+wait_until 5000 menu_gone demo.exe || fail "the play-list menu stays"
+click "Open Tunpak File(s)" stay
+wait_until 5000 menu_shown demo.exe || fail "Open shows no play-list menu"
+xdotool key Down Right Up Return
+wait_until 10000 xdotool search --onlyvisible --name "^Save As$" >/dev/null || fail "the save dialog does not appear"
+xdotool type --delay 20 "Z:${dir//\//\\}\\saved"
+xdotool key Return
+saved() { [ -s "$dir/saved.mp3" ] && cmp -s "$dir/saved.mp3" "$demo_mp3"; }
+wait_until 10000 saved || fail "Save to original mp3 did not write the demo's MP3 as saved.mp3"
+step "Save to original mp3: the save dialog, and the MP3 written back byte for byte"
 
 # The open dialog, from the menu's last entry: a Linux wrapped file.
 click Stop
