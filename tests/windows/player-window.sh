@@ -9,8 +9,8 @@
 # (another wrapped .exe, from a path beyond MAX_PATH and ASCII) hands its path over and exits 0,
 # and Next plays it; the play-list menu's "Play This Item" plays the demo again; Space pauses
 # and plays on, the wheel sets the volume, the window moves when dragged by its body; "Save to
-# original mp3" writes the MP3 back through the save dialog; a Linux wrapped file chosen in the
-# open dialog plays; Exit ends the player with 0; the Linux tools read the
+# original mp3" writes the MP3 back through the save dialog; About opens its dialog and Return
+# ends it; a Linux wrapped file chosen in the open dialog plays; Exit ends the player with 0; the Linux tools read the
 # Windows wrapped file's music and skin; without a sound device the box appears and the exit
 # status is 255 (-1).
 set -uo pipefail
@@ -256,6 +256,22 @@ xdotool key Return
 saved() { [ -s "$dir/saved.mp3" ] && cmp -s "$dir/saved.mp3" "$demo_mp3"; }
 wait_until 10000 saved || fail "Save to original mp3 did not write the demo's MP3 as saved.mp3"
 step "Save to original mp3: the save dialog, and the MP3 written back byte for byte"
+
+# About: the dialog (resource 110) opens; Return presses its OK and ends it.
+click "About Tunpak"
+about=
+find_about() { about=$(xdotool search --onlyvisible --name "^About$" 2>/dev/null | head -1) && [ -n "$about" ]; }
+wait_until 10000 find_about || fail "About shows no dialog"
+eval "$(xdotool getwindowgeometry --shell "$about")"
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+about_ended() {
+    xdotool search --onlyvisible --name "^About$" >/dev/null 2>&1 || return 0
+    xdotool key Return
+    return 1
+}
+wait_until 10000 about_ended || fail "Return does not end the About dialog"
+park
+step "About: the dialog opens, and Return ends it"
 
 # The open dialog, from the menu's last entry: a Linux wrapped file.
 click Stop
