@@ -19,6 +19,8 @@ constexpr std::size_t kFirstNameBufferUnits = 32 * 1024;
 constexpr std::size_t kSaveNameUnits = 32 * 1024;
 // Room kept beyond what the selection needs now: the list's zeros and a few more names.
 constexpr std::size_t kNameBufferSlack = 4 * 1024;
+// The most the open dialog's buffer grows to (128 MiB of UTF-16), some million file names.
+constexpr std::size_t kMaxNameBufferUnits = 64 * 1024 * 1024;
 
 constexpr wchar_t kOpenFilter[] = L"Tunpak and mp3 files(*.exe *.mp3)\0*.exe;*.mp3\0";
 constexpr wchar_t kSaveFilter[] = L"MP3 File (*.mp3)\0*.mp3\0";
@@ -153,11 +155,15 @@ std::vector<std::string> askOpenFiles(HWND owner) {
         if (CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) {
             return {};
         }
-        // Selected without a selection change the hook saw (typed names): the first two units
-        // say how many are needed when they fit; otherwise double. Asked again, bigger.
-        const std::size_t asked =
-            std::size_t(record.lpstrFile[0]) | std::size_t(record.lpstrFile[1]) << 16;
-        state.buffer.assign(std::max(asked + kNameBufferSlack, state.buffer.size() * 2), L'\0');
+        // Selected without a selection change the hook saw (typed names): the buffer's first
+        // unit says how many units are needed when that fits in 16 bits. Asked again, bigger;
+        // past kMaxNameBufferUnits the selection is given up rather than memory.
+        const std::size_t asked = std::size_t(record.lpstrFile[0]);
+        const std::size_t grown = std::max(asked + kNameBufferSlack, state.buffer.size() * 2);
+        if (grown > kMaxNameBufferUnits) {
+            return {};
+        }
+        state.buffer.assign(grown, L'\0');
     }
 }
 
