@@ -1,12 +1,15 @@
 // Texts and messages from outside that the shell turns into something it shows or acts on: a
 // file's texts and paths made displayable (UTF-8 as is, else Windows-1252), and the hand-over
-// message a later start sends through the local socket, in the pieces a stream delivers.
+// message a later start sends through the local socket, in the pieces a stream delivers, and the
+// Windows player's WM_COPYDATA record of a later start's path (UTF-16).
 //
 // Byte 0 sets where the input is cut into pieces for the hand-over reader; the rest is the text.
 #include "fuzz/FuzzHarness.h"
 #include "platform/instance/HandOverReader.h"
 #include "ui/skin/WrappedText.h"
+#include "ui/win32/CopyDataPath.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -76,6 +79,20 @@ void checkHandOver(std::string_view bytes, std::size_t piece) {
     }
 }
 
+void checkCopyData(std::string_view bytes) {
+    const std::optional<std::string> path =
+        pathFromCopyData(bytes.data(), bytes.size(), bytes.size());
+    if (path) {
+        fuzz::expect(!path->empty() && wellFormedUtf8(*path), "a handed path is well-formed UTF-8");
+        fuzz::expect(path->find('\0') == std::string::npos, "a handed path holds no zero");
+        fuzz::expect(bytes.size() >= 4 && bytes[bytes.size() - 1] == 0 &&
+                         bytes[bytes.size() - 2] == 0,
+                     "a handed path ends with its terminator");
+    }
+    fuzz::expect(!pathFromCopyData(bytes.data(), bytes.size(), bytes.size() + 2),
+                 "a record whose dwData is not its size gives no path");
+}
+
 } // namespace
 
 void fuzzOne(fuzz::Bytes input) {
@@ -86,4 +103,5 @@ void fuzzOne(fuzz::Bytes input) {
     const std::string_view bytes(reinterpret_cast<const char*>(input.data()) + 1, input.size() - 1);
     checkDisplayText(bytes);
     checkHandOver(bytes, piece);
+    checkCopyData(bytes);
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the player need, when missing.
-# Usage: scripts/ensure-deps.sh [build|test|run|windows]   (default: test; windows: the cross
-# compiler, GoogleTest's sources and Wine for the Windows build and its tests, apart so that
-# ./test can go on without them)
+# Usage: scripts/ensure-deps.sh [build|test|run|windows|windows-build]   (default: test; windows:
+# the cross compiler, GoogleTest's sources and Wine for the Windows build and its tests, apart so
+# that ./test can go on without them; windows-build: the cross compiler alone, for ./run's .exe)
 set -euo pipefail
 kind=${1:-test}
 
@@ -23,11 +23,13 @@ test_pkgs=(lame mpg123 twolame alsa-utils libasound2-plugins xvfb xdotool x11-ut
 
 # MinGW-w64 with posix threads (std::thread, std::filesystem); googletest: its sources, built for
 # Windows; wine64 runs the Windows programs (Wine 8, 64-bit only).
-windows_pkgs=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64 cmake ninja-build)
+windows_build_pkgs=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 cmake ninja-build)
+windows_pkgs=("${windows_build_pkgs[@]}" googletest wine64)
 
 case "$kind" in
 build) want=("${build_pkgs[@]}") ;;
 windows) want=("${windows_pkgs[@]}") ;;
+windows-build) want=("${windows_build_pkgs[@]}") ;;
 run) want=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
 *) want=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
 esac

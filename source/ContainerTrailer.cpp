@@ -3,8 +3,6 @@
 #include "source/FileOpen.h"
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -25,8 +23,7 @@ void writeLittleEndian32(std::uint8_t* p, std::uint32_t v) {
 } // namespace
 
 std::FILE* openRegularFile(const char* path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(pathFromUtf8(path), error)) {
+    if (!isRegularFile(path)) {
         return nullptr;
     }
     return openFile(path, "rb");

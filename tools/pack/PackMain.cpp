@@ -68,13 +68,15 @@ std::string defaultPlayer() {
 #ifdef _WIN32
     const fs::path self = pathFromUtf8(ownModulePath().c_str());
     const fs::path name = "tunpak-player.exe";
+    const fs::path builtIn = "../ui/win32"; // the build tree's player, from tools/
 #else
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     const fs::path name = "tunpak-player";
+    const fs::path builtIn = "../ui";
 #endif
     if (!error && !self.empty()) {
         for (const fs::path& candidate :
-             {self.parent_path() / name, self.parent_path() / "../ui" / name}) {
+             {self.parent_path() / name, self.parent_path() / builtIn / name}) {
             if (fs::exists(candidate, error)) {
                 const std::u8string utf8 = candidate.u8string();
                 return std::string(utf8.begin(), utf8.end());
