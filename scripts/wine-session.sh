@@ -60,8 +60,18 @@ use_wine_prefix() {
 # Starts Wine's own services (services.exe, winedevice, ...) unless they run already. The first
 # program of a session starts them otherwise, and they inherit its output and outlive it: a caller
 # that reads that output to its end (ctest) would wait for them to go.
+# A test run once lost a program's start without a word (no output after 0.04 s); a failing
+# wineboot is the one silent exit on that way. It is tried again and said, and a program started
+# without the services still runs (they come up with it).
 wine_services_up() {
-    "$(wine_program)" wineboot </dev/null >/dev/null 2>&1
+    local wine try
+    wine=$(wine_program) || return 1
+    for try in 1 2 3; do
+        "$wine" wineboot </dev/null >/dev/null 2>&1 && return 0
+        echo "wine-session: wineboot failed (try $try of 3)" >&2
+        sleep 0.2
+    done
+    return 0
 }
 
 # One wineserver for the prefix until stop_wine, so that programs started one after another do
