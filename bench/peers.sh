@@ -5,8 +5,8 @@
 # real-time PulseAudio null sink through ALSA's pulse device, on a private Xvfb.
 # Each round plays every program in turn, so that a passing load on the shared machine shows as a
 # spread between rounds rather than as a difference between programs. Per program it prints the
-# median and the range over the rounds of: CPU (% of one core, sampled over SAMPLE seconds once it
-# plays), CPU against mpg123's in the same round, RSS, PSS and anonymous memory
+# median and the range over the rounds of: CPU (% of one core, the scheduler's run time of all
+# its threads over SAMPLE seconds once it plays), CPU against mpg123's in the same round, RSS, PSS and anonymous memory
 # (/proc/PID/smaps_rollup at the end of the sample, still playing) and threads.
 # Audacious and Qmmp run with a private HOME and XDG_CONFIG_HOME, configured through their own
 # configuration files; a peer that is not installed is skipped, saying so
@@ -35,7 +35,6 @@ export GDK_BACKEND=x11 NO_AT_BRIDGE=1 QT_QPA_PLATFORM=xcb
 peer_home=$SESSION_DIR/peer-home
 mkdir -p "$peer_home/.config"
 peer_env=(env HOME="$peer_home" XDG_CONFIG_HOME="$peer_home/.config")
-ticks=$(getconf CLK_TCK)
 
 # Audacious keeps the chosen interface and output as the `enabled` line of each plugin in its
 # plugin registry, which it writes on its first start: it starts once without a window, then the
@@ -96,6 +95,13 @@ else
     echo "qmmp is not installed: skipped (scripts/ensure-deps.sh peers)"
 fi
 
+# CPU time of all the threads of process $1 so far, in nanoseconds: the scheduler's own count
+# (/proc/PID/stat counts in hundredths of a second, too coarse for a player that uses half a
+# percent of a core: a 30 s sample would hold some 15 of them).
+cpu_nanoseconds() {
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'
+}
+
 # Whether the process $1 has a stream into the sink.
 playing() {
     pactl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$1\""
@@ -132,10 +138,10 @@ measure() {
     # Start-up (the window, the first buffers) is not playing: the sample begins a little later.
     sleep 3
     local c0 w0 c1 w1
-    c0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    c0=$(cpu_nanoseconds "$pid")
     w0=$(date +%s%N)
     sleep "$sample"
-    c1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    c1=$(cpu_nanoseconds "$pid")
     w1=$(date +%s%N)
     playing "$pid" || echo "warning: $label stopped playing during the sample" >&2
     local memory threads
@@ -150,9 +156,9 @@ measure() {
         pactl list short sink-inputs 2>/dev/null | grep -q . || break
         sleep 0.05
     done
-    awk -v l="$label" -v r="$round" -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v t="$ticks" \
+    awk -v l="$label" -v r="$round" -v c=$((c1 - c0)) -v w=$((w1 - w0)) \
         -v m="$memory" -v n="$threads" \
-        'BEGIN { printf "%s %d %.3f %s %d\n", l, r, 100 * c / t / (w / 1e9), m, n }' |
+        'BEGIN { printf "%s %d %.3f %s %d\n", l, r, 100 * c / w, m, n }' |
         tee -a "$SESSION_DIR/rounds.txt"
 }
 
