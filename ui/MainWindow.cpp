@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "platform/system/HeapTuning.h"
 #include "ui/AppIcon.h"
 #include "ui/PlayListMenu.h"
 #include "ui/SkinCairo.h"
@@ -199,10 +200,16 @@ void MainWindow::show() {
         iconPosted = true;
         post(
             [this] {
-                if (GList* icons = appIconPixbufs()) {
-                    gtk_window_set_icon_list(GTK_WINDOW(window), icons);
+                // Set on the shown window's own GdkWindow, which hands the pictures to the
+                // display and keeps none: GTK's copy (gtk_window_set_icon_list) would keep every
+                // size decoded, some 360 KiB, for a window that is realized once.
+                GdkWindow* shown = gtk_widget_get_window(window);
+                if (GList* icons = shown != nullptr ? appIconPixbufs() : nullptr) {
+                    gdk_window_set_icon_list(shown, icons);
                     g_list_free_full(icons, g_object_unref);
                 }
+                // The last of start-up: what it freed goes back to the system.
+                releaseFreedHeap();
             },
             G_PRIORITY_LOW);
     }
