@@ -11,7 +11,8 @@
 # Audacious and Qmmp run with a private HOME and XDG_CONFIG_HOME, configured through their own
 # configuration files; a peer that is not installed is skipped, saying so
 # (scripts/ensure-deps.sh peers installs them).
-# usage: [ROUNDS=5] [SAMPLE=30] bench/peers.sh [BUILD_DIR]     (default: build)
+# usage: [ROUNDS=5] [SAMPLE=30] [TUNPAK_SESSION_PARENT=DIR] bench/peers.sh [BUILD_DIR]
+# (default: build; the session folder under DIR rather than /tmp)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$src/build}" && pwd)
