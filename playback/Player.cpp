@@ -25,7 +25,7 @@ Player::Player(WaveOut& waveDevice, PlayerListener& playerListener)
     // One block for all buffers, zeroed, for the whole life of the player.
     bufferMemory = std::make_unique<std::int16_t[]>(static_cast<std::size_t>(WaveBuffer::kCount) *
                                                     WaveBuffer::kBytes / 2);
-    analysisScratch = std::make_unique<double[]>(WaveBuffer::kBytes);
+    analysisScratch = std::make_unique<double[]>(WaveBuffer::kBytes / 2);
     nextTrackProbe = std::make_unique<TrackSource>();
     nextTrackProbe->setReadsTags(false); // it only checks the format
 }

@@ -171,7 +171,7 @@ class Player : public WaveOutClient {
     WaveOut& device; // open while Playing or Paused
     PlayerListener& listener;
     std::unique_ptr<std::int16_t[]> bufferMemory; // kCount x kBytes, one block
-    std::unique_ptr<double[]> analysisScratch;    // kBytes doubles, enough for any buffer
+    std::unique_ptr<double[]> analysisScratch;    // a buffer's samples: kBytes / 2 doubles
     std::uint32_t startCount = 0; // counts start() calls, so priming notices a nested start
 
     // Gapless hand-over: the track the source has moved on to, shown once the buffer where it

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the player need, when missing.
-# Usage: scripts/ensure-deps.sh [build|test|run|windows|windows-build]   (default: test; windows:
-# the cross compiler, GoogleTest's sources and Wine for the Windows build and its tests, apart so
-# that ./test can go on without them; windows-build: the cross compiler alone, for ./run's .exe)
+# Usage: scripts/ensure-deps.sh [build|test|run|windows|windows-build|peers]   (default: test;
+# windows: the cross compiler, GoogleTest's sources and Wine for the Windows build and its tests,
+# apart so that ./test can go on without them; windows-build: the cross compiler alone, for
+# ./run's .exe; peers: the players bench/peers.sh measures against)
 set -euo pipefail
 kind=${1:-test}
 
@@ -26,10 +27,15 @@ test_pkgs=(lame mpg123 twolame alsa-utils libasound2-plugins xvfb xdotool x11-ut
 windows_build_pkgs=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 cmake ninja-build)
 windows_pkgs=("${windows_build_pkgs[@]}" googletest wine64)
 
+# Benchmark peers only (bench/peers.sh), never part of ./test.
+peer_pkgs=(audacious qmmp mpg123 lame pulseaudio pulseaudio-utils alsa-utils libasound2-plugins
+           xvfb x11-utils python3)
+
 case "$kind" in
 build) want=("${build_pkgs[@]}") ;;
 windows) want=("${windows_pkgs[@]}") ;;
 windows-build) want=("${windows_build_pkgs[@]}") ;;
+peers) want=("${build_pkgs[@]}" "${peer_pkgs[@]}") ;;
 run) want=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
 *) want=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
 esac

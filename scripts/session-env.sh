@@ -12,7 +12,7 @@
 #                             take the sound server away and bring it back (same sink, same
 #                             socket); a monitor recording ends with it
 #   stop_session              ends what these started
-# Everything lives in one temporary folder: $SESSION_DIR.
+# Everything lives in one temporary folder: $SESSION_DIR (under $TUNPAK_SESSION_PARENT, else /tmp).
 #
 # The sound server is PulseAudio unless TUNPAK_SOUND_SERVER=pipewire: then PipeWire with
 # WirePlumber and its PulseAudio service (so that pactl and parec work alike), on a private D-Bus.
@@ -21,7 +21,7 @@
 TUNPAK_SOUND_SERVER=${TUNPAK_SOUND_SERVER:-pulseaudio}
 TUNPAK_ALSA_ROUTE=${TUNPAK_ALSA_ROUTE:-pulse}
 
-SESSION_DIR=$(mktemp -d /tmp/tunpak-session.XXXXXX)
+SESSION_DIR=$(mktemp -d "${TUNPAK_SESSION_PARENT:-/tmp}/tunpak-session.XXXXXX")
 chmod 700 "$SESSION_DIR"
 export XDG_RUNTIME_DIR="$SESSION_DIR/runtime"
 mkdir -p "$XDG_RUNTIME_DIR"

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "platform/system/HeapTuning.h"
 #include "ui/AppIcon.h"
 #include "ui/PlayListMenu.h"
 #include "ui/SkinCairo.h"
@@ -199,10 +200,14 @@ void MainWindow::show() {
         iconPosted = true;
         post(
             [this] {
-                if (GList* icons = appIconPixbufs()) {
-                    gtk_window_set_icon_list(GTK_WINDOW(window), icons);
-                    g_list_free_full(icons, g_object_unref);
+                // Set on the shown window's own GdkWindow, which hands the pictures to the
+                // display and keeps none: GTK's copy (gtk_window_set_icon_list) would keep every
+                // size decoded, some 360 KiB, for a window that is realized once.
+                if (GdkWindow* shown = gtk_widget_get_window(window)) {
+                    setAppIcon(shown);
                 }
+                // The last of start-up: what it freed goes back to the system.
+                releaseFreedHeap();
             },
             G_PRIORITY_LOW);
     }
@@ -433,6 +438,15 @@ void MainWindow::draw(cairo_t* cr) {
     const skin_layout::Rect clip = clipBounds(cr);
     if (clip.isEmpty() || !skin.prepared) {
         return;
+    }
+    // On X11 the exposed part goes into GTK's frame buffer as core PutImage requests, like the
+    // tick's changes: cairo's upload kept a shared-memory pool of 2 MiB for the rare exposure.
+    if (x11Painter.canPaint(gtk_widget_get_window(canvas))) {
+        const skin_layout::Rect exposed[] = {clip};
+        composeTickFrame(exposed);
+        if (x11Painter.paintFrame(cr, tickFrame, clip)) {
+            return;
+        }
     }
     paintPicturePart(cr, skin.windowPicture, clip);
     forEachControlIn(clip, [cr](const skin_layout::Rect& rect, const Surface& image) {

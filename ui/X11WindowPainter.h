@@ -27,8 +27,16 @@ class X11WindowPainter {
     // then sends the requests. Call only after canPaint(window).
     void paint(GdkWindow* window, const Surface& picture, std::span<const skin_layout::Rect> rects);
 
+    // Puts the part of `picture` inside `area` (window coordinates) into the X11 drawable behind
+    // `cr` (GTK's frame buffer during a draw) the same way, when that drawable takes the pixels as
+    // they are, cr maps window pixels one to one onto it and its clip is a list of rectangles.
+    // cairo would upload them through a shared-memory pool of its own, 2 MiB that it keeps for
+    // the life of the connection. False, and nothing done, otherwise: then cairo paints.
+    bool paintFrame(cairo_t* cr, const Surface& picture, const skin_layout::Rect& area);
+
   private:
     bool visualFits(GdkWindow* window);
+    void* graphicsContext(void* xDisplay, unsigned long drawable);
 
     GdkVisual* checkedVisual = nullptr;
     bool visualAccepted = false;

@@ -1,5 +1,6 @@
 #include "platform/alsa/AlsaWaveOut.h"
 #include "platform/mainloop/MainLoopCompletionPoster.h"
+#include "platform/system/HeapTuning.h"
 #include "platform/system/OwnExecutable.h"
 #include "platform/system/ThreadPriority.h"
 #include "playback/Player.h"
@@ -57,6 +58,7 @@ std::optional<std::vector<std::string>> filesFromCommandLine(int argc, char** ar
 } // namespace
 
 int main(int argc, char** argv) {
+    useOneHeapArena();
     int exitCode = 0;
     const std::optional<std::vector<std::string>> files =
         filesFromCommandLine(argc, argv, exitCode);

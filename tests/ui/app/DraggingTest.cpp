@@ -300,14 +300,28 @@ TEST_F(DragTest, TheTimerPaintsItsChangesIntoTheShownWindowAtOnce) {
 }
 
 TEST_F(DragTest, TheShownWindowGetsItsIconOnceItHasBeenPainted) {
-    GtkWindow* shown = GTK_WINDOW(gtk_widget_get_toplevel(window->canvasWidget()));
+    GdkWindow* shown = gtk_widget_get_window(gtk_widget_get_toplevel(window->canvasWidget()));
     runPending();
-    GList* icons = gtk_window_get_icon_list(shown);
+    // What a desktop reads: _NET_WM_ICON on the window, each size as width, height and pixels.
+    GdkAtom type = nullptr;
+    gint format = 0;
+    gint length = 0;
+    guchar* data = nullptr;
+    ASSERT_TRUE(gdk_property_get(shown, gdk_atom_intern_static_string("_NET_WM_ICON"),
+                                 gdk_atom_intern_static_string("CARDINAL"), 0, G_MAXLONG, FALSE,
+                                 &type, &format, &length, &data));
+    ASSERT_EQ(format, 32);
+    // Format 32 comes as C longs.
+    const auto* values = reinterpret_cast<const long*>(data);
+    const std::size_t count = std::size_t(length) / sizeof(long);
     std::vector<int> sizes;
-    for (GList* item = icons; item != nullptr; item = item->next) {
-        sizes.push_back(gdk_pixbuf_get_width(GDK_PIXBUF(item->data)));
+    for (std::size_t i = 0; i + 2 <= count;) {
+        const long width = values[i];
+        EXPECT_EQ(values[i + 1], width);
+        sizes.push_back(int(width));
+        i += 2 + std::size_t(width * values[i + 1]);
     }
-    g_list_free(icons);
+    g_free(data);
     EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 64, 128, 256}));
 }
 
