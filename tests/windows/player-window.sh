@@ -206,6 +206,9 @@ wait_until 5000 menu_shown demo.exe || fail "Open shows no play-list menu"
 xdotool key Down Right Return
 wait_until 15000 heard "$dir/demo.pcm" 8192 || fail "the play list's Play This Item did not play the demo"
 step "the play-list menu: Play This Item plays the first track"
+# Wine takes the menu's X window down a little after the choice; a key sent before then goes to
+# the menu under the pointer, not to the player.
+wait_until 5000 menu_gone demo.exe || fail "the play-list menu stays after Play This Item"
 
 # The keys and the wheel over the window: Space pauses and plays on; the wheel turned down over
 # the volume takes it to 0 (the device's volume: what Wine writes is silent).
