@@ -41,13 +41,13 @@ UINT_PTR CALLBACK openDialogHook(HWND dialog, UINT message, WPARAM, LPARAM lPara
     }
     // The explorer-style dialog is the hook dialog's parent.
     const HWND explorer = GetParent(dialog);
-    const LRESULT spec = SendMessageW(explorer, CDM_GETSPEC, 0, 0);
+    const LRESULT typedNames = SendMessageW(explorer, CDM_GETSPEC, 0, 0);
     const LRESULT folder = SendMessageW(explorer, CDM_GETFOLDERPATH, 0, 0);
-    if (spec < 0 || folder < 0) {
+    if (typedNames < 0 || folder < 0) {
         return 0;
     }
-    // Each quoted name becomes a name and a zero: never longer than the spec itself.
-    const std::size_t needed = std::size_t(spec) + std::size_t(folder) + kNameBufferSlack;
+    // Each quoted name becomes a name and a zero: never longer than the names as typed.
+    const std::size_t needed = std::size_t(typedNames) + std::size_t(folder) + kNameBufferSlack;
     OPENFILENAMEW* record = notify->lpOFN;
     auto* state = reinterpret_cast<OpenState*>(record->lCustData);
     if (needed > record->nMaxFile) {
