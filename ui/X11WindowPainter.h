@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/X11SharedImage.h"
 #include "ui/skin/SkinLayout.h"
 #include "ui/skin/Surface.h"
 
@@ -7,9 +8,10 @@
 
 #include <span>
 
-// Puts rectangles of a window-sized picture straight into an X11 window with core PutImage
-// requests. Painting through cairo instead made a shared-memory upload whose completion event
-// woke the main loop a second time on every tick, on top of cairo's own bookkeeping.
+// Puts rectangles of a window-sized picture straight into an X11 window: through memory shared
+// with the server where it can (X11SharedImage), else with core PutImage requests. Painting
+// through cairo instead made a shared-memory upload whose completion event woke the main loop a
+// second time on every tick, on top of cairo's own bookkeeping.
 class X11WindowPainter {
   public:
     X11WindowPainter() = default;
@@ -43,4 +45,5 @@ class X11WindowPainter {
     // The display connection and graphics context, made on first use.
     void* display = nullptr;
     void* gc = nullptr;
+    X11SharedImage shared;
 };

@@ -83,6 +83,9 @@ other=$src/tests/fixtures/l3-m1-44100-js-128-cbr.mp3
 chmod +x "$SESSION_DIR/demo-player" "$SESSION_DIR/second-player"
 "$decode" "$demo" -o - >"$SESSION_DIR/demo.pcm" 2>/dev/null
 "$decode" "$other" -o - >"$SESSION_DIR/second.pcm" 2>/dev/null
+# The window as the player shows it, stopped at the start of its track.
+"$pack" --preview "$SESSION_DIR/demo-player" -o "$SESSION_DIR/demo-window.png"
+convert "$SESSION_DIR/demo-window.png" -depth 8 "$SESSION_DIR/demo-window.ppm"
 
 "$SESSION_DIR/demo-player" >"$SESSION_DIR/player.log" 2>&1 &
 player_pid=$!
@@ -134,6 +137,20 @@ click Stop
 wait_still || fail "the recording kept growing after Stop"
 stopped_at=$(size)
 stays_still_for 1000 $((second / 4)) || fail "recording grew by $grown bytes while stopped"
+# Stopped, the window shows what the packer's preview shows, pixel for pixel but the title (it
+# scrolls on): the ticks' pictures, bars falling and the time back at the start, reached the X
+# window. The pointer leaves the window first, so that no tooltip covers it.
+read -r title_x title_y title_w title_h < <("$centre" --area title)
+xdotool mousemove 0 0
+window_equals_preview() {
+    import -window "$wid" "$SESSION_DIR/now.png" 2>/dev/null &&
+        convert "$SESSION_DIR/now.png" -depth 8 "$SESSION_DIR/now.ppm" &&
+        python3 "$src/tests/wayland/window_picture.py" find "$SESSION_DIR/now.ppm" \
+            "$SESSION_DIR/demo-window.ppm" 1 "$title_x,$title_y,$title_w,$title_h" >/dev/null
+}
+wait_until 5000 window_equals_preview ||
+    fail "stopped, the window differs from the preview (see $SESSION_DIR/now.png)"
+echo "stopped: the window equals the preview"
 click Play
 wait_until 10000 recorded_more_than $((stopped_at + second)) || fail "no sound after Play following Stop"
 $check "$rec" "$stopped_at" end "$SESSION_DIR/demo.pcm" 0 || fail "Play after Stop did not restart the track"
