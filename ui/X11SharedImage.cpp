@@ -106,6 +106,22 @@ void X11SharedImage::awaitLastPut() {
     putSent = false;
 }
 
+namespace {
+
+// The part of `r` inside a width x height picture; empty when none is.
+skin_layout::Rect clipped(const skin_layout::Rect& r, int width, int height) {
+    const int x = std::max(r.x, 0);
+    const int y = std::max(r.y, 0);
+    const int right = std::min(r.x + r.width, width);
+    const int bottom = std::min(r.y + r.height, height);
+    if (right <= x || bottom <= y) {
+        return {};
+    }
+    return {x, y, right - x, bottom - y};
+}
+
+} // namespace
+
 void X11SharedImage::put(unsigned long drawable, void* gc, const Surface& picture,
                          std::span<const skin_layout::Rect> rects) {
     if (attachment == nullptr) {
@@ -115,28 +131,32 @@ void X11SharedImage::put(unsigned long drawable, void* gc, const Surface& pictur
     if (picture.width() != image->width || picture.height() != image->height) {
         return;
     }
+    // The last put asks for a completion event: reading it tells the connection that the server
+    // is done with the segment, so the next tick need not ask.
+    std::size_t last = rects.size();
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (!clipped(rects[i], image->width, image->height).isEmpty()) {
+            last = i;
+        }
+    }
+    if (last == rects.size()) {
+        return;
+    }
     awaitLastPut();
     Display* xDisplay = gdk_x11_display_get_xdisplay(display);
-    bool sent = false;
-    for (const skin_layout::Rect& r : rects) {
-        const int x = std::max(r.x, 0);
-        const int y = std::max(r.y, 0);
-        const int right = std::min(r.x + r.width, image->width);
-        const int bottom = std::min(r.y + r.height, image->height);
-        if (right <= x || bottom <= y) {
+    for (std::size_t i = 0; i <= last; ++i) {
+        const skin_layout::Rect r = clipped(rects[i], image->width, image->height);
+        if (r.isEmpty()) {
             continue;
         }
-        for (int row = y; row < bottom; ++row) {
+        for (int row = r.y; row < r.y + r.height; ++row) {
             std::memcpy(image->data + std::size_t(row) * std::size_t(image->bytes_per_line) +
-                            std::size_t(x) * sizeof(Pixel),
-                        picture.row(row) + x, std::size_t(right - x) * sizeof(Pixel));
+                            std::size_t(r.x) * sizeof(Pixel),
+                        picture.row(row) + r.x, std::size_t(r.width) * sizeof(Pixel));
         }
-        XShmPutImage(xDisplay, drawable, static_cast<GC>(gc), image, x, y, x, y,
-                     unsigned(right - x), unsigned(bottom - y), False);
-        sent = true;
+        XShmPutImage(xDisplay, drawable, static_cast<GC>(gc), image, r.x, r.y, r.x, r.y,
+                     unsigned(r.width), unsigned(r.height), i == last ? True : False);
     }
-    if (sent) {
-        lastPutSerial = NextRequest(xDisplay) - 1;
-        putSent = true;
-    }
+    lastPutSerial = NextRequest(xDisplay) - 1;
+    putSent = true;
 }

@@ -13,9 +13,10 @@
 // pictures, some 40 KB ten times a second, were most of what painting cost.
 //
 // The server reads the segment while it executes a put, so the segment is written again only
-// once the server has executed the last one. No completion event is asked for (its arrival would
-// wake the main loop once more per tick): by the next tick the connection often knows the put as
-// done, and a round trip settles it otherwise.
+// once the server has executed the last one: the last put of a tick asks for a completion event,
+// which the main loop reads (and GDK drops) long before the next tick; if it has not come, a
+// round trip settles it. Waiting for the server at each tick instead costs a round trip every
+// time.
 //
 //   X11SharedImage shared;
 //   if (shared.prepare(gdkDisplay, window, picture.width(), picture.height()))
