@@ -15,7 +15,7 @@ namespace {
 bool countingAllocations = false;
 int allocations = 0;
 
-TEST(TimerPictureWork, TicksAllocateNothing) {
+TEST(SkinTimerWork, TicksAllocateNothing) {
     std::string text;
     for (int line = 0; line < 20; ++line) {
         text += "Scroll text line " + std::to_string(line) + ". ";
