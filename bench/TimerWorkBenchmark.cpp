@@ -1,6 +1,7 @@
 // The picture work of the window's 100 ms timer while a track plays, one tick per iteration: the
 // spectrum picture with bars moving a few rows a tick and peaks falling as the player moves them
-// (with and without a scroll text moving up over them), and the title scroll. The built-in skin.
+// (with and without a scroll text moving up over them) or standing still, and the title scroll.
+// The built-in skin.
 // On a machine shared with other work, compare the "min" of several repetitions:
 //   tunpak-bench-timer --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include "playback/SpectrumBands.h"
@@ -91,6 +92,18 @@ void spectrumPicture(benchmark::State& state, bool withScrollText) {
         benchmark::Counter(double(rects) / double(std::max<std::int64_t>(state.iterations(), 1)));
 }
 
+// Paused or stopped: bars at 0 and markers resting on the floor, the same picture every tick.
+void stillSpectrumPicture(benchmark::State& state) {
+    SkinSurfaces skin;
+    prepare(skin, false, {});
+    std::array<int, SpectrumBands::kBandCount> levels{};
+    std::array<int, SpectrumBands::kBandCount> peaks{};
+    peaks.fill(1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(paintSpectrumPicture(skin, levels, peaks, 0));
+    }
+}
+
 void titleScroll(benchmark::State& state) {
     SkinSurfaces skin;
     prepare(skin, false, {});
@@ -110,6 +123,9 @@ int main(int argc, char** argv) {
         ->ComputeStatistics("min", fastest)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("paintSpectrumPicture/bars_and_scroll_text", spectrumPicture, true)
+        ->ComputeStatistics("min", fastest)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("paintSpectrumPicture/still", stillSpectrumPicture)
         ->ComputeStatistics("min", fastest)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("scrollTitle", titleScroll)
