@@ -110,6 +110,35 @@ bool layersFitTheArea(const SkinSurfaces& skin) {
            hasSize(skin.backBuffer, kWindowWidth, kWindowHeight);
 }
 
+// Row `row` of the spectrum picture: the back buffer's row with the bars, markers and text of
+// that row over it, composed in `buffer`; or the back buffer's row itself when nothing lies
+// over it (the rows above the bars and markers, without text).
+const Pixel* composeRow(const SkinSurfaces& skin, const RowPlan& plan, const TextRows& text,
+                        int row, std::array<Pixel, kWidth>& buffer) {
+    const Pixel* back = skin.backBuffer.row(kSpectrumArea.y + row) + kSpectrumArea.x;
+    const int lit = plan.litUpTo[std::size_t(row)];
+    const int markers = plan.markersFrom[std::size_t(row)];
+    const int markersEnd = plan.markersFrom[std::size_t(row) + 1];
+    if (lit == 0 && markers == markersEnd && row >= text.rows) {
+        return back;
+    }
+    std::copy_n(back, kWidth, buffer.data());
+    const Pixel* litRow = skin.spectrumLit.row(row);
+    for (int k = 0; k < lit; ++k) {
+        const int x = plan.barX[std::size_t(k)];
+        copyBarRow(buffer.data() + x, litRow + x);
+    }
+    const Pixel* markerRow = skin.spectrumPeak.row(row);
+    for (int k = markers; k < markersEnd; ++k) {
+        const int x = plan.markerX[std::size_t(k)];
+        copyBarRow(buffer.data() + x, markerRow + x);
+    }
+    if (row < text.rows) {
+        transparentCopyRow(buffer.data(), text.strip->row(text.first + row), text.width);
+    }
+    return buffer.data();
+}
+
 } // namespace
 
 int scrollTextOffset(const SkinSurfaces& skin, std::int32_t positionTenths) {
@@ -131,29 +160,7 @@ SpectrumChanges paintSpectrumPicture(SkinSurfaces& skin, std::span<const int> ba
     last.fill(-1);
     std::array<Pixel, kWidth> composed;
     for (int row = 0; row < kRows; ++row) {
-        const Pixel* back = skin.backBuffer.row(kSpectrumArea.y + row) + kSpectrumArea.x;
-        const int lit = plan.litUpTo[std::size_t(row)];
-        const int markers = plan.markersFrom[std::size_t(row)];
-        const int markersEnd = plan.markersFrom[std::size_t(row) + 1];
-        // A row above every bar and marker, without text, is the back buffer's as it stands.
-        const Pixel* now = back;
-        if (lit > 0 || markers < markersEnd || row < text.rows) {
-            std::copy_n(back, kWidth, composed.data());
-            const Pixel* litRow = skin.spectrumLit.row(row);
-            for (int k = 0; k < lit; ++k) {
-                const int x = plan.barX[std::size_t(k)];
-                copyBarRow(composed.data() + x, litRow + x);
-            }
-            const Pixel* markerRow = skin.spectrumPeak.row(row);
-            for (int k = markers; k < markersEnd; ++k) {
-                const int x = plan.markerX[std::size_t(k)];
-                copyBarRow(composed.data() + x, markerRow + x);
-            }
-            if (row < text.rows) {
-                transparentCopyRow(composed.data(), text.strip->row(text.first + row), text.width);
-            }
-            now = composed.data();
-        }
+        const Pixel* now = composeRow(skin, plan, text, row, composed);
         // Only what changed goes back into the window picture.
         Pixel* shown = skin.windowPicture.row(kSpectrumArea.y + row) + kSpectrumArea.x;
         for (int span = 0; span < kSpanCount; ++span) {
