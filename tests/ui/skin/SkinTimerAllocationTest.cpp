@@ -55,3 +55,19 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
+
+// GCC sees the replaced operator new's malloc only as "new" and takes the free below for a
+// mismatch; the pair is this file's own and matches.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
