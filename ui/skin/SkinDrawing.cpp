@@ -106,6 +106,25 @@ void blendOnto(Surface& base, int x, int y, int width, int height, const Surface
     }
 }
 
+void transparentCopyRow(Pixel* destination, const Pixel* source, int width, Pixel key) {
+    // Colours are compared without alpha; what is copied is made opaque.
+    constexpr Pixel kColour = 0xFFFFFF;
+    const Pixel keyColour = key & kColour;
+    // Text strips are mostly key: a row without any other pixel is found in one pass over it.
+    Pixel others = 0;
+    for (int i = 0; i < width; ++i) {
+        others |= source[i] ^ keyColour;
+    }
+    if ((others & kColour) == 0) {
+        return;
+    }
+    // Every pixel written, the kept ones with their own value: no branch per pixel.
+    for (int i = 0; i < width; ++i) {
+        const Pixel s = source[i];
+        destination[i] = (s & kColour) == keyColour ? destination[i] : s | 0xFF000000;
+    }
+}
+
 void transparentCopy(Surface& destination, int x, int y, int width, int height,
                      const Surface& source, int sx, int sy, Pixel key) {
     Span2D s;
@@ -114,15 +133,8 @@ void transparentCopy(Surface& destination, int x, int y, int width, int height,
     }
     const SourceRows src(destination, source, s);
     const DestinationRows target(destination, s);
-    Pixel keyColor = key & 0xFFFFFF;
     for (int j = 0; j < s.height; ++j) {
-        Pixel* d = target.row(j);
-        const Pixel* o = src.row(j);
-        for (int i = 0; i < s.width; ++i) {
-            if ((o[i] & 0xFFFFFF) != keyColor) {
-                d[i] = o[i] | 0xFF000000;
-            }
-        }
+        transparentCopyRow(target.row(j), src.row(j), s.width, key);
     }
 }
 

@@ -17,6 +17,8 @@ void blendOnto(Surface& base, int x, int y, int width, int height, const Surface
 // unchanged.
 void transparentCopy(Surface& destination, int x, int y, int width, int height,
                      const Surface& source, int sx, int sy, Pixel key = kSkinWhite);
+// One row of it: `width` pixels of `source` over `destination`, which must not overlap.
+void transparentCopyRow(Pixel* destination, const Pixel* source, int width, Pixel key = kSkinWhite);
 
 // Plain copy of a rectangle.
 void copyRect(Surface& destination, int x, int y, int width, int height, const Surface& source,

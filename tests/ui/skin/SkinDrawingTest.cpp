@@ -54,6 +54,35 @@ TEST(TransparentCopy, KeepsTheDestinationUnderKeyPixels) {
     EXPECT_EQ(destination.pixel(2, 0), rgb(255, 255, 254));
 }
 
+TEST(TransparentCopy, KeyMatchesWhateverTheAlphaAndCopiesAreOpaque) {
+    // Rows of several widths, around those of a vector register, of key only (under any alpha)
+    // or with one other pixel at the start, in the middle or at the end: a row is skipped
+    // only when no pixel of it is to be copied.
+    constexpr Pixel kUnder = 0x80010203; // the destination's alpha shows it was left alone
+    constexpr Pixel kInk = 0x00C8643C;   // a colour with no alpha of its own
+    for (const int width : {1, 3, 4, 5, 8, 17, 37}) {
+        for (const int at : {-1, 0, width / 2, width - 1}) {
+            Surface destination(width, 2, kUnder);
+            Surface source(width, 1);
+            for (int x = 0; x < width; ++x) {
+                source.setPixel(x, 0,
+                                x % 3 == 0   ? 0x00FFFFFF
+                                : x % 3 == 1 ? 0x7FFFFFFF
+                                             : kSkinWhite);
+            }
+            if (at >= 0) {
+                source.setPixel(at, 0, kInk);
+            }
+            transparentCopy(destination, 0, 1, width, 1, source, 0, 0);
+            for (int x = 0; x < width; ++x) {
+                EXPECT_EQ(destination.pixel(x, 0), kUnder) << "row outside the rectangle";
+                EXPECT_EQ(destination.pixel(x, 1), x == at ? (kInk | 0xFF000000) : kUnder)
+                    << "width " << width << ", other pixel at " << at << ", pixel " << x;
+            }
+        }
+    }
+}
+
 TEST(CopyRect, EveryWidthCopiesExactlyTheClippedRectangle) {
     // Narrow columns take their own path: widths on both sides of it, inside, clipped at every
     // edge, and within one surface where the rectangles overlap.
