@@ -74,7 +74,6 @@ void drawSpectrumLayers(SkinSurfaces& skin) {
     skin.spectrumPeak = skin.backBuffer.copy(area.x, area.y, area.width, area.height);
     drawPanel(skin.spectrumPeak, -1, -1, panel.width, panel.height, skin.backBuffer, panel.x,
               panel.y, skin.controlSheet, kPeakColumn, kEdgeLightRow);
-    skin.spectrumCanvas = makeSurface(area.width, area.height);
 }
 
 void drawTitleStrip(SkinSurfaces& skin, const SkinTrackInfo& track) {

@@ -34,7 +34,6 @@ struct SkinSurfaces {
     Surface controlSheet;               // the control sheet as decoded
     Surface spectrumLit;                // 240 x 64: every bar fully lit
     Surface spectrumPeak;               // 240 x 64: the peak-marker colour
-    Surface spectrumCanvas;             // 240 x 64: where each spectrum frame is composed
     Surface titleStrip;                 // the title line on white (white is transparent)
     skin_layout::Rect titleRect{};      // (0, 0, width >= 190, 12)
     Surface scrollStrip;                // the scroll text word-wrapped to 240 pixels on white
