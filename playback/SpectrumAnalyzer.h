@@ -59,7 +59,16 @@ class SpectrumAnalyzer {
     std::unique_ptr<Complex[]> work;
     // Stage s (1..stageCount) uses 2^(s-1) entries, stored from index 2^(s-1) - 1 on.
     std::unique_ptr<Complex[]> twiddles;
-    std::unique_ptr<double[]> history; // oldest first
+    // The last N samples, oldest first. A ring kept twice over (entry i also at i + N): from the
+    // oldest entry on, the N samples are contiguous at any turn of the ring, so a push writes
+    // only its own samples and the load reads the history in place.
+    struct History {
+        std::unique_ptr<double[]> ring; // 2N
+        int oldest = 0;                 // index in the ring
+        const double* get() const { return ring.get() + oldest; }
+        double operator[](int i) const { return ring[oldest + i]; }
+    };
+    History history;
 
     const Complex* stageTwiddles(int stage) const { return &twiddles[(1 << (stage - 1)) - 1]; }
 
@@ -67,16 +76,28 @@ class SpectrumAnalyzer {
     static constexpr int kMaxWantedBins = 128;
 
   private:
+    // Stages run in blocks of entries that stay in the first-level cache: the butterflies of
+    // stages 1..s stay within blocks of 2^s entries, so each block runs them all before the next
+    // block is touched. The first blocks are also where the bit-reversed load goes.
+    static constexpr int kLoadBlockStages = 7;   // 2^7 entries, 2 KiB, also 2^7 history lines
+    static constexpr int kInnerBlockStages = 10; // 2^10 entries, 16 KiB
+
     void pushHistory(const double* samples, int count);
+    // Writes `count` samples into both copies of the ring from index `at` (no wrap).
+    void writeRing(const double* samples, int count, int at);
     // The bit-reversed work array from the history.
     void loadWork();
-    // Loads the work array if a push left it to the transform.
-    void loadPushedWork();
+    // Work entries start .. start + length - 1 (a block: start a multiple of length) from the
+    // history.
+    void loadBlock(int start, int length);
+    // Stages 1..stageCount, every butterfly or those of the planned bins, loading the work
+    // array on the way if a push left it to the transform.
+    void runStages(bool everyBin);
+    void runStage(int stage, Complex* block, int length, bool everyBin);
 
     bool loadPending = false; // pushed history not yet in the work array
     // Works out, for the bins in `wanted`, which butterflies each stage needs.
     void planBins();
-    void runStage(int stage, const int* positions, int count);
 
     std::unique_ptr<std::uint32_t[]> wanted; // the bins last planned for, kMaxWantedBins
     int wantedCount = -1;                    // -1: nothing planned yet
