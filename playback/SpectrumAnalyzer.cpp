@@ -48,6 +48,7 @@ bool SpectrumAnalyzer::create(int length) {
     stagePositions = std::make_unique<int[]>(static_cast<std::size_t>(stageCount) * kMaxWantedBins);
     stagePositionCount = std::make_unique<int[]>(static_cast<std::size_t>(stageCount));
     stagePass = stagePassFor(cpuLevelAtStart);
+    firstStagesPass = firstStagesPassFor(cpuLevelAtStart);
     return true;
 }
 
@@ -57,6 +58,7 @@ bool SpectrumAnalyzer::useCpuLevel(CpuLevel level) {
         return false;
     }
     stagePass = stagePassFor(level);
+    firstStagesPass = firstStagesPassFor(level);
     return true;
 }
 
@@ -72,6 +74,7 @@ void SpectrumAnalyzer::destroy() {
     stagePositions.reset();
     stagePositionCount.reset();
     stagePass = nullptr;
+    firstStagesPass = nullptr;
     transformLength = 0;
     stageCount = 0;
     scale = 0;
@@ -153,7 +156,19 @@ void SpectrumAnalyzer::runStages(bool everyBin) {
     const int loadStages = std::min(stageCount, kLoadBlockStages);
     const int loadBlockLength = 1 << loadStages;
     const int loadBlocks = n >> loadStages;
-    for (int i = 0; i < loadBlocks; ++i) {
+    // The early stages are whole (the ones a bin needs are a prefix) and taken four blocks at a
+    // time, those of four neighbouring first samples.
+    const bool wholeFirstStages =
+        loadStages == kLoadBlockStages && (everyBin || stagePositionCount[loadStages - 1] < 0);
+    for (int i = 0; wholeFirstStages && i + 4 <= loadBlocks; i += 4) {
+        int starts[4];
+        for (int q = 0; q < 4; ++q) {
+            starts[q] = bitReverse[(i + q) << loadStages] << loadStages;
+        }
+        firstStagesPass(work.get(), starts, loadPending ? history.get() + i : nullptr,
+                        bitReverse.get(), twiddles.get());
+    }
+    for (int i = wholeFirstStages ? loadBlocks & ~3 : 0; i < loadBlocks; ++i) {
         // bitReverse[b x length] is b reversed over the bits above the block's, so block
         // b = bitReverse[i x length] starts at sample i.
         const int start = bitReverse[i << loadStages] << loadStages;
@@ -226,7 +241,9 @@ void SpectrumAnalyzer::planBins() {
             positions[at] = j;
             ++count;
         }
-        stagePositionCount[s - 1] = static_cast<std::uint32_t>(count) == half ? -1 : count;
+        // A stage that needs half its butterflies or more runs them all: a whole pass is cheaper
+        // than picking, and the extra butterflies only write entries no wanted bin reads.
+        stagePositionCount[s - 1] = 2 * static_cast<std::uint32_t>(count) >= half ? -1 : count;
     }
 }
 

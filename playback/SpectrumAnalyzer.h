@@ -24,6 +24,14 @@ class SpectrumAnalyzer {
     // `positions` is null.
     using StagePass = void (*)(Complex* work, int length, int half, const Complex* twiddles,
                                const int* positions, int count);
+    // Every butterfly of stages 1..kLoadBlockStages on the four blocks of 2^kLoadBlockStages
+    // entries from starts[0..3] on, each block first loaded from the history unless `samples`
+    // is null: entry j of block q from samples[q + reverse[j]].
+    using FirstStagesPass = void (*)(Complex* work, const int* starts, const double* samples,
+                                     const int* reverse, const Complex* twiddles);
+    // Stages that run block by block together with the load: 2^7 entries, 2 KiB of the work
+    // array and one sample from each of 2^7 history lines.
+    static constexpr int kLoadBlockStages = 7;
 
     // Allocates and fills the tables for a transform of `length` (a power of two >= 2).
     // False for any other length.
@@ -44,8 +52,8 @@ class SpectrumAnalyzer {
     void transform();
     // The same, but only the listed bins (at most kMaxWantedBins, each < N) come out right; the
     // rest of `work` is left half done. Each wanted bin is bit for bit what transform() gives.
-    // The butterflies no listed bin depends on are skipped. False (and nothing done) for a
-    // list it cannot take.
+    // A stage runs only the butterflies the listed bins depend on, or all of them where the bins
+    // need at least half. False (and nothing done) for a list it cannot take.
     bool transformBins(std::span<const std::uint32_t> bins);
     // Work to 0 + 0i; the history is kept.
     void clearWork();
@@ -78,8 +86,7 @@ class SpectrumAnalyzer {
   private:
     // Stages run in blocks of entries that stay in the first-level cache: the butterflies of
     // stages 1..s stay within blocks of 2^s entries, so each block runs them all before the next
-    // block is touched. The first blocks are also where the bit-reversed load goes.
-    static constexpr int kLoadBlockStages = 7;   // 2^7 entries, 2 KiB, also 2^7 history lines
+    // block is touched (kLoadBlockStages, then these).
     static constexpr int kInnerBlockStages = 10; // 2^10 entries, 16 KiB
 
     void pushHistory(const double* samples, int count);
@@ -106,4 +113,5 @@ class SpectrumAnalyzer {
     std::unique_ptr<int[]> stagePositions;
     std::unique_ptr<int[]> stagePositionCount;
     StagePass stagePass = nullptr; // set by create
+    FirstStagesPass firstStagesPass = nullptr;
 };

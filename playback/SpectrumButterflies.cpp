@@ -37,6 +37,22 @@ void stagePassPortable(Complex* work, int length, int half, const Complex* twidd
     }
 }
 
+void firstStagesPassPortable(Complex* work, const int* starts, const double* samples,
+                             const int* reverse, const Complex* twiddles) {
+    constexpr int length = 1 << SpectrumAnalyzer::kLoadBlockStages;
+    for (int q = 0; q < 4; ++q) {
+        Complex* block = work + starts[q];
+        if (samples != nullptr) {
+            for (int j = 0; j < length; ++j) {
+                block[j] = {samples[q + reverse[j]], 0.0};
+            }
+        }
+        for (int half = 1; half < length; half *= 2) {
+            stagePassPortable(block, length, half, twiddles + half - 1, nullptr, 0);
+        }
+    }
+}
+
 #if TUNPAK_AVX2_VARIANTS
 
 namespace {
@@ -143,6 +159,96 @@ TUNPAK_AVX2_ONLY void stagePassAvx2(Complex* work, int length, int half, const C
     }
 }
 
+// The four blocks side by side, block q in lane q, real and imaginary parts apart: every
+// butterfly of these stages pairs two entries of one block, so four of them are one butterfly of
+// whole registers, the twiddle broadcast. Two stages at a time on four entries held in registers
+// (stage s pairs a, a + h and a + 2h, a + 3h; stage s + 1 then a, a + 2h and a + h, a + 3h), so
+// the 2^7 entries pass through memory four times, not seven.
+struct Lanes {
+    __m256d re;
+    __m256d im;
+};
+
+// t = w x l keeps the portable products and order: t.re = w.re l.re - w.im l.im,
+// t.im = l.im w.re + w.im l.re.
+TUNPAK_AVX2_ONLY inline void butterflyLanes(Lanes& upper, Lanes& lower, const Complex& w) {
+    const __m256d wRe = _mm256_set1_pd(w.re);
+    const __m256d wIm = _mm256_set1_pd(w.im);
+    const __m256d tRe = _mm256_sub_pd(_mm256_mul_pd(wRe, lower.re), _mm256_mul_pd(wIm, lower.im));
+    const __m256d tIm = _mm256_add_pd(_mm256_mul_pd(lower.im, wRe), _mm256_mul_pd(wIm, lower.re));
+    lower = {_mm256_sub_pd(upper.re, tRe), _mm256_sub_pd(upper.im, tIm)};
+    upper = {_mm256_add_pd(upper.re, tRe), _mm256_add_pd(upper.im, tIm)};
+}
+
+// Stages s and s + 1 (half spans h and 2h) on entries a, a + h, a + 2h, a + 3h, a = block + j.
+TUNPAK_AVX2_ONLY inline void twoStagesLanes(Lanes& x0, Lanes& x1, Lanes& x2, Lanes& x3, int half,
+                                            int j, const Complex* twiddles) {
+    const Complex& first = twiddles[half - 1 + j];
+    butterflyLanes(x0, x1, first);
+    butterflyLanes(x2, x3, first);
+    butterflyLanes(x0, x2, twiddles[2 * half - 1 + j]);
+    butterflyLanes(x1, x3, twiddles[2 * half - 1 + j + half]);
+}
+
+// Entry j of the four blocks, from the history or from the work array.
+TUNPAK_AVX2_ONLY inline Lanes loadLanes(const Complex* work, const int* starts,
+                                        const double* samples, const int* reverse, int j) {
+    if (samples != nullptr) {
+        // Blocks 0..3 take the samples reverse[j] .. reverse[j] + 3.
+        return {_mm256_loadu_pd(samples + reverse[j]), _mm256_setzero_pd()};
+    }
+    const __m256d even = _mm256_set_m128d(_mm_loadu_pd(&work[starts[2] + j].re),
+                                          _mm_loadu_pd(&work[starts[0] + j].re));
+    const __m256d odd = _mm256_set_m128d(_mm_loadu_pd(&work[starts[3] + j].re),
+                                         _mm_loadu_pd(&work[starts[1] + j].re));
+    return {_mm256_unpacklo_pd(even, odd), _mm256_unpackhi_pd(even, odd)};
+}
+
+TUNPAK_AVX2_ONLY inline void storeLanes(Complex* work, const int* starts, int j, const Lanes& x) {
+    const __m256d even = _mm256_unpacklo_pd(x.re, x.im); // blocks 0 and 2
+    const __m256d odd = _mm256_unpackhi_pd(x.re, x.im);  // blocks 1 and 3
+    _mm_storeu_pd(&work[starts[0] + j].re, _mm256_castpd256_pd128(even));
+    _mm_storeu_pd(&work[starts[1] + j].re, _mm256_castpd256_pd128(odd));
+    _mm_storeu_pd(&work[starts[2] + j].re, _mm256_extractf128_pd(even, 1));
+    _mm_storeu_pd(&work[starts[3] + j].re, _mm256_extractf128_pd(odd, 1));
+}
+
+TUNPAK_AVX2_ONLY void firstStagesAvx2(Complex* work, const int* starts, const double* samples,
+                                      const int* reverse, const Complex* twiddles) {
+    static_assert(SpectrumAnalyzer::kLoadBlockStages == 7, "stages 1-2, 3-4, 5-6, then 7");
+    constexpr int length = 1 << SpectrumAnalyzer::kLoadBlockStages;
+    Lanes lanes[length];
+    // Stages 1 and 2 straight from the source.
+    for (int a = 0; a < length; a += 4) {
+        Lanes x0 = loadLanes(work, starts, samples, reverse, a);
+        Lanes x1 = loadLanes(work, starts, samples, reverse, a + 1);
+        Lanes x2 = loadLanes(work, starts, samples, reverse, a + 2);
+        Lanes x3 = loadLanes(work, starts, samples, reverse, a + 3);
+        twoStagesLanes(x0, x1, x2, x3, 1, 0, twiddles);
+        lanes[a] = x0;
+        lanes[a + 1] = x1;
+        lanes[a + 2] = x2;
+        lanes[a + 3] = x3;
+    }
+    for (int half = 4; half <= 16; half *= 4) {
+        for (int block = 0; block < length; block += 4 * half) {
+            for (int j = 0; j < half; ++j) {
+                Lanes* x = lanes + block + j;
+                twoStagesLanes(x[0], x[half], x[2 * half], x[3 * half], half, j, twiddles);
+            }
+        }
+    }
+    // Stage 7 straight into the work array.
+    const Complex* w = twiddles + length / 2 - 1;
+    for (int j = 0; j < length / 2; ++j) {
+        Lanes upper = lanes[j];
+        Lanes lower = lanes[j + length / 2];
+        butterflyLanes(upper, lower, w[j]);
+        storeLanes(work, starts, j, upper);
+        storeLanes(work, starts, j + length / 2, lower);
+    }
+}
+
 } // namespace
 
 #endif
@@ -150,5 +256,11 @@ TUNPAK_AVX2_ONLY void stagePassAvx2(Complex* work, int length, int half, const C
 SpectrumAnalyzer::StagePass stagePassFor(CpuLevel level) {
     static constexpr SpectrumAnalyzer::StagePass byLevel[cpuLevelCount] =
         TUNPAK_BY_CPU_LEVEL(&stagePassPortable, &stagePassAvx2);
+    return byLevel[static_cast<int>(level)];
+}
+
+SpectrumAnalyzer::FirstStagesPass firstStagesPassFor(CpuLevel level) {
+    static constexpr SpectrumAnalyzer::FirstStagesPass byLevel[cpuLevelCount] =
+        TUNPAK_BY_CPU_LEVEL(&firstStagesPassPortable, &firstStagesAvx2);
     return byLevel[static_cast<int>(level)];
 }

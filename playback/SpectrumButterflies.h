@@ -14,6 +14,11 @@
 void stagePassPortable(SpectrumAnalyzer::Complex* work, int length, int half,
                        const SpectrumAnalyzer::Complex* twiddles, const int* positions, int count);
 
+void firstStagesPassPortable(SpectrumAnalyzer::Complex* work, const int* starts,
+                             const double* samples, const int* reverse,
+                             const SpectrumAnalyzer::Complex* twiddles);
+
 // The variant for `level` (the portable one where the build has no other). Runs only on a
 // processor that has that level.
 SpectrumAnalyzer::StagePass stagePassFor(CpuLevel level);
+SpectrumAnalyzer::FirstStagesPass firstStagesPassFor(CpuLevel level);
