@@ -369,3 +369,62 @@ TEST(SpectrumAnalyzerVariants, RefusesALevelThisProcessorLacks) {
 }
 
 } // namespace
+
+namespace {
+
+// The history is a ring: whatever sizes the buffers come in (empty, wrapping round the ring's
+// end, the whole length, longer), the transform takes the last N samples pushed, oldest first,
+// as a plainly shifted copy of them has them. On every CPU path, whole and pruned.
+TEST(SpectrumAnalyzerPush, TransformsThePlainHistoryWhateverTheBufferSizes) {
+    constexpr int n = 8192;
+    const int sizes[] = {0, 1, 8191, 7, 2900, 2900, 4097, 0, 8192, 2900, 9000, -3, 100, 8092, 3};
+    const std::vector<std::uint32_t> bins = playerBins(44100, n);
+    for (const CpuLevel level : {CpuLevel::Baseline, CpuLevel::Avx2}) {
+        if (level > detectCpuLevel()) {
+            continue;
+        }
+        SCOPED_TRACE("level " + std::to_string(static_cast<int>(level)));
+        SpectrumAnalyzer ring;
+        ASSERT_TRUE(ring.create(n));
+        ASSERT_TRUE(ring.useCpuLevel(level));
+        std::vector<double> plain(n, 0.0);
+        unsigned seed = 1;
+        for (const int size : sizes) {
+            SCOPED_TRACE("after a push of " + std::to_string(size));
+            const std::vector<double> buffer =
+                makeSignal(Signal::AnyDoubles, size > 0 ? size : 0, ++seed);
+            ring.push(buffer.data(), size);
+            if (size >= n) {
+                plain.assign(buffer.begin(), buffer.begin() + n);
+            } else if (size > 0) {
+                plain.erase(plain.begin(), plain.begin() + size);
+                plain.insert(plain.end(), buffer.begin(), buffer.end());
+            }
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(ring.history[i], plain[i]) << i;
+            }
+            SpectrumAnalyzer reference;
+            ASSERT_TRUE(reference.create(n));
+            ASSERT_TRUE(reference.useCpuLevel(CpuLevel::Baseline));
+            reference.feed(plain.data(), n);
+            reference.transform();
+            if (seed % 2 == 0) {
+                ring.transform();
+                const int k = firstDifferentBits(ring, reference);
+                EXPECT_EQ(k, -1) << "entry " << k;
+            } else {
+                ASSERT_TRUE(ring.transformBins(bins));
+                for (const std::uint32_t bin : bins) {
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(ring.work[bin].re),
+                              std::bit_cast<std::uint64_t>(reference.work[bin].re))
+                        << "bin " << bin;
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(ring.work[bin].im),
+                              std::bit_cast<std::uint64_t>(reference.work[bin].im))
+                        << "bin " << bin;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
