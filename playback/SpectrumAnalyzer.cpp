@@ -47,6 +47,7 @@ bool SpectrumAnalyzer::create(int length) {
     wantedCount = -1;
     stagePositions = std::make_unique<int[]>(static_cast<std::size_t>(stageCount) * kMaxWantedBins);
     stagePositionCount = std::make_unique<int[]>(static_cast<std::size_t>(stageCount));
+    stagePairCount = std::make_unique<int[]>(static_cast<std::size_t>(stageCount));
     stagePass = stagePassFor(cpuLevelAtStart);
     firstStagesPass = firstStagesPassFor(cpuLevelAtStart);
     return true;
@@ -73,6 +74,7 @@ void SpectrumAnalyzer::destroy() {
     wantedCount = -1;
     stagePositions.reset();
     stagePositionCount.reset();
+    stagePairCount.reset();
     stagePass = nullptr;
     firstStagesPass = nullptr;
     transformLength = 0;
@@ -144,8 +146,13 @@ void SpectrumAnalyzer::loadBlock(int start, int length) {
 
 void SpectrumAnalyzer::runStage(int stage, Complex* block, int length, bool everyBin) {
     const int positions = everyBin ? -1 : stagePositionCount[stage - 1];
+    if (positions < 0) {
+        stagePass(block, length, 1 << (stage - 1), stageTwiddles(stage), nullptr, 0, 0);
+        return;
+    }
+    const int pairs = stagePairCount[stage - 1];
     stagePass(block, length, 1 << (stage - 1), stageTwiddles(stage),
-              positions < 0 ? nullptr : &stagePositions[(stage - 1) * kMaxWantedBins], positions);
+              &stagePositions[(stage - 1) * kMaxWantedBins], pairs, positions - pairs);
 }
 
 void SpectrumAnalyzer::runStages(bool everyBin) {
@@ -243,7 +250,24 @@ void SpectrumAnalyzer::planBins() {
         }
         // A stage that needs half its butterflies or more runs them all: a whole pass is cheaper
         // than picking, and the extra butterflies only write entries no wanted bin reads.
-        stagePositionCount[s - 1] = 2 * static_cast<std::uint32_t>(count) >= half ? -1 : count;
+        if (2 * static_cast<std::uint32_t>(count) >= half) {
+            stagePositionCount[s - 1] = -1;
+            continue;
+        }
+        // Neighbours as pairs (one register holds both), their first positions in front.
+        int singles[kMaxWantedBins];
+        int pairCount = 0;
+        int singleCount = 0;
+        for (int k = 0; k < count; ++k) {
+            if (k + 1 < count && positions[k + 1] == positions[k] + 1) {
+                positions[pairCount++] = positions[k++];
+            } else {
+                singles[singleCount++] = positions[k];
+            }
+        }
+        std::copy(singles, singles + singleCount, positions + pairCount);
+        stagePositionCount[s - 1] = pairCount + singleCount;
+        stagePairCount[s - 1] = pairCount;
     }
 }
 

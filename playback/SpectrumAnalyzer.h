@@ -20,10 +20,11 @@ class SpectrumAnalyzer {
         double im = 0;
     };
     // One stage's butterflies over `work` (`length` entries): in every block of 2 x half, those
-    // at the `count` (<= kMaxWantedBins) ascending positions j < half, or at every j when
-    // `positions` is null.
+    // at positions j < half, or at every j when `positions` is null. `positions` holds
+    // `pairCount` neighbour pairs (each given by its first position, j and j + 1) and then
+    // `singleCount` positions alone, pairCount + singleCount <= kMaxWantedBins.
     using StagePass = void (*)(Complex* work, int length, int half, const Complex* twiddles,
-                               const int* positions, int count);
+                               const int* positions, int pairCount, int singleCount);
     // Every butterfly of stages 1..kLoadBlockStages on the four blocks of 2^kLoadBlockStages
     // entries from starts[0..3] on, each block first loaded from the history unless `samples`
     // is null: entry j of block q from samples[q + reverse[j]].
@@ -108,10 +109,12 @@ class SpectrumAnalyzer {
 
     std::unique_ptr<std::uint32_t[]> wanted; // the bins last planned for, kMaxWantedBins
     int wantedCount = -1;                    // -1: nothing planned yet
-    // Per stage s, the butterfly positions j (within each block) that some wanted bin needs,
-    // ascending, kMaxWantedBins from (s - 1) x kMaxWantedBins on; a count of -1 means all.
+    // Per stage s, the butterfly positions j (within each block) that some wanted bin needs, as
+    // StagePass takes them (pairs, then singles), kMaxWantedBins from (s - 1) x kMaxWantedBins
+    // on; a count of -1 means all.
     std::unique_ptr<int[]> stagePositions;
-    std::unique_ptr<int[]> stagePositionCount;
+    std::unique_ptr<int[]> stagePositionCount; // pairs + singles
+    std::unique_ptr<int[]> stagePairCount;
     StagePass stagePass = nullptr; // set by create
     FirstStagesPass firstStagesPass = nullptr;
 };

@@ -17,10 +17,10 @@ inline void butterfly(Complex& upper, Complex& lower, const Complex& w) {
 } // namespace
 
 void stagePassPortable(Complex* work, int length, int half, const Complex* twiddles,
-                       const int* positions, int count) {
+                       const int* positions, int pairCount, int singleCount) {
     const int span = 2 * half;
-    // Block by block, so that each pass walks the work array once in order (the butterflies of a
-    // stage are independent: the order does not change a single result).
+    // Block by block, so that each pass walks the work array once in order (the butterflies of
+    // a stage are independent: the order does not change a single result).
     for (int block = 0; block < length; block += span) {
         Complex* upperRow = work + block;
         Complex* lowerRow = upperRow + half;
@@ -28,11 +28,16 @@ void stagePassPortable(Complex* work, int length, int half, const Complex* twidd
             for (int j = 0; j < half; ++j) {
                 butterfly(upperRow[j], lowerRow[j], twiddles[j]);
             }
-        } else {
-            for (int k = 0; k < count; ++k) {
-                const int j = positions[k];
-                butterfly(upperRow[j], lowerRow[j], twiddles[j]);
-            }
+            continue;
+        }
+        for (int k = 0; k < pairCount; ++k) {
+            const int j = positions[k];
+            butterfly(upperRow[j], lowerRow[j], twiddles[j]);
+            butterfly(upperRow[j + 1], lowerRow[j + 1], twiddles[j + 1]);
+        }
+        for (int k = pairCount; k < pairCount + singleCount; ++k) {
+            const int j = positions[k];
+            butterfly(upperRow[j], lowerRow[j], twiddles[j]);
         }
     }
 }
@@ -48,7 +53,7 @@ void firstStagesPassPortable(Complex* work, const int* starts, const double* sam
             }
         }
         for (int half = 1; half < length; half *= 2) {
-            stagePassPortable(block, length, half, twiddles + half - 1, nullptr, 0);
+            stagePassPortable(block, length, half, twiddles + half - 1, nullptr, 0, 0);
         }
     }
 }
@@ -114,8 +119,18 @@ TUNPAK_AVX2_ONLY inline void butterflies2At(Complex* upper, Complex* lower, cons
     _mm256_storeu_pd(&lower->re, l);
 }
 
+// The same position in two neighbouring blocks, one in each half of a register.
+TUNPAK_AVX2_ONLY inline void butterflies2Blocks(Complex* upper, Complex* lower, int span,
+                                                const Complex* w) {
+    __m256d u = _mm256_loadu2_m128d(&upper[span].re, &upper->re);
+    __m256d l = _mm256_loadu2_m128d(&lower[span].re, &lower->re);
+    butterflies2(u, l, _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(w)));
+    _mm256_storeu2_m128d(&upper[span].re, &upper->re, u);
+    _mm256_storeu2_m128d(&lower[span].re, &lower->re, l);
+}
+
 TUNPAK_AVX2_ONLY void stagePassAvx2(Complex* work, int length, int half, const Complex* twiddles,
-                                    const int* positions, int count) {
+                                    const int* positions, int pairCount, int singleCount) {
     const int span = 2 * half;
     if (positions == nullptr) {
         if (half == 1) {
@@ -132,24 +147,28 @@ TUNPAK_AVX2_ONLY void stagePassAvx2(Complex* work, int length, int half, const C
         }
         return;
     }
-    // Every block has the same positions: sorted once into neighbouring pairs, which share a
-    // register, and the rest, one butterfly each.
-    int pairs[SpectrumAnalyzer::kMaxWantedBins];
-    int singles[SpectrumAnalyzer::kMaxWantedBins];
-    int pairCount = 0;
-    int singleCount = 0;
-    for (int k = 0; k < count; ++k) {
-        if (k + 1 < count && positions[k + 1] == positions[k] + 1) {
-            pairs[pairCount++] = positions[k++];
-        } else {
-            singles[singleCount++] = positions[k];
-        }
-    }
-    for (int block = 0; block < length; block += span) {
+    // Neighbouring positions share a register; a position alone shares one with itself in the
+    // next block.
+    const int* singles = positions + pairCount;
+    int block = 0;
+    for (; block + 2 * span <= length; block += 2 * span) {
         Complex* upperRow = work + block;
         Complex* lowerRow = upperRow + half;
         for (int k = 0; k < pairCount; ++k) {
-            const int j = pairs[k];
+            const int j = positions[k];
+            butterflies2At(upperRow + j, lowerRow + j, twiddles + j);
+            butterflies2At(upperRow + span + j, lowerRow + span + j, twiddles + j);
+        }
+        for (int k = 0; k < singleCount; ++k) {
+            const int j = singles[k];
+            butterflies2Blocks(upperRow + j, lowerRow + j, span, twiddles + j);
+        }
+    }
+    if (block < length) { // one block (the last stage's)
+        Complex* upperRow = work + block;
+        Complex* lowerRow = upperRow + half;
+        for (int k = 0; k < pairCount; ++k) {
+            const int j = positions[k];
             butterflies2At(upperRow + j, lowerRow + j, twiddles + j);
         }
         for (int k = 0; k < singleCount; ++k) {

@@ -12,7 +12,8 @@
 
 // The portable variant: plain scalar code.
 void stagePassPortable(SpectrumAnalyzer::Complex* work, int length, int half,
-                       const SpectrumAnalyzer::Complex* twiddles, const int* positions, int count);
+                       const SpectrumAnalyzer::Complex* twiddles, const int* positions,
+                       int pairCount, int singleCount);
 
 void firstStagesPassPortable(SpectrumAnalyzer::Complex* work, const int* starts,
                              const double* samples, const int* reverse,
