@@ -252,8 +252,17 @@ TUNPAK_AVX2_ONLY void firstStagesAvx2(Complex* work, const int* starts, const do
     for (int half = 4; half <= 16; half *= 4) {
         for (int block = 0; block < length; block += 4 * half) {
             for (int j = 0; j < half; ++j) {
+                // Copies, so that the four stay in registers between the two stages.
                 Lanes* x = lanes + block + j;
-                twoStagesLanes(x[0], x[half], x[2 * half], x[3 * half], half, j, twiddles);
+                Lanes x0 = x[0];
+                Lanes x1 = x[half];
+                Lanes x2 = x[2 * half];
+                Lanes x3 = x[3 * half];
+                twoStagesLanes(x0, x1, x2, x3, half, j, twiddles);
+                x[0] = x0;
+                x[half] = x1;
+                x[2 * half] = x2;
+                x[3 * half] = x3;
             }
         }
     }
