@@ -31,14 +31,10 @@ bool SpectrumAnalyzer::create(int length) {
     bitReverse[length - 1] = length - 1;
 
     const double pi = 2.0 * std::asin(1.0);
-    twiddles = std::make_unique<Complex[]>(length);
-    for (int s = 1; s <= stageCount; ++s) {
-        const int span = 1 << s;
-        Complex* stage = &twiddles[(1 << (s - 1)) - 1];
-        for (int k = 0; k < span / 2; ++k) {
-            const double angle = 2.0 * pi * k / span;
-            stage[k] = {std::cos(angle), -std::sin(angle)};
-        }
+    twiddles = std::make_unique<Complex[]>(length / 2);
+    for (int k = 0; k < length / 2; ++k) {
+        const double angle = 2.0 * pi * k / length;
+        twiddles[k] = {std::cos(angle), -std::sin(angle)};
     }
     work = std::make_unique<Complex[]>(length);
     history.ring = std::make_unique<double[]>(2 * static_cast<std::size_t>(length));
@@ -173,7 +169,7 @@ void SpectrumAnalyzer::runStages(bool everyBin) {
             starts[q] = bitReverse[(i + q) << loadStages] << loadStages;
         }
         firstStagesPass(work.get(), starts, loadPending ? history.get() + i : nullptr,
-                        bitReverse.get(), twiddles.get());
+                        bitReverse.get(), twiddles.get(), n);
     }
     for (int i = wholeFirstStages ? loadBlocks & ~3 : 0; i < loadBlocks; ++i) {
         // bitReverse[b x length] is b reversed over the bits above the block's, so block

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -23,13 +24,23 @@ class SpectrumAnalyzer {
     // at positions j < half, or at every j when `positions` is null. `positions` holds
     // `pairCount` neighbour pairs (each given by its first position, j and j + 1) and then
     // `singleCount` positions alone, pairCount + singleCount <= kMaxWantedBins.
-    using StagePass = void (*)(Complex* work, int length, int half, const Complex* twiddles,
+    // Stage s's twiddles w[j] = e^(-2 pi i j / 2^s): every 2^(stageCount - s)-th entry of the
+    // table (the same angle to the bit, as 2 pi j / 2^s scales exactly by powers of two).
+    struct StageTwiddles {
+        const Complex* first;
+        int stride;
+        const Complex& operator[](int j) const {
+            return first[static_cast<std::ptrdiff_t>(j) * stride];
+        }
+    };
+    using StagePass = void (*)(Complex* work, int length, int half, StageTwiddles twiddles,
                                const int* positions, int pairCount, int singleCount);
     // Every butterfly of stages 1..kLoadBlockStages on the four blocks of 2^kLoadBlockStages
     // entries from starts[0..3] on, each block first loaded from the history unless `samples`
     // is null: entry j of block q from samples[q + reverse[j]].
     using FirstStagesPass = void (*)(Complex* work, const int* starts, const double* samples,
-                                     const int* reverse, const Complex* twiddles);
+                                     const int* reverse, const Complex* twiddles,
+                                     int transformLength);
     // Stages that run block by block together with the load: 2^7 entries, 2 KiB of the work
     // array and one sample from each of 2^7 history lines.
     static constexpr int kLoadBlockStages = 7;
@@ -66,7 +77,7 @@ class SpectrumAnalyzer {
     double scale = 0; // sqrt(N)
     std::unique_ptr<int[]> bitReverse;
     std::unique_ptr<Complex[]> work;
-    // Stage s (1..stageCount) uses 2^(s-1) entries, stored from index 2^(s-1) - 1 on.
+    // e^(-2 pi i k / N) for k < N / 2, the last stage's twiddles; the others use some of them.
     std::unique_ptr<Complex[]> twiddles;
     // The last N samples, oldest first. A ring kept twice over (entry i also at i + N): from the
     // oldest entry on, the N samples are contiguous at any turn of the ring, so a push writes
@@ -79,7 +90,9 @@ class SpectrumAnalyzer {
     };
     History history;
 
-    const Complex* stageTwiddles(int stage) const { return &twiddles[(1 << (stage - 1)) - 1]; }
+    StageTwiddles stageTwiddles(int stage) const {
+        return {twiddles.get(), 1 << (stageCount - stage)};
+    }
 
     // Most bins transformBins takes.
     static constexpr int kMaxWantedBins = 128;

@@ -5,6 +5,7 @@
 #endif
 
 using Complex = SpectrumAnalyzer::Complex;
+using StageTwiddles = SpectrumAnalyzer::StageTwiddles;
 
 namespace {
 
@@ -16,7 +17,7 @@ inline void butterfly(Complex& upper, Complex& lower, const Complex& w) {
 
 } // namespace
 
-void stagePassPortable(Complex* work, int length, int half, const Complex* twiddles,
+void stagePassPortable(Complex* work, int length, int half, StageTwiddles twiddles,
                        const int* positions, int pairCount, int singleCount) {
     const int span = 2 * half;
     // Block by block, so that each pass walks the work array once in order (the butterflies of
@@ -43,7 +44,7 @@ void stagePassPortable(Complex* work, int length, int half, const Complex* twidd
 }
 
 void firstStagesPassPortable(Complex* work, const int* starts, const double* samples,
-                             const int* reverse, const Complex* twiddles) {
+                             const int* reverse, const Complex* twiddles, int transformLength) {
     constexpr int length = 1 << SpectrumAnalyzer::kLoadBlockStages;
     for (int q = 0; q < 4; ++q) {
         Complex* block = work + starts[q];
@@ -53,7 +54,8 @@ void firstStagesPassPortable(Complex* work, const int* starts, const double* sam
             }
         }
         for (int half = 1; half < length; half *= 2) {
-            stagePassPortable(block, length, half, twiddles + half - 1, nullptr, 0, 0);
+            const StageTwiddles stage = {twiddles, transformLength / (2 * half)};
+            stagePassPortable(block, length, half, stage, nullptr, 0, 0);
         }
     }
 }
@@ -111,12 +113,14 @@ TUNPAK_AVX2_ONLY void firstStageAvx2(Complex* work, int length, const Complex* t
     }
 }
 
-TUNPAK_AVX2_ONLY inline void butterflies2At(Complex* upper, Complex* lower, const Complex* w) {
-    __m256d u = _mm256_loadu_pd(&upper->re);
-    __m256d l = _mm256_loadu_pd(&lower->re);
-    butterflies2(u, l, _mm256_loadu_pd(&w->re));
-    _mm256_storeu_pd(&upper->re, u);
-    _mm256_storeu_pd(&lower->re, l);
+// Positions j and j + 1.
+TUNPAK_AVX2_ONLY inline void butterflies2At(Complex* upper, Complex* lower, StageTwiddles w,
+                                            int j) {
+    __m256d u = _mm256_loadu_pd(&upper[j].re);
+    __m256d l = _mm256_loadu_pd(&lower[j].re);
+    butterflies2(u, l, _mm256_loadu2_m128d(&w[j + 1].re, &w[j].re));
+    _mm256_storeu_pd(&upper[j].re, u);
+    _mm256_storeu_pd(&lower[j].re, l);
 }
 
 // The same position in two neighbouring blocks, one in each half of a register.
@@ -129,12 +133,12 @@ TUNPAK_AVX2_ONLY inline void butterflies2Blocks(Complex* upper, Complex* lower, 
     _mm256_storeu2_m128d(&lower[span].re, &lower->re, l);
 }
 
-TUNPAK_AVX2_ONLY void stagePassAvx2(Complex* work, int length, int half, const Complex* twiddles,
+TUNPAK_AVX2_ONLY void stagePassAvx2(Complex* work, int length, int half, StageTwiddles twiddles,
                                     const int* positions, int pairCount, int singleCount) {
     const int span = 2 * half;
     if (positions == nullptr) {
         if (half == 1) {
-            firstStageAvx2(work, length, twiddles);
+            firstStageAvx2(work, length, &twiddles[0]);
             return;
         }
         // half >= 2 and even: two neighbouring positions per register.
@@ -142,7 +146,7 @@ TUNPAK_AVX2_ONLY void stagePassAvx2(Complex* work, int length, int half, const C
             Complex* upperRow = work + block;
             Complex* lowerRow = upperRow + half;
             for (int j = 0; j < half; j += 2) {
-                butterflies2At(upperRow + j, lowerRow + j, twiddles + j);
+                butterflies2At(upperRow, lowerRow, twiddles, j);
             }
         }
         return;
@@ -156,12 +160,12 @@ TUNPAK_AVX2_ONLY void stagePassAvx2(Complex* work, int length, int half, const C
         Complex* lowerRow = upperRow + half;
         for (int k = 0; k < pairCount; ++k) {
             const int j = positions[k];
-            butterflies2At(upperRow + j, lowerRow + j, twiddles + j);
-            butterflies2At(upperRow + span + j, lowerRow + span + j, twiddles + j);
+            butterflies2At(upperRow, lowerRow, twiddles, j);
+            butterflies2At(upperRow + span, lowerRow + span, twiddles, j);
         }
         for (int k = 0; k < singleCount; ++k) {
             const int j = singles[k];
-            butterflies2Blocks(upperRow + j, lowerRow + j, span, twiddles + j);
+            butterflies2Blocks(upperRow + j, lowerRow + j, span, &twiddles[j]);
         }
     }
     if (block < length) { // one block (the last stage's)
@@ -169,11 +173,11 @@ TUNPAK_AVX2_ONLY void stagePassAvx2(Complex* work, int length, int half, const C
         Complex* lowerRow = upperRow + half;
         for (int k = 0; k < pairCount; ++k) {
             const int j = positions[k];
-            butterflies2At(upperRow + j, lowerRow + j, twiddles + j);
+            butterflies2At(upperRow, lowerRow, twiddles, j);
         }
         for (int k = 0; k < singleCount; ++k) {
             const int j = singles[k];
-            butterfly1(upperRow + j, lowerRow + j, twiddles + j);
+            butterfly1(upperRow + j, lowerRow + j, &twiddles[j]);
         }
     }
 }
@@ -200,13 +204,14 @@ TUNPAK_AVX2_ONLY inline void butterflyLanes(Lanes& upper, Lanes& lower, const Co
 }
 
 // Stages s and s + 1 (half spans h and 2h) on entries a, a + h, a + 2h, a + 3h, a = block + j.
+// `stride`: stage s's in the twiddle table.
 TUNPAK_AVX2_ONLY inline void twoStagesLanes(Lanes& x0, Lanes& x1, Lanes& x2, Lanes& x3, int half,
-                                            int j, const Complex* twiddles) {
-    const Complex& first = twiddles[half - 1 + j];
+                                            int j, const Complex* twiddles, int stride) {
+    const Complex& first = twiddles[j * stride];
     butterflyLanes(x0, x1, first);
     butterflyLanes(x2, x3, first);
-    butterflyLanes(x0, x2, twiddles[2 * half - 1 + j]);
-    butterflyLanes(x1, x3, twiddles[2 * half - 1 + j + half]);
+    butterflyLanes(x0, x2, twiddles[j * (stride / 2)]);
+    butterflyLanes(x1, x3, twiddles[(j + half) * (stride / 2)]);
 }
 
 // Entry j of the four blocks, from the history or from the work array.
@@ -233,7 +238,8 @@ TUNPAK_AVX2_ONLY inline void storeLanes(Complex* work, const int* starts, int j,
 }
 
 TUNPAK_AVX2_ONLY void firstStagesAvx2(Complex* work, const int* starts, const double* samples,
-                                      const int* reverse, const Complex* twiddles) {
+                                      const int* reverse, const Complex* twiddles,
+                                      int transformLength) {
     static_assert(SpectrumAnalyzer::kLoadBlockStages == 7, "stages 1-2, 3-4, 5-6, then 7");
     constexpr int length = 1 << SpectrumAnalyzer::kLoadBlockStages;
     Lanes lanes[length];
@@ -243,7 +249,7 @@ TUNPAK_AVX2_ONLY void firstStagesAvx2(Complex* work, const int* starts, const do
         Lanes x1 = loadLanes(work, starts, samples, reverse, a + 1);
         Lanes x2 = loadLanes(work, starts, samples, reverse, a + 2);
         Lanes x3 = loadLanes(work, starts, samples, reverse, a + 3);
-        twoStagesLanes(x0, x1, x2, x3, 1, 0, twiddles);
+        twoStagesLanes(x0, x1, x2, x3, 1, 0, twiddles, transformLength / 2);
         lanes[a] = x0;
         lanes[a + 1] = x1;
         lanes[a + 2] = x2;
@@ -258,7 +264,7 @@ TUNPAK_AVX2_ONLY void firstStagesAvx2(Complex* work, const int* starts, const do
                 Lanes x1 = x[half];
                 Lanes x2 = x[2 * half];
                 Lanes x3 = x[3 * half];
-                twoStagesLanes(x0, x1, x2, x3, half, j, twiddles);
+                twoStagesLanes(x0, x1, x2, x3, half, j, twiddles, transformLength / (2 * half));
                 x[0] = x0;
                 x[half] = x1;
                 x[2 * half] = x2;
@@ -267,11 +273,11 @@ TUNPAK_AVX2_ONLY void firstStagesAvx2(Complex* work, const int* starts, const do
         }
     }
     // Stage 7 straight into the work array.
-    const Complex* w = twiddles + length / 2 - 1;
+    const int stride = transformLength / length;
     for (int j = 0; j < length / 2; ++j) {
         Lanes upper = lanes[j];
         Lanes lower = lanes[j + length / 2];
-        butterflyLanes(upper, lower, w[j]);
+        butterflyLanes(upper, lower, twiddles[j * stride]);
         storeLanes(work, starts, j, upper);
         storeLanes(work, starts, j + length / 2, lower);
     }
