@@ -159,8 +159,9 @@ void SpectrumAnalyzer::runStages(bool everyBin) {
     const int loadStages = std::min(stageCount, kLoadBlockStages);
     const int loadBlockLength = 1 << loadStages;
     const int loadBlocks = n >> loadStages;
-    // The early stages are whole (the ones a bin needs are a prefix) and taken four blocks at a
-    // time, those of four neighbouring first samples.
+    // Whole early stages (they come first: the share of its butterflies a stage needs never
+    // grows from one stage to the next) go four blocks at a time, those of four neighbouring
+    // first samples.
     const bool wholeFirstStages =
         loadStages == kLoadBlockStages && (everyBin || stagePositionCount[loadStages - 1] < 0);
     for (int i = 0; wholeFirstStages && i + 4 <= loadBlocks; i += 4) {
@@ -173,7 +174,7 @@ void SpectrumAnalyzer::runStages(bool everyBin) {
     }
     for (int i = wholeFirstStages ? loadBlocks & ~3 : 0; i < loadBlocks; ++i) {
         // bitReverse[b x length] is b reversed over the bits above the block's, so block
-        // b = bitReverse[i x length] starts at sample i.
+        // b = bitReverse[i x length] takes its samples from sample i on.
         const int start = bitReverse[i << loadStages] << loadStages;
         Complex* block = &work[start];
         if (loadPending) {

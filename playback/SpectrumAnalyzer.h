@@ -20,10 +20,6 @@ class SpectrumAnalyzer {
         double re = 0;
         double im = 0;
     };
-    // One stage's butterflies over `work` (`length` entries): in every block of 2 x half, those
-    // at positions j < half, or at every j when `positions` is null. `positions` holds
-    // `pairCount` neighbour pairs (each given by its first position, j and j + 1) and then
-    // `singleCount` positions alone, pairCount + singleCount <= kMaxWantedBins.
     // Stage s's twiddles w[j] = e^(-2 pi i j / 2^s): every 2^(stageCount - s)-th entry of the
     // table (the same angle to the bit, as 2 pi j / 2^s scales exactly by powers of two).
     struct StageTwiddles {
@@ -33,6 +29,10 @@ class SpectrumAnalyzer {
             return first[static_cast<std::ptrdiff_t>(j) * stride];
         }
     };
+    // One stage's butterflies over `work` (`length` entries): in every block of 2 x half, those
+    // at positions j < half, or at every j when `positions` is null. `positions` holds
+    // `pairCount` neighbour pairs (each given by its first position, j and j + 1) and then
+    // `singleCount` positions alone, pairCount + singleCount <= kMaxWantedBins.
     using StagePass = void (*)(Complex* work, int length, int half, StageTwiddles twiddles,
                                const int* positions, int pairCount, int singleCount);
     // Every butterfly of stages 1..kLoadBlockStages on the four blocks of 2^kLoadBlockStages

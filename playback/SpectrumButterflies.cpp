@@ -26,8 +26,9 @@ void stagePassPortable(Complex* work, int length, int half, StageTwiddles twiddl
         Complex* upperRow = work + block;
         Complex* lowerRow = upperRow + half;
         if (positions == nullptr) {
-            for (int j = 0; j < half; ++j) {
-                butterfly(upperRow[j], lowerRow[j], twiddles[j]);
+            const Complex* w = twiddles.first;
+            for (int j = 0; j < half; ++j, w += twiddles.stride) {
+                butterfly(upperRow[j], lowerRow[j], *w);
             }
             continue;
         }
