@@ -66,6 +66,28 @@ TEST(SpectrumAnalyzerTables, For8192) {
     }
 }
 
+// The stages share one table at strides; each stage's twiddles must still be, to the bit, those
+// of its own angles 2 pi j / 2^s: every transformed bit depends on them.
+TEST(SpectrumAnalyzerTables, EveryStageGetsTheTwiddlesOfItsOwnAngles) {
+    const double pi = 2.0 * std::asin(1.0);
+    for (int n : {2, 64, 8192}) {
+        SpectrumAnalyzer a;
+        ASSERT_TRUE(a.create(n));
+        for (int s = 1; s <= a.stageCount; ++s) {
+            const int span = 1 << s;
+            for (int j = 0; j < span / 2; ++j) {
+                const double angle = 2.0 * pi * j / span;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(a.stageTwiddles(s)[j].re),
+                          std::bit_cast<std::uint64_t>(std::cos(angle)))
+                    << n << " stage " << s << " j " << j;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(a.stageTwiddles(s)[j].im),
+                          std::bit_cast<std::uint64_t>(-std::sin(angle)))
+                    << n << " stage " << s << " j " << j;
+            }
+        }
+    }
+}
+
 TEST(SpectrumAnalyzerTables, RefusesLengthsThatAreNotPowersOfTwo) {
     SpectrumAnalyzer a;
     EXPECT_FALSE(a.create(0));
