@@ -2,6 +2,8 @@
 // bins of its 80 bands at 44.1 kHz, after one played buffer (3298 stereo frames) was pushed.
 // One case per CPU level; a level this processor lacks is skipped. Manual time: only
 // transformBins is timed (it loads the pushed history into the work array, then the stages).
+// spectrumTick times a whole tick's work: the two buffers that come back between two ticks
+// (2900 frames each) pushed, then transformBins.
 // On a machine shared with other work, compare the "min" of several repetitions:
 //   tunpak-bench-spectrum --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include "decoder/synthesis/CpuPath.h"
@@ -22,6 +24,7 @@ namespace {
 constexpr int kLength = 8192;       // the player's analyser
 constexpr int kBufferFrames = 3298; // one wave buffer of stereo frames
 constexpr std::uint32_t kRate = 44100;
+constexpr int kTickBufferFrames = 2900; // a returned buffer's frames, two per tick
 
 double fastest(const std::vector<double>& times) {
     return *std::min_element(times.begin(), times.end());
@@ -57,9 +60,35 @@ void spectrumTransform(benchmark::State& state, CpuLevel level, bool pruned) {
     }
 }
 
+void spectrumTick(benchmark::State& state, CpuLevel level) {
+    SpectrumAnalyzer analyzer;
+    analyzer.create(kLength);
+    if (!analyzer.useCpuLevel(level)) {
+        state.SkipWithError("this processor lacks the level");
+        return;
+    }
+    SpectrumBands bands;
+    initSpectrumBands(bands);
+    const BandBins bins = bandBins(bands, kRate, kLength);
+    std::mt19937 random(2);
+    std::vector<double> buffers(2 * kTickBufferFrames);
+    for (double& v : buffers) {
+        v = static_cast<double>(static_cast<int>(random() % 65536) - 32768);
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        analyzer.push(buffers.data(), kTickBufferFrames);
+        analyzer.push(buffers.data() + kTickBufferFrames, kTickBufferFrames);
+        analyzer.transformBins(bins.span());
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(analyzer.work[bins.bins[0]]);
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
 } // namespace
 
-// The player's bins and every bin, on each CPU path.
+// The player's bins and every bin, on each CPU path; the player's tick on each.
 int main(int argc, char** argv) {
     const struct {
         const char* name;
@@ -74,6 +103,17 @@ int main(int argc, char** argv) {
     for (const auto& c : cases) {
         benchmark::RegisterBenchmark(("spectrumTransform/" + std::string(c.name)).c_str(),
                                      spectrumTransform, c.level, c.pruned)
+            ->UseManualTime()
+            ->ComputeStatistics("min", fastest)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    const struct {
+        const char* name;
+        CpuLevel level;
+    } ticks[] = {{"portable", CpuLevel::Baseline}, {"avx2", CpuLevel::Avx2}};
+    for (const auto& t : ticks) {
+        benchmark::RegisterBenchmark(("spectrumTick/" + std::string(t.name)).c_str(), spectrumTick,
+                                     t.level)
             ->UseManualTime()
             ->ComputeStatistics("min", fastest)
             ->Unit(benchmark::kMicrosecond);

@@ -12,8 +12,14 @@
 
 // The portable variant: plain scalar code.
 void stagePassPortable(SpectrumAnalyzer::Complex* work, int length, int half,
-                       const SpectrumAnalyzer::Complex* twiddles, const int* positions, int count);
+                       SpectrumAnalyzer::StageTwiddles twiddles, const int* positions,
+                       int pairCount, int singleCount);
+
+void firstStagesPassPortable(SpectrumAnalyzer::Complex* work, const int* starts,
+                             const double* samples, const int* reverse,
+                             const SpectrumAnalyzer::Complex* twiddles, int transformLength);
 
 // The variant for `level` (the portable one where the build has no other). Runs only on a
 // processor that has that level.
 SpectrumAnalyzer::StagePass stagePassFor(CpuLevel level);
+SpectrumAnalyzer::FirstStagesPass firstStagesPassFor(CpuLevel level);

@@ -66,6 +66,28 @@ TEST(SpectrumAnalyzerTables, For8192) {
     }
 }
 
+// The stages share one table at strides; each stage's twiddles must still be, to the bit, those
+// of its own angles 2 pi j / 2^s: every transformed bit depends on them.
+TEST(SpectrumAnalyzerTables, EveryStageGetsTheTwiddlesOfItsOwnAngles) {
+    const double pi = 2.0 * std::asin(1.0);
+    for (int n : {2, 64, 8192}) {
+        SpectrumAnalyzer a;
+        ASSERT_TRUE(a.create(n));
+        for (int s = 1; s <= a.stageCount; ++s) {
+            const int span = 1 << s;
+            for (int j = 0; j < span / 2; ++j) {
+                const double angle = 2.0 * pi * j / span;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(a.stageTwiddles(s)[j].re),
+                          std::bit_cast<std::uint64_t>(std::cos(angle)))
+                    << n << " stage " << s << " j " << j;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(a.stageTwiddles(s)[j].im),
+                          std::bit_cast<std::uint64_t>(-std::sin(angle)))
+                    << n << " stage " << s << " j " << j;
+            }
+        }
+    }
+}
+
 TEST(SpectrumAnalyzerTables, RefusesLengthsThatAreNotPowersOfTwo) {
     SpectrumAnalyzer a;
     EXPECT_FALSE(a.create(0));
@@ -366,6 +388,65 @@ TEST(SpectrumAnalyzerVariants, RefusesALevelThisProcessorLacks) {
     EXPECT_TRUE(a.useCpuLevel(CpuLevel::Baseline));
     const auto beyond = static_cast<CpuLevel>(static_cast<int>(detectCpuLevel()) + 1);
     EXPECT_FALSE(a.useCpuLevel(beyond));
+}
+
+} // namespace
+
+namespace {
+
+// The history is a ring: whatever sizes the buffers come in (empty, wrapping round the ring's
+// end, the whole length, longer), the transform takes the last N samples pushed, oldest first,
+// as a plainly shifted copy of them has them. On every CPU path, whole and pruned.
+TEST(SpectrumAnalyzerPush, TransformsThePlainHistoryWhateverTheBufferSizes) {
+    constexpr int n = 8192;
+    const int sizes[] = {0, 1, 8191, 7, 2900, 2900, 4097, 0, 8192, 2900, 9000, -3, 100, 8092, 3};
+    const std::vector<std::uint32_t> bins = playerBins(44100, n);
+    for (const CpuLevel level : {CpuLevel::Baseline, CpuLevel::Avx2}) {
+        if (level > detectCpuLevel()) {
+            continue;
+        }
+        SCOPED_TRACE("level " + std::to_string(static_cast<int>(level)));
+        SpectrumAnalyzer ring;
+        ASSERT_TRUE(ring.create(n));
+        ASSERT_TRUE(ring.useCpuLevel(level));
+        std::vector<double> plain(n, 0.0);
+        unsigned seed = 1;
+        for (const int size : sizes) {
+            SCOPED_TRACE("after a push of " + std::to_string(size));
+            const std::vector<double> buffer =
+                makeSignal(Signal::AnyDoubles, size > 0 ? size : 0, ++seed);
+            ring.push(buffer.data(), size);
+            if (size >= n) {
+                plain.assign(buffer.begin(), buffer.begin() + n);
+            } else if (size > 0) {
+                plain.erase(plain.begin(), plain.begin() + size);
+                plain.insert(plain.end(), buffer.begin(), buffer.end());
+            }
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(ring.history[i], plain[i]) << i;
+            }
+            SpectrumAnalyzer reference;
+            ASSERT_TRUE(reference.create(n));
+            ASSERT_TRUE(reference.useCpuLevel(CpuLevel::Baseline));
+            reference.feed(plain.data(), n);
+            reference.transform();
+            if (seed % 2 == 0) {
+                ring.transform();
+                const int k = firstDifferentBits(ring, reference);
+                EXPECT_EQ(k, -1) << "entry " << k;
+            } else {
+                ASSERT_TRUE(ring.transformBins(bins));
+                for (const std::uint32_t bin : bins) {
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(ring.work[bin].re),
+                              std::bit_cast<std::uint64_t>(reference.work[bin].re))
+                        << "bin " << bin;
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(ring.work[bin].im),
+                              std::bit_cast<std::uint64_t>(reference.work[bin].im))
+                        << "bin " << bin;
+                }
+            }
+        }
+    }
 }
 
 } // namespace
