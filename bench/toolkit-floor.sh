@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The memory a GTK 3 player cannot go below, beside the player's own: tunpak-bench-toolkit-floor
+# (a bare borderless GTK 3 window repainting a 240x64 area ten times a second, and a silent
+# 44.1 kHz stereo stream through ALSA's pulse device, no decoding, no skin, no text), then the
+# wrapped player playing a 128 kbit/s track, each into the same private real-time PulseAudio null
+# sink on a private Xvfb, as bench/peers.sh runs them. Per program: RSS, PSS and anonymous memory
+# (/proc/PID/smaps_rollup) after 10 s of playing, median and range of ROUNDS rounds.
+# usage: [ROUNDS=3] bench/toolkit-floor.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$src/build}" && pwd)
+rounds=${ROUNDS:-3}
+floor=$build/bench/tunpak-bench-toolkit-floor
+[ -x "$floor" ] || { echo "$floor is not built" >&2; exit 1; }
+source "$src/scripts/session-env.sh"
+trap 'stop_session; rm -rf "$SESSION_DIR"' EXIT
+
+track=$SESSION_DIR/track.mp3
+python3 "$src/resources/demo/make-demo-signal.py" "$SESSION_DIR/track.wav" 30
+lame --quiet --noreplaygain -t -b 128 -m j --resample 44.1 "$SESSION_DIR/track.wav" "$track"
+"$build/tools/tunpak-pack" --player "$build/ui/tunpak-player" --mp3 "$track" \
+    --scroll "Toolkit floor" -o "$SESSION_DIR/bench-player"
+chmod +x "$SESSION_DIR/bench-player"
+
+start_display
+start_null_audio
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1
+
+playing() { pactl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$1\""; }
+
+# $1 round, $2 label, the command after. Appends "label round rss pss anonymous" to rounds.txt.
+measure() {
+    local round=$1 label=$2 pid waited=0
+    shift 2
+    "$@" >"$SESSION_DIR/$label.log" 2>&1 &
+    pid=$!
+    until playing "$pid"; do
+        if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -ge 200 ]; then
+            echo "$label did not start playing (see its log)" >&2
+            kill "$pid" 2>/dev/null || true
+            return 1
+        fi
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+    sleep 10
+    awk -v l="$label" -v r="$round" '$1 == "Rss:" { s = $2 } $1 == "Pss:" { p = $2 }
+        $1 == "Anonymous:" { a = $2 }
+        END { printf "%s %d %.1f %.1f %.1f\n", l, r, s / 1024, p / 1024, a / 1024 }' \
+        "/proc/$pid/smaps_rollup" | tee -a "$SESSION_DIR/rounds.txt"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do
+        pactl list short sink-inputs 2>/dev/null | grep -q . || break
+        sleep 0.05
+    done
+}
+
+echo "label round rss pss anonymous (MiB)"
+for round in $(seq 1 "$rounds"); do
+    measure "$round" toolkit-floor "$floor"
+    measure "$round" tunpak-player "$SESSION_DIR/bench-player"
+done
+echo
+echo "| program | RSS MiB | PSS MiB | anonymous MiB |"
+echo "|---|---|---|---|"
+for label in toolkit-floor tunpak-player; do
+    awk -v l="$label" '
+        $1 == l { n++; for (c = 3; c <= 5; c++) v[c, n] = $c }
+        END {
+            line = "| " l
+            for (c = 3; c <= 5; c++) {
+                for (i = 1; i <= n; i++) s[i] = v[c, i]
+                for (i = 2; i <= n; i++)
+                    for (j = i; j > 1 && s[j - 1] > s[j]; j--) { t = s[j]; s[j] = s[j - 1]; s[j - 1] = t }
+                line = line sprintf(" | %s (%s–%s)", s[int((n + 1) / 2)], s[1], s[n])
+            }
+            print line " |"
+        }' "$SESSION_DIR/rounds.txt"
+done
