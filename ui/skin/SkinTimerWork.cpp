@@ -3,6 +3,7 @@
 #include "ui/skin/SkinSurfaces.h"
 
 #include "ui/skin/SkinText.h"
+#include "ui/skin/TimeGlyphs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,7 @@ TimeAndSeekUpdate updateTimeAndSeek(SkinSurfaces& skin, std::uint32_t positionTe
         return update;
     }
     update.seekX = seekIndicatorX(positionTenths, durationSeconds);
-    // The text changes once a second; drawing it is the dearest part of the tick.
+    // The text changes once a second; drawing it was the dearest part of the tick.
     const std::int64_t seconds = positionTenths / 10;
     if (seconds == skin.shownTimeSeconds) {
         return update;
@@ -49,7 +50,12 @@ TimeAndSeekUpdate updateTimeAndSeek(SkinSurfaces& skin, std::uint32_t positionTe
     skin.shownTimeSeconds = seconds;
     const Rect& area = kTimeArea;
     copyRect(skin.timeStrip, 0, 0, area.width, area.height, skin.backBuffer, area.x, area.y);
-    drawTextLine(skin.timeStrip, timeText(positionTenths), skin.timeTextColor, LineAlign::Right);
+    // The font does not change while the program runs: its masks are made once.
+    static const TimeGlyphs glyphs = TimeGlyphs::make(area.height);
+    const std::string text = timeText(positionTenths);
+    if (!glyphs.draw(skin.timeStrip, text, skin.timeTextColor)) {
+        drawTextLine(skin.timeStrip, text, skin.timeTextColor, LineAlign::Right);
+    }
     copyRect(skin.windowPicture, area.x, area.y, area.width, area.height, skin.timeStrip, 0, 0);
     update.timeRect = area;
     return update;
