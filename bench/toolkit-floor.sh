@@ -2,8 +2,9 @@
 # What a GTK 3 player that plays through ALSA costs at the least, beside the player:
 # tunpak-bench-toolkit-floor (a bare borderless GTK 3 window repainting a 240x64 area ten times a
 # second, and a silent 44.1 kHz stereo stream through ALSA's pulse device, no decoding, no skin,
-# no text), then the wrapped player playing a 128 kbit/s track, each into the same private real-time PulseAudio null
-# sink on a private Xvfb, as bench/peers.sh runs them, and mpg123 (-o alsa) for scale. Per
+# no text), then the wrapped player playing a 128 kbit/s track, then mpg123 (-o alsa) for scale,
+# each into the same private real-time PulseAudio null sink on a private Xvfb, as bench/peers.sh
+# runs them. Per
 # program: CPU (% of one core: the scheduler's run time of all its threads over SAMPLE seconds,
 # from 3 s after its stream reached the sink) and RSS, PSS and anonymous memory
 # (/proc/PID/smaps_rollup) at the end of the sample; median and range of ROUNDS rounds.
