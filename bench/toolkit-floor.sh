@@ -4,9 +4,8 @@
 # second, and a silent 44.1 kHz stereo stream through ALSA's pulse device, no decoding, no skin,
 # no text), then the wrapped player playing a 128 kbit/s track, then mpg123 (-o alsa) for scale,
 # each into the same private real-time PulseAudio null sink on a private Xvfb, as bench/peers.sh
-# runs them. Per
-# program: CPU (% of one core: the scheduler's run time of all its threads over SAMPLE seconds,
-# from 3 s after its stream reached the sink) and RSS, PSS and anonymous memory
+# runs them. Per program: CPU (% of one core: the scheduler's run time of all its threads over
+# SAMPLE seconds, from 3 s after its stream reached the sink) and RSS, PSS and anonymous memory
 # (/proc/PID/smaps_rollup) at the end of the sample; median and range of ROUNDS rounds.
 # usage: [ROUNDS=3] [SAMPLE=20] bench/toolkit-floor.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
