@@ -8,7 +8,7 @@ set -euo pipefail
 kind=${1:-test}
 
 # binutils: tunpak-pack runs objcopy to leave the player's debug sections out.
-build_pkgs=(cmake ninja-build g++ binutils pkg-config libgtk-3-dev libx11-dev libxext-dev libpango1.0-dev libcairo2-dev
+build_pkgs=(cmake ninja-build g++ binutils pkg-config libgtk-3-dev libx11-dev libpango1.0-dev libcairo2-dev
             libasound2-dev libgtest-dev fonts-dejavu-core)
 run_pkgs=(lame alsa-utils libasound2-plugins xvfb xdotool x11-utils pulseaudio imagemagick)
 # dbus: the single-instance and MPRIS tests run a private bus; playerctl reads MPRIS as a desktop

@@ -115,11 +115,6 @@ void X11WindowPainter::paint(GdkWindow* window, const Surface& picture,
     Display* xDisplay = gdk_x11_display_get_xdisplay(gdkDisplay);
     const Window xid = gdk_x11_window_get_xid(window);
     graphicsContext(xDisplay, xid);
-    if (shared.prepare(gdkDisplay, window, picture.width(), picture.height())) {
-        shared.put(xid, gc, picture, rects);
-        gdk_display_flush(gdkDisplay);
-        return;
-    }
     XImage image{};
     if (!describePicture(picture, image)) {
         return;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/X11SharedImage.h"
 #include "ui/skin/SkinLayout.h"
 #include "ui/skin/Surface.h"
 
@@ -8,10 +7,12 @@
 
 #include <span>
 
-// Puts rectangles of a window-sized picture straight into an X11 window: through memory shared
-// with the server where it can (X11SharedImage), else with core PutImage requests. Painting
-// through cairo instead made a shared-memory upload whose completion event woke the main loop a
-// second time on every tick, on top of cairo's own bookkeeping.
+// Puts rectangles of a window-sized picture straight into an X11 window with core PutImage
+// requests. Painting through cairo instead made a shared-memory upload whose completion event
+// woke the main loop a second time on every tick, on top of cairo's own bookkeeping. Our own
+// MIT-SHM segment, with a completion event on each tick's last put or a round trip before the
+// next, cost the same within the spread, the player and the X server together: the tick's 40 KB
+// through the socket is cheap next to waking the server at all.
 class X11WindowPainter {
   public:
     X11WindowPainter() = default;
@@ -45,5 +46,4 @@ class X11WindowPainter {
     // The display connection and graphics context, made on first use.
     void* display = nullptr;
     void* gc = nullptr;
-    X11SharedImage shared;
 };
