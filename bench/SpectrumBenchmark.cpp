@@ -30,22 +30,41 @@ double fastest(const std::vector<double>& times) {
     return *std::min_element(times.begin(), times.end());
 }
 
-void spectrumTransform(benchmark::State& state, CpuLevel level, bool pruned) {
-    SpectrumAnalyzer analyzer;
+// An analyser of the player's length on `level`; false (the case skipped) when this processor
+// lacks it.
+bool makeAnalyzer(benchmark::State& state, SpectrumAnalyzer& analyzer, CpuLevel level) {
     analyzer.create(kLength);
     if (!analyzer.useCpuLevel(level)) {
         state.SkipWithError("this processor lacks the level");
-        return;
+        return false;
     }
-    // The bins as the player's bands pick them.
+    return true;
+}
+
+// The bins as the player's bands pick them.
+BandBins playerBins() {
     SpectrumBands bands;
     initSpectrumBands(bands);
-    const BandBins bins = bandBins(bands, kRate, kLength);
-    std::mt19937 random(1);
-    std::vector<double> buffer(kBufferFrames);
-    for (double& v : buffer) {
+    return bandBins(bands, kRate, kLength);
+}
+
+// `count` samples of 16-bit noise.
+std::vector<double> noise(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<double> samples(count);
+    for (double& v : samples) {
         v = static_cast<double>(static_cast<int>(random() % 65536) - 32768);
     }
+    return samples;
+}
+
+void spectrumTransform(benchmark::State& state, CpuLevel level, bool pruned) {
+    SpectrumAnalyzer analyzer;
+    if (!makeAnalyzer(state, analyzer, level)) {
+        return;
+    }
+    const BandBins bins = playerBins();
+    const std::vector<double> buffer = noise(kBufferFrames, 1);
     for (auto _ : state) {
         analyzer.push(buffer.data(), kBufferFrames);
         const auto start = std::chrono::steady_clock::now();
@@ -62,19 +81,11 @@ void spectrumTransform(benchmark::State& state, CpuLevel level, bool pruned) {
 
 void spectrumTick(benchmark::State& state, CpuLevel level) {
     SpectrumAnalyzer analyzer;
-    analyzer.create(kLength);
-    if (!analyzer.useCpuLevel(level)) {
-        state.SkipWithError("this processor lacks the level");
+    if (!makeAnalyzer(state, analyzer, level)) {
         return;
     }
-    SpectrumBands bands;
-    initSpectrumBands(bands);
-    const BandBins bins = bandBins(bands, kRate, kLength);
-    std::mt19937 random(2);
-    std::vector<double> buffers(2 * kTickBufferFrames);
-    for (double& v : buffers) {
-        v = static_cast<double>(static_cast<int>(random() % 65536) - 32768);
-    }
+    const BandBins bins = playerBins();
+    const std::vector<double> buffers = noise(2 * kTickBufferFrames, 2);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         analyzer.push(buffers.data(), kTickBufferFrames);

@@ -5,16 +5,13 @@
 #include "tests/support/FakePlayerListener.h"
 #include "tests/support/FakeWaveOut.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 namespace {
-
-bool countingAllocations = false;
-int allocations = 0;
 
 TEST(PlayerAllocation, RefillsRestartsAndPausesAllocateNothing) {
     FakeWaveOut device;
@@ -27,7 +24,7 @@ TEST(PlayerAllocation, RefillsRestartsAndPausesAllocateNothing) {
     player->play();
     ASSERT_EQ(player->state(), PlayerState::Playing);
 
-    countingAllocations = true;
+    startCountingAllocations();
     for (int i = 0; i < 100 && device.playOne(); ++i) {
     }
     player->pause();
@@ -41,36 +38,9 @@ TEST(PlayerAllocation, RefillsRestartsAndPausesAllocateNothing) {
     player->seekTo(0.5); // and from the middle
     for (int i = 0; i < 10 && device.playOne(); ++i) {
     }
-    countingAllocations = false;
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(stopCountingAllocations(), 0);
     EXPECT_EQ(player->state(), PlayerState::Playing);
     EXPECT_EQ(listener.trackEnds, 0); // the track never ran out
 }
 
 } // namespace
-
-void* operator new(std::size_t size) {
-    if (countingAllocations) {
-        ++allocations;
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-// GCC sees the replaced operator new's malloc only as "new" and takes the free below for a
-// mismatch; the pair is this file's own and matches.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
