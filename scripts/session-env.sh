@@ -20,6 +20,8 @@
 # PipeWire's own ALSA plugin (scripts/pipewire-alsa-plugin.sh), named in the private configuration.
 TUNPAK_SOUND_SERVER=${TUNPAK_SOUND_SERVER:-pulseaudio}
 TUNPAK_ALSA_ROUTE=${TUNPAK_ALSA_ROUTE:-pulse}
+# PipeWire's graph runs in cycles of this many frames (at 44.1 kHz: 23 ms), as on a desktop.
+PIPEWIRE_QUANTUM=1024
 
 SESSION_DIR=$(mktemp -d "${TUNPAK_SESSION_PARENT:-/tmp}/tunpak-session.XXXXXX")
 chmod 700 "$SESSION_DIR"
@@ -128,8 +130,8 @@ start_sound_server() {
 _start_pipewire() {
     local home=$SESSION_DIR/pipewire-home
     mkdir -p "$home/config/pipewire/pipewire.conf.d" "$home/state"
-    cat >"$home/config/pipewire/pipewire.conf.d/tunpak-null-sink.conf" <<'CONF'
-context.properties = { default.clock.rate = 44100 default.clock.quantum = 1024 default.clock.min-quantum = 1024 }
+    cat >"$home/config/pipewire/pipewire.conf.d/tunpak-null-sink.conf" <<CONF
+context.properties = { default.clock.rate = 44100 default.clock.quantum = $PIPEWIRE_QUANTUM default.clock.min-quantum = $PIPEWIRE_QUANTUM }
 context.objects = [
   { factory = adapter
     args = {

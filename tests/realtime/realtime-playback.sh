@@ -40,10 +40,14 @@ fi
 [ $# -gt 0 ] || set -- continuity-window 2 continuity-console 2 start-window 2 start-console 2 \
     commands playlist server-loss
 here=$src/tests/realtime
-timeline="python3 $here/sink_timeline.py"
 sweep_seconds=${SWEEP_SECONDS:-6}
 
 source "$src/scripts/session-env.sh"
+# PipeWire's graph may drop a cycle of every stream on a busy machine; the timeline tells that
+# from the player's own breaks (sink_timeline.py: MOST_DROPPED_CYCLES) and reports it.
+server_cycle=
+[ "${TUNPAK_SOUND_SERVER:-}" = pipewire ] && server_cycle=--server-cycle=$PIPEWIRE_QUANTUM
+timeline() { python3 "$here/sink_timeline.py" "$@" $server_cycle; }
 player_pid=
 cleanup() {
     [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
@@ -200,7 +204,7 @@ continuity() { # kind count monitor-latency-ms start-limit-s
             fi
             stop_player
             echo -n "$kind start $run, monitor ${latency:-plain}: "
-            if $timeline continuous "$rec" "$rec.clock" "$reference" --launched "$launched" --whole \
+            if timeline continuous "$rec" "$rec.clock" "$reference" --launched "$launched" --whole \
                 --start-limit "$limit" "${judge_end[@]}"; then
                 break
             fi
@@ -256,20 +260,20 @@ commands() {
     stop_player
 
     echo -n "Play while playing: "
-    $timeline command "$rec" "$rec.clock" "$reference" --at "$play_at" --target 0 \
+    timeline command "$rec" "$rec.clock" "$reference" --at "$play_at" --target 0 \
         --until "$seek_at" --limit "$limit" || fail "Play while playing"
     echo -n "seek to $target s: "
-    $timeline command "$rec" "$rec.clock" "$reference" --at "$seek_at" --target "$target" \
+    timeline command "$rec" "$rec.clock" "$reference" --at "$seek_at" --target "$target" \
         --until "$pause_at" --tolerance 0.15 --limit "$limit" || fail "seek"
     echo -n "Pause: "
     # Silence is judged by the wall clock, which the monitor ties to the recording only to about
     # 100 ms: that much is allowed on top of the limit. The judged stretch ends 300 ms before
     # Play is pressed again, which comes well after it (see the wait above).
-    $timeline silent-after "$rec" "$rec.clock" --at "$pause_at" \
+    timeline silent-after "$rec" "$rec.clock" --at "$pause_at" \
         --until "$(python3 -c "print(min($pause_at + $limit + 0.6, $resume_at - 0.3))")" \
         --limit "$(python3 -c "print($limit + 0.1)")" || fail "Pause"
     echo -n "Stop: "
-    $timeline silent-after "$rec" "$rec.clock" --at "$stop_at" \
+    timeline silent-after "$rec" "$rec.clock" --at "$stop_at" \
         --limit "$(python3 -c "print($limit + 0.1)")" || fail "Stop"
 }
 
@@ -323,7 +327,7 @@ server_loss() {
     click "$wid" "$play_x" "$buttons_y"
     wait_sink_bytes $rate_bytes
     echo -n "Play once the server is back: "
-    $timeline continuous "$rec" "$rec.clock" "$reference" --launched "$again" --start-limit 10 ||
+    timeline continuous "$rec" "$rec.clock" "$reference" --launched "$again" --start-limit 10 ||
         fail "no sound after the server came back"
     stop_player
 
@@ -377,7 +381,7 @@ playlist() {
     kill -0 "$player_pid" 2>/dev/null || fail "the player ended at the end of its play list"
     stop_player
     echo -n "play list of four: "
-    $timeline playlist "$rec" "$rec.clock" "$first" --rest 5 --launched "$launched" \
+    timeline playlist "$rec" "$rec.clock" "$first" --rest 5 --launched "$launched" \
         --ended "$ended" || fail "the play list"
 }
 

@@ -15,6 +15,8 @@ usage:
   sink_timeline.py command   REC CLOCK REF --at T --target SECONDS [--limit S]
   sink_timeline.py silent-after REC CLOCK --at T [--limit S]
 
+Every check takes --server-cycle FRAMES for a sound server that runs its graph in cycles of that
+many frames: a cycle it dropped (see MOST_DROPPED_CYCLES) is reported instead of failed.
 Times T are wall-clock seconds (date +%s.%N). Exit status 0 when the check holds, 1 when not (with
 one line saying why).
 """
@@ -31,6 +33,19 @@ MIN_SEGMENT_FRAMES = 64
 CLOCK_SLACK = 0.3
 # The most of a stream's start a sink may leave out.
 START_CLIP = 0.02
+# A sound server that runs its graph in cycles (PipeWire) and misses one on a busy machine plays
+# silence for the whole cycle in place of what every stream gave it: the stream's audio for that
+# cycle is lost, and what follows plays at its own time. A player cannot do that: audio it gives
+# late is played late (the track resumes where it broke off), and audio it never gives is never
+# replaced by exactly that much silence. With --server-cycle, such breaks are reported, not
+# failed, up to this many cycles in one check; more means the machine is too busy to judge by.
+MOST_DROPPED_CYCLES = 3
+# How far a break in resampled audio, judged by sound, may be from whole cycles (the resampler
+# may let a sample next to the silence round to zero).
+CYCLE_EDGE_FRAMES = 2
+# How closely resampled audio, judged by sound, keeps its length (seconds): well under a cycle,
+# so that audio played late is told from a dropped cycle.
+SPAN_SLACK = 0.005
 
 
 def read(path):
@@ -152,13 +167,58 @@ def fail(message, found=None, origin=None):
     sys.exit(1)
 
 
-def follow_without_break(found, what):
+class ServerDrops:
+    """The cycles a sound server dropped (see MOST_DROPPED_CYCLES), collected over one check."""
+
+    def __init__(self, cycle):
+        self.cycle = cycle
+        self.breaks = []  # (where, in words; cycles)
+
+    def whole_cycles(self, silence, slack=0):
+        """How many cycles `silence` frames are, or 0 when they are not whole cycles."""
+        if not self.cycle or silence <= 0:
+            return 0
+        cycles = round(silence / self.cycle)
+        if cycles < 1 or abs(silence - cycles * self.cycle) > slack:
+            return 0
+        return cycles
+
+    def exact_break(self, rec, r, p, seg_r, seg_p):
+        """Whether the break from (r, p) to the stretch at (seg_r, seg_p) is silence of whole
+        cycles in place of the track, which then goes on at its own time."""
+        silence = seg_r - r
+        if seg_p - p != silence or not self.whole_cycles(silence):
+            return False
+        return rec[r * FRAME : seg_r * FRAME] == bytes(silence * FRAME)
+
+    def accept(self, where, silence):
+        self.breaks.append((where, self.whole_cycles(silence, CYCLE_EDGE_FRAMES)))
+        dropped = sum(c for _, c in self.breaks)
+        if dropped > MOST_DROPPED_CYCLES:
+            fail("the sound server dropped %d cycles of its graph (%s): too busy a machine to "
+                 "judge the player by" % (dropped, "; ".join(w for w, _ in self.breaks)))
+
+    def report(self):
+        if not self.breaks:
+            return ""
+        return ("; the sound server dropped %s (silence in place of the audio, which then went "
+                "on at its own time)" % "; ".join(
+                    "%d cycle%s (%.0f ms) at %s" % (c, "" if c == 1 else "s",
+                                                   c * self.cycle / RATE * 1000, w)
+                    for w, c in self.breaks))
+
+
+def follow_without_break(found, what, rec=None, drops=None):
     """Follows the stretches from the first on, each beginning in the recording and in the
-    track where the one before ended; fails at the first break. Returns (recording frame, track
-    frame) after the last."""
+    track where the one before ended; fails at the first break (a sound server's dropped cycle
+    aside, when `drops` is given). Returns (recording frame, track frame) after the last."""
     r, p = found[0][0], found[0][1]
     for seg_r, seg_p, n in found:
         if seg_r != r or seg_p != p:
+            if drops is not None and drops.exact_break(rec, r, p, seg_r, seg_p):
+                drops.accept("%.3f s of %s" % (p / RATE, what), seg_r - r)
+                r, p = seg_r + n, seg_p + n
+                continue
             fail(
                 "a break at %.3f s of %s: %.3f s of silence, then track %.3f s"
                 % (p / RATE, what, (seg_r - r) / RATE, seg_p / RATE),
@@ -184,7 +244,8 @@ def check_continuous(args):
     if not lead <= first_p <= lead + START_CLIP * RATE:
         fail("playing began at %.3f s into the track, not at its start" % (first_p / RATE), found)
     first_r -= first_p
-    r, p = follow_without_break(found, "the track")
+    drops = ServerDrops(args.server_cycle)
+    r, p = follow_without_break(found, "the track", rec, drops)
     total = len(ref) // FRAME
     if args.whole and p != total:
         fail("the track stopped at %.3f of %.3f s" % (p / RATE, total / RATE), found)
@@ -195,7 +256,7 @@ def check_continuous(args):
     if args.ended is not None:
         print("; the player ended %.0f ms after the sink played the track's end"
               % ((args.ended - (origin + r / RATE)) * 1000), end="")
-    print()
+    print(drops.report())
     if start > args.start_limit:
         fail("sound began %.0f ms after the launch (limit %.0f ms)"
              % (start * 1000, args.start_limit * 1000))
@@ -242,7 +303,8 @@ def check_playlist(args):
         fail("nothing of the first tracks was played")
     if exact[0][1] > leading_silence(ref) + START_CLIP * RATE:
         fail("playing began at %.3f s into the first track" % (exact[0][1] / RATE), exact)
-    r, p = follow_without_break(exact, "the first tracks")
+    drops = ServerDrops(args.server_cycle)
+    r, p = follow_without_break(exact, "the first tracks", rec, drops)
     if p != total:
         fail("the first tracks stopped at %.3f of %.3f s" % (p / RATE, total / RATE), exact)
     # The rest: resampled, so judged by sound, not by samples. A break is any silence of 10 ms.
@@ -250,19 +312,28 @@ def check_playlist(args):
     if not runs:
         fail("nothing was played after the first tracks")
     reopen = (runs[0][0] - r) / RATE
-    played = (runs[0][1] - runs[0][0]) / RATE
-    print("first tracks: %.3f s sample for sample without a gap; the rest began %.0f ms later "
-          "and sounded %.3f s without a break" % (total / RATE, reopen * 1000, played), end="")
+    # From the first sound of the rest to its last: the rest's own length when nothing was late.
+    span = (runs[-1][1] - runs[0][0]) / RATE
     sound_end = origin + runs[-1][1] / RATE
-    print("; the player ended %.0f ms after the sink played the end"
-          % ((args.ended - sound_end) * 1000))
+    broke = None  # the first break that is not a dropped cycle: (where in the rest, silence)
+    for (_, end), (first, _) in zip(runs, runs[1:]):
+        # A dropped cycle replaces sound and delays nothing: the rest still ends on time.
+        if (drops.whole_cycles(first - end, CYCLE_EDGE_FRAMES)
+                and abs(span - args.rest) <= SPAN_SLACK):
+            drops.accept("%.3f s of the rest" % ((end - runs[0][0]) / RATE), first - end)
+        elif broke is None:
+            broke = ((end - runs[0][0]) / RATE, (first - end) / RATE)
+    print("first tracks: %.3f s sample for sample without a gap; the rest began %.0f ms later "
+          "and sounded %.3f s%s; the player ended %.0f ms after the sink played the end%s"
+          % (total / RATE, reopen * 1000, span, " without a break" if len(runs) == 1 else "",
+             (args.ended - sound_end) * 1000, drops.report()))
+    if broke:
+        fail("the tracks of the other rate broke off at %.3f s of them for %.0f ms"
+             % (broke[0], broke[1] * 1000))
     if reopen > 1.0:
         fail("%.0f ms of silence before the tracks of the other rate" % (reopen * 1000))
-    if len(runs) > 1:
-        fail("the tracks of the other rate broke off at %.3f s of them for %.0f ms"
-             % (played, (runs[1][0] - runs[0][1]) / RATE * 1000))
-    if abs(played - args.rest) > 0.1:
-        fail("the tracks of the other rate sounded %.3f s, not %.3f s" % (played, args.rest))
+    if abs(span - args.rest) > 0.1:
+        fail("the tracks of the other rate sounded %.3f s, not %.3f s" % (span, args.rest))
     check_ended(args, sound_end)
 
 
@@ -287,11 +358,19 @@ def check_command(args):
     target = max(args.target * RATE, leading_silence(ref))
     # The first jump in the track after the command is its effect. The wall clock places the
     # command in the recording only to about 100 ms: the jump may seem to come a little early.
+    drops = ServerDrops(args.server_cycle)
     jump = None
     for i, (seg_r, seg_p, n) in enumerate(found):
         if seg_r < at - CLOCK_SLACK * RATE:
             continue
-        if i == 0 or seg_p != found[i - 1][1] + found[i - 1][2]:
+        if i == 0:
+            jump = i
+            break
+        prev_r, prev_p, prev_n = found[i - 1]
+        if seg_p != prev_p + prev_n:
+            if drops.exact_break(rec, prev_r + prev_n, prev_p + prev_n, seg_r, seg_p):
+                drops.accept("track %.3f s" % ((prev_p + prev_n) / RATE), seg_r - prev_r - prev_n)
+                continue
             jump = i
             break
     if jump is None:
@@ -323,7 +402,7 @@ def check_command(args):
     # delivers (its chunks, the sink rendering ahead): a figure to read, not to judge by.
     latency = (new_r - (new_p - args.target * RATE) - at) / RATE
     print("command: new audio (track %.3f s) after %.0f ms of silence, about %.0f ms after the "
-          "command" % (new_p / RATE, (gap or 0) * 1000, latency * 1000))
+          "command%s" % (new_p / RATE, (gap or 0) * 1000, latency * 1000, drops.report()))
     if gap is None and latency > args.limit:
         fail("new audio came %.0f ms after the command (limit %.0f ms)"
              % (latency * 1000, args.limit * 1000), found)
@@ -347,12 +426,15 @@ def check_silent_after(args):
 
 def main():
     parser = argparse.ArgumentParser()
+    common = argparse.ArgumentParser(add_help=False)
+    common.add_argument("--server-cycle", type=int, metavar="FRAMES",
+                        help="the sound server's graph cycle: a cycle it drops is not the player's")
     sub = parser.add_subparsers(dest="check", required=True)
-    p = sub.add_parser("segments")
+    p = sub.add_parser("segments", parents=[common])
     p.add_argument("rec")
     p.add_argument("clock")
     p.add_argument("ref")
-    p = sub.add_parser("continuous")
+    p = sub.add_parser("continuous", parents=[common])
     p.add_argument("rec")
     p.add_argument("clock")
     p.add_argument("ref")
@@ -361,7 +443,7 @@ def main():
     p.add_argument("--whole", action="store_true")
     p.add_argument("--ended", type=float)
     p.add_argument("--end-limit", type=float, default=1.0)
-    p = sub.add_parser("playlist")
+    p = sub.add_parser("playlist", parents=[common])
     p.add_argument("rec")
     p.add_argument("clock")
     p.add_argument("ref")
@@ -369,7 +451,7 @@ def main():
     p.add_argument("--launched", type=float, required=True)
     p.add_argument("--ended", type=float, required=True)
     p.add_argument("--end-limit", type=float, default=1.0)
-    p = sub.add_parser("command")
+    p = sub.add_parser("command", parents=[common])
     p.add_argument("rec")
     p.add_argument("clock")
     p.add_argument("ref")
@@ -378,7 +460,7 @@ def main():
     p.add_argument("--tolerance", type=float, default=0.01)
     p.add_argument("--limit", type=float, default=0.15)
     p.add_argument("--until", type=float)
-    p = sub.add_parser("silent-after")
+    p = sub.add_parser("silent-after", parents=[common])
     p.add_argument("rec")
     p.add_argument("clock")
     p.add_argument("--at", type=float, required=True)
