@@ -1,11 +1,10 @@
 #include "ui/AboutDialog.h"
 
+#include "ui/core/WebLink.h"
 #include "ui/skin/WrappedText.h"
 
 #include <gtk/gtk.h>
 
-#include <algorithm>
-#include <string_view>
 #include <utility>
 
 namespace {
@@ -68,52 +67,7 @@ GtkWidget* staticText(const char* text) {
     return label;
 }
 
-bool hasSpaceOrControl(std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7F) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           g_ascii_strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
-}
-
 } // namespace
-
-std::string safeLinkTarget(const std::string& link) {
-    std::string_view trimmed = link;
-    constexpr std::string_view kSpace = " \t\r\n\f\v";
-    trimmed.remove_prefix(std::min(trimmed.find_first_not_of(kSpace), trimmed.size()));
-    trimmed.remove_suffix(trimmed.size() - (trimmed.find_last_not_of(kSpace) + 1));
-    std::string text(trimmed);
-    if (startsWithNoCase(text, "www.")) {
-        text.insert(0, "http://");
-    }
-    // GLib's parser accepts spaces inside a host or path; a link never has them.
-    if (text.empty() || hasSpaceOrControl(text)) {
-        return {};
-    }
-    GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (uri == nullptr) {
-        return {};
-    }
-    const char* scheme = g_uri_get_scheme(uri);
-    const char* host = g_uri_get_host(uri);
-    const char* path = g_uri_get_path(uri);
-    bool safe = false;
-    if (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) {
-        safe = host != nullptr && *host != '\0';
-    } else if (g_ascii_strcasecmp(scheme, "mailto") == 0) {
-        safe = path != nullptr && *path != '\0';
-    }
-    g_uri_unref(uri);
-    return safe ? text : std::string();
-}
 
 AboutDialog::AboutDialog(GtkWindow* owner, const std::string& infoText, const std::string& linkText,
                          std::function<void(const std::string&)> opener)
@@ -175,7 +129,7 @@ AboutDialog::AboutDialog(GtkWindow* owner, const std::string& infoText, const st
     g_signal_connect_swapped(ok, "clicked", G_CALLBACK(+[](AboutDialog* self) { self->end(); }),
                              this);
     g_signal_connect_swapped(link, "clicked", G_CALLBACK(+[](AboutDialog* self) {
-                                 const std::string target = safeLinkTarget(self->linkShown);
+                                 const std::string target = safeWebLink(self->linkShown);
                                  if (!target.empty()) {
                                      self->openLink(target);
                                  }

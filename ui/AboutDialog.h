@@ -13,8 +13,8 @@ typedef struct _GtkWindow GtkWindow;
 class AboutDialog {
   public:
     // `infoText` and `linkText` are bytes as stored in the file. `openLink` receives the link
-    // when its button is pressed and the link is safe to open (the desktop's URI handler by
-    // default).
+    // when its button is pressed and the link is safe to open (safeWebLink; the desktop's URI
+    // handler by default).
     AboutDialog(GtkWindow* owner, const std::string& infoText, const std::string& linkText,
                 std::function<void(const std::string&)> openLink = {});
     ~AboutDialog();
@@ -47,11 +47,3 @@ class AboutDialog {
     std::string linkShown;
     std::function<void(const std::string&)> openLink;
 };
-
-// What the link button may hand to the desktop: web and mail links only ("www." names are taken
-// as web addresses); empty for anything else, so that a file's text cannot make the desktop open
-// or run a local program. `link` is UTF-8.
-//
-//   safeLinkTarget("www.tunpak.example") == "http://www.tunpak.example"
-//   safeLinkTarget("file:///usr/bin/xterm") == ""
-std::string safeLinkTarget(const std::string& link);

@@ -491,63 +491,51 @@ bool MainWindow::wheelTurned(int x, int y, int steps) {
 }
 
 bool MainWindow::keyPressed(guint keyval, guint modifiers) {
-    const bool shift = (modifiers & GDK_SHIFT_MASK) != 0;
-    std::optional<FocusKey> focusKey;
+    bool shift = (modifiers & GDK_SHIFT_MASK) != 0;
+    WindowKey key;
     switch (keyval) {
-    case GDK_KEY_Tab:
-        focusKey = shift ? FocusKey::ShiftTab : FocusKey::Tab;
-        break;
     case GDK_KEY_ISO_Left_Tab: // Shift+Tab as X11 reports it
-        focusKey = FocusKey::ShiftTab;
+        shift = true;
+        [[fallthrough]];
+    case GDK_KEY_Tab:
+        key = WindowKey::Tab;
         break;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
-        focusKey = FocusKey::Enter;
+        key = WindowKey::Enter;
         break;
     case GDK_KEY_space:
-        focusKey = FocusKey::Space;
+        key = WindowKey::Space;
         break;
     case GDK_KEY_Left:
-        focusKey = FocusKey::Left;
+        key = WindowKey::Left;
         break;
     case GDK_KEY_Right:
-        focusKey = FocusKey::Right;
+        key = WindowKey::Right;
+        break;
+    case GDK_KEY_Up:
+        key = WindowKey::Up;
+        break;
+    case GDK_KEY_Down:
+        key = WindowKey::Down;
         break;
     case GDK_KEY_Page_Up:
-        focusKey = FocusKey::PageUp;
+        key = WindowKey::PageUp;
         break;
     case GDK_KEY_Page_Down:
-        focusKey = FocusKey::PageDown;
+        key = WindowKey::PageDown;
         break;
     case GDK_KEY_Escape:
-        focusKey = FocusKey::Escape;
+        key = WindowKey::Escape;
         break;
     case GDK_KEY_Menu:
-        focusKey = FocusKey::Menu;
+        key = WindowKey::Menu;
         break;
     case GDK_KEY_F10:
-        if (shift) {
-            focusKey = FocusKey::Menu;
-        }
+        key = WindowKey::F10;
         break;
-    default:
-        break;
-    }
-    if (focusKey && focus.key(*focusKey)) {
-        return true;
-    }
-    switch (keyval) {
-    case GDK_KEY_space:
-        return core.input().key(ControlKey::Space);
-    case GDK_KEY_Left:
-        return core.input().key(ControlKey::Left);
-    case GDK_KEY_Right:
-        return core.input().key(ControlKey::Right);
-    case GDK_KEY_Up:
-        return core.input().key(ControlKey::Up);
-    case GDK_KEY_Down:
-        return core.input().key(ControlKey::Down);
     default:
         return false;
     }
+    return focus.windowKey(key, shift);
 }

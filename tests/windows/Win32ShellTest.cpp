@@ -4,7 +4,6 @@
 #include "ui/skin/SkinText.h"
 #include "ui/skin/Surface.h"
 #include "ui/win32/HandOver.h"
-#include "ui/win32/WebLink.h"
 #include "ui/win32/Win32Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -59,30 +58,6 @@ TEST(HandOverPayload, OnlyAWellFormedRecordGivesAPath) {
     COPYDATASTRUCT noData{2, 2, nullptr};
     EXPECT_EQ(hand_over::receivedPath(&noData), std::nullopt);
     EXPECT_EQ(hand_over::receivedPath(nullptr), std::nullopt);
-}
-
-TEST(WebLink, OnlyWebAndMailLinksAreOpened) {
-    const std::vector<std::pair<const char*, const char*>> cases = {
-        {"https://www.debian.org/", "https://www.debian.org/"},
-        {"HTTP://example.org/a?b#c", "HTTP://example.org/a?b#c"},
-        {"  www.tunpak.example \r\n", "http://www.tunpak.example"},
-        {"mailto:someone@example.org", "mailto:someone@example.org"},
-        {"", ""},
-        {"mailto:", ""},
-        {"http://", ""},
-        {"https:///etc/passwd", ""},
-        {"http://\\\\server\\share", ""},
-        {"file:///C:/Windows/notepad.exe", ""},
-        {"C:\\Windows\\notepad.exe", ""},
-        {"notepad.exe", ""},
-        {"\\\\server\\share\\run.exe", ""},
-        {"https://example.org/ notepad.exe", ""},
-        {"javascript:alert(1)", ""},
-        {"shell:startup", ""},
-    };
-    for (const auto& [link, target] : cases) {
-        EXPECT_EQ(safeWebLink(link), target) << link;
-    }
 }
 
 TEST(OpenDialogSelection, OnePathOrAFolderAndItsNamesInOrder) {

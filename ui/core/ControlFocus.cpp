@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -86,6 +87,58 @@ bool ControlFocus::moveIndicator(int direction, bool page) {
     }
     // Left and Right over the seek indicator, or over nothing: the shortcut's seek.
     return false;
+}
+
+bool ControlFocus::windowKey(WindowKey key, bool shift) {
+    std::optional<FocusKey> focusKey;
+    std::optional<ControlKey> controlKey;
+    switch (key) {
+    case WindowKey::Tab:
+        focusKey = shift ? FocusKey::ShiftTab : FocusKey::Tab;
+        break;
+    case WindowKey::Enter:
+        focusKey = FocusKey::Enter;
+        break;
+    case WindowKey::Space:
+        focusKey = FocusKey::Space;
+        controlKey = ControlKey::Space;
+        break;
+    case WindowKey::Left:
+        focusKey = FocusKey::Left;
+        controlKey = ControlKey::Left;
+        break;
+    case WindowKey::Right:
+        focusKey = FocusKey::Right;
+        controlKey = ControlKey::Right;
+        break;
+    case WindowKey::Up:
+        controlKey = ControlKey::Up;
+        break;
+    case WindowKey::Down:
+        controlKey = ControlKey::Down;
+        break;
+    case WindowKey::PageUp:
+        focusKey = FocusKey::PageUp;
+        break;
+    case WindowKey::PageDown:
+        focusKey = FocusKey::PageDown;
+        break;
+    case WindowKey::Escape:
+        focusKey = FocusKey::Escape;
+        break;
+    case WindowKey::Menu:
+        focusKey = FocusKey::Menu;
+        break;
+    case WindowKey::F10:
+        if (shift) {
+            focusKey = FocusKey::Menu;
+        }
+        break;
+    }
+    if (focusKey && this->key(*focusKey)) {
+        return true;
+    }
+    return controlKey && core.input().key(*controlKey);
 }
 
 bool ControlFocus::key(FocusKey key) {

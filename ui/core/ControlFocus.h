@@ -21,6 +21,22 @@ enum class FocusKey {
     Menu // the Menu key and Shift+F10
 };
 
+// The keys the window answers, as each toolkit's key codes are mapped to them.
+enum class WindowKey {
+    Tab,
+    Enter,
+    Space,
+    Left,
+    Right,
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    Escape,
+    Menu,
+    F10
+};
+
 // Keyboard focus over the layout table's controls: Tab and Shift+Tab walk them in reading order
 // (rows top to bottom, each left to right, wrapping around), Enter or Space clicks the focused
 // button, Left/Right and Page Up/Down move the focused indicator, Escape drops the focus, and the
@@ -42,6 +58,9 @@ class ControlFocus {
     ControlFocus& operator=(const ControlFocus&) = delete;
 
     bool key(FocusKey key);
+    // A key pressed over the window, with Shift held or not: the focus keys first, then the
+    // shortcuts (ControlInput::key). True when one of them took it.
+    bool windowKey(WindowKey key, bool shift);
     // The focused control's id, or 0.
     int focused() const { return focusedId; }
     // Focuses control `id` (0: none); its mark and the old one are redrawn.

@@ -508,62 +508,49 @@ void PlayerWindow::drainMessages() {
     }
 }
 
-bool PlayerWindow::keyDown(WPARAM key) {
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
-    std::optional<FocusKey> focusKey;
-    switch (key) {
+bool PlayerWindow::keyDown(WPARAM virtualKey) {
+    WindowKey key;
+    switch (virtualKey) {
     case VK_TAB:
-        focusKey = shift ? FocusKey::ShiftTab : FocusKey::Tab;
+        key = WindowKey::Tab;
         break;
     case VK_RETURN:
-        focusKey = FocusKey::Enter;
+        key = WindowKey::Enter;
         break;
     case VK_SPACE:
-        focusKey = FocusKey::Space;
+        key = WindowKey::Space;
         break;
     case VK_LEFT:
-        focusKey = FocusKey::Left;
+        key = WindowKey::Left;
         break;
     case VK_RIGHT:
-        focusKey = FocusKey::Right;
+        key = WindowKey::Right;
+        break;
+    case VK_UP:
+        key = WindowKey::Up;
+        break;
+    case VK_DOWN:
+        key = WindowKey::Down;
         break;
     case VK_PRIOR:
-        focusKey = FocusKey::PageUp;
+        key = WindowKey::PageUp;
         break;
     case VK_NEXT:
-        focusKey = FocusKey::PageDown;
+        key = WindowKey::PageDown;
         break;
     case VK_ESCAPE:
-        focusKey = FocusKey::Escape;
+        key = WindowKey::Escape;
         break;
     case VK_APPS:
-        focusKey = FocusKey::Menu;
+        key = WindowKey::Menu;
         break;
     case VK_F10:
-        if (shift) {
-            focusKey = FocusKey::Menu;
-        }
+        key = WindowKey::F10;
         break;
-    default:
-        break;
-    }
-    if (focusKey && focus.key(*focusKey)) {
-        return true;
-    }
-    switch (key) {
-    case VK_SPACE:
-        return core.input().key(ControlKey::Space);
-    case VK_LEFT:
-        return core.input().key(ControlKey::Left);
-    case VK_RIGHT:
-        return core.input().key(ControlKey::Right);
-    case VK_UP:
-        return core.input().key(ControlKey::Up);
-    case VK_DOWN:
-        return core.input().key(ControlKey::Down);
     default:
         return false;
     }
+    return focus.windowKey(key, GetKeyState(VK_SHIFT) < 0);
 }
 
 void PlayerWindow::wheel(WPARAM wParam, LPARAM lParam) {

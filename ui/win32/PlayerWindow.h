@@ -69,7 +69,7 @@ class PlayerWindow final : private ShellView {
     // Sets the whole-pixel scale from `dpi` and resizes the window to it.
     void applyDpi(UINT dpi);
     int toSkin(int windowPixels) const { return windowPixels / scale; }
-    bool keyDown(WPARAM key);
+    bool keyDown(WPARAM virtualKey);
     void wheel(WPARAM wParam, LPARAM lParam);
     void dropFiles(HDROP drop);
     void showPendingBoxes();

@@ -1,8 +1,8 @@
 #include "ui/win32/Win32Dialogs.h"
 
 #include "platform/windows/WideText.h"
+#include "ui/core/WebLink.h"
 #include "ui/skin/WrappedText.h"
-#include "ui/win32/WebLink.h"
 
 #include <commdlg.h>
 #include <shellapi.h>

@@ -162,3 +162,55 @@ TEST_F(ControlFocusTest, FocusingAnUnknownIdChangesNothing) {
     EXPECT_EQ(focus.focused(), kLoop);
     EXPECT_TRUE(told.empty());
 }
+
+TEST_F(ControlFocusTest, WindowKeysGoToTheFocusFirstThenToTheShortcuts) {
+    ASSERT_TRUE(core.addToPlayList(plainTracks(1)[0])); // playing from the start
+    core.setVolumeLevel(32768);
+    struct Case {
+        const char* what;
+        int focused;
+        WindowKey key;
+        bool shift;
+        bool taken;
+        int focusedAfter;
+        int abouts, menus, volumeSteps;
+        PlayerState state;
+    } cases[] = {
+        {"Shift+Tab walks back", 0, WindowKey::Tab, true, true, kVolumeIndicator, 0, 0, 0,
+         PlayerState::Playing},
+        {"F10 alone is not the menu", 0, WindowKey::F10, false, false, 0, 0, 0, 0,
+         PlayerState::Playing},
+        {"Shift+F10 is", 0, WindowKey::F10, true, true, 0, 0, 1, 0, PlayerState::Playing},
+        {"Space clicks the focused button", kAbout, WindowKey::Space, false, true, kAbout, 1, 0, 0,
+         PlayerState::Playing},
+        {"Space over no button pauses", kSeekIndicator, WindowKey::Space, false, true,
+         kSeekIndicator, 0, 0, 0, PlayerState::Paused},
+        {"Up is the volume's, whatever is focused", kSeekIndicator, WindowKey::Up, false, true,
+         kSeekIndicator, 0, 0, 1, PlayerState::Paused},
+        {"Right moves the focused volume indicator", kVolumeIndicator, WindowKey::Right, false,
+         true, kVolumeIndicator, 0, 0, 1, PlayerState::Paused},
+        {"Page keys are the focus's only", 0, WindowKey::PageUp, false, false, 0, 0, 0, 0,
+         PlayerState::Paused},
+        {"Escape without a focus is nobody's", 0, WindowKey::Escape, false, false, 0, 0, 0, 0,
+         PlayerState::Paused},
+    };
+    for (const Case& c : cases) {
+        focus.focus(c.focused);
+        const FakeShellView before = view;
+        const int volumeBefore = core.volumeLevel();
+        EXPECT_EQ(focus.windowKey(c.key, c.shift), c.taken) << c.what;
+        EXPECT_EQ(focus.focused(), c.focusedAfter) << c.what;
+        EXPECT_EQ(view.abouts - before.abouts, c.abouts) << c.what;
+        EXPECT_EQ(int(view.menus.size() - before.menus.size()), c.menus) << c.what;
+        EXPECT_EQ(core.volumeLevel() - volumeBefore, c.volumeSteps * ControlInput::kVolumeStep)
+            << c.what;
+        EXPECT_EQ(player.state(), c.state) << c.what;
+    }
+
+    // Left and Right over a focused button are the shortcuts' seek.
+    focus.focus(kPlay);
+    EXPECT_TRUE(focus.windowKey(WindowKey::Right, false)); // past the end of a 1.2 s track
+    EXPECT_NEAR(player.position() / 10.0, player.durationSeconds(), 0.1);
+    EXPECT_TRUE(focus.windowKey(WindowKey::Left, false));
+    EXPECT_EQ(player.position(), 0);
+}

@@ -84,34 +84,7 @@ TEST_F(AboutDialogTest, ShowsTheTextsAndOpensOnlyWebLinks) {
     EXPECT_EQ(gtk_button_get_label(GTK_BUTTON(windows.linkButton())),
               std::string("caf\xc3\xa9 & co"));
 
-    struct Case {
-        const char* link;
-        const char* target; // empty: nothing is opened
-    };
-    const Case cases[] = {
-        {"http://tunpak.example/", "http://tunpak.example/"},
-        {"  https://tunpak.example/x \r\n", "https://tunpak.example/x"},
-        {"HTTP://TUNPAK.EXAMPLE", "HTTP://TUNPAK.EXAMPLE"},
-        {"www.tunpak.example", "http://www.tunpak.example"},
-        {"WWW.tunpak.example/a", "http://WWW.tunpak.example/a"},
-        {"mailto:someone@tunpak.example", "mailto:someone@tunpak.example"},
-        {"", ""},
-        {"file:///usr/bin/xterm", ""},
-        {"/usr/bin/xterm", ""},
-        {"xterm", ""},
-        {"javascript:alert(1)", ""},
-        {"not a link", ""},
-        {"http://", ""},
-        {"http:///etc/passwd", ""},
-        {"mailto:", ""},
-        {"http://tunpak.example/a b", ""},
-        {"http://tunpak.example/\n/x", ""},
-        {"http://tunpak.example/%zz", ""},
-        {"www.", "http://www."}, // a host, though not a useful one; the desktop decides
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(safeLinkTarget(c.link), c.target) << c.link;
-    }
+    // Which links are safe to open is the shell core's (WebLinkTest); a local one is not.
     opened.clear();
     AboutDialog empty(nullptr, "", "", recorder);
     gtk_button_clicked(GTK_BUTTON(empty.linkButton()));

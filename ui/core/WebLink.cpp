@@ -1,4 +1,4 @@
-#include "ui/win32/WebLink.h"
+#include "ui/core/WebLink.h"
 
 #include <algorithm>
 #include <string_view>
@@ -21,6 +21,19 @@ bool hasSpaceOrControl(std::string_view text) {
     });
 }
 
+// Every '%' starts an escape of two hex digits; a launcher would refuse the link, or guess.
+bool hasBadEscape(std::string_view text) {
+    const auto hex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
+        if (i + 2 >= text.size() || !hex(text[i + 1]) || !hex(text[i + 2])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::string safeWebLink(const std::string& link) {
@@ -32,7 +45,7 @@ std::string safeWebLink(const std::string& link) {
     if (startsWithNoCase(text, "www.")) {
         text.insert(0, "http://");
     }
-    if (text.empty() || hasSpaceOrControl(text)) {
+    if (text.empty() || hasSpaceOrControl(text) || hasBadEscape(text)) {
         return {};
     }
     for (const std::string_view web : {"http://", "https://"}) {
