@@ -48,6 +48,7 @@ if [ -z "${TUNPAK_PRIVATE_BUS:-}" ]; then
 fi
 
 source "$src/scripts/session-env.sh"
+source "$src/scripts/await.sh"
 player_pid=
 cleanup() {
     [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null || true
@@ -58,15 +59,6 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     exit 1
-}
-now_ms() { date +%s%3N; }
-wait_until() { # MS COMMAND...
-    local end=$(($(now_ms) + $1))
-    shift
-    until "$@"; do
-        [ "$(now_ms)" -lt "$end" ] || return 1
-        sleep 0.05
-    done
 }
 
 start_display

@@ -12,6 +12,7 @@ if [ -z "${TUNPAK_PRIVATE_BUS:-}" ]; then
     exec env TUNPAK_PRIVATE_BUS=1 dbus-run-session -- "$0" "$@"
 fi
 source "$src/scripts/session-env.sh"
+source "$src/scripts/await.sh"
 launcher=/usr/libexec/at-spi-bus-launcher
 client="/usr/bin/python3 $src/tests/e2e/atspi_check.py"
 player_pid= launcher_pid=
@@ -27,17 +28,6 @@ fail() {
     [ -f "$SESSION_DIR/player.log" ] && sed 's/^/player: /' "$SESSION_DIR/player.log" >&2
     exit 1
 }
-now_ms() { date +%s%3N; }
-wait_until() { # MS COMMAND...
-    local end=$(($(now_ms) + $1))
-    shift
-    until "$@"; do
-        [ "$(now_ms)" -lt "$end" ] || return 1
-        sleep 0.05
-    done
-}
-size() { stat -c %s "$rec" 2>/dev/null || echo 0; }
-recorded_more_than() { [ "$(size)" -gt "$1" ]; }
 
 [ -x "$launcher" ] || fail "$launcher is missing (at-spi2-core)"
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "pyatspi is missing (python3-pyatspi)"

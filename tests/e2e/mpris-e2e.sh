@@ -13,6 +13,7 @@ if [ -z "${TUNPAK_PRIVATE_BUS:-}" ]; then
     exec env TUNPAK_PRIVATE_BUS=1 dbus-run-session -- "$0" "$@"
 fi
 source "$src/scripts/session-env.sh"
+source "$src/scripts/await.sh"
 player_pid=
 cleanup() {
     [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null || true
@@ -24,15 +25,6 @@ fail() {
     echo "FAIL: $*" >&2
     [ -f "$SESSION_DIR/player.log" ] && sed 's/^/player: /' "$SESSION_DIR/player.log" >&2
     exit 1
-}
-now_ms() { date +%s%3N; }
-wait_until() { # MS COMMAND...
-    local end=$(($(now_ms) + $1))
-    shift
-    until "$@"; do
-        [ "$(now_ms)" -lt "$end" ] || return 1
-        sleep 0.05
-    done
 }
 
 start_display

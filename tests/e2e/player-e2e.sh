@@ -10,6 +10,7 @@ check="python3 $here/pcm_check.py"
 centre=$build/tests/e2e/tunpak-control-centre
 
 source "$src/scripts/session-env.sh"
+source "$src/scripts/await.sh"
 player_pid=
 cleanup() {
     [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
@@ -21,35 +22,6 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     exit 1
-}
-size() { stat -c %s "$rec" 2>/dev/null || echo 0; }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# Runs COMMAND until it succeeds; fails once MS milliseconds have passed without success.
-wait_until() { # MS COMMAND...
-    local deadline=$(($(now_ms) + $1))
-    shift
-    until "$@"; do
-        [ "$(now_ms)" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
-recorded_more_than() { [ "$(size)" -gt "$1" ]; }
-# The recording stands still once it has not grown for longer than a playing stream ever goes
-# without a write (the device wakes every 200 ms). Reset still_size before waiting for it.
-still_size=''
-still_since=0
-recording_still() {
-    local now s
-    now=$(now_ms) s=$(size)
-    if [ "$s" != "$still_size" ]; then
-        still_size=$s still_since=$now
-        return 1
-    fi
-    [ $((now - still_since)) -ge 500 ]
-}
-wait_still() {
-    still_size=''
-    wait_until 5000 recording_still
 }
 # Watches the recording for MS milliseconds; false as soon as it has grown by BYTES or more.
 # Sets `grown`.

@@ -12,6 +12,7 @@ picture="python3 $src/tests/wayland/window_picture.py"
 centre=$build/tests/e2e/tunpak-control-centre
 
 source "$src/scripts/session-env.sh"
+source "$src/scripts/await.sh"
 source "$src/scripts/wayland-session.sh"
 player_pid=
 player_log=/dev/null
@@ -27,41 +28,12 @@ fail() {
     [ -s "$player_log" ] && sed 's/^/player: /' "$player_log" >&2
     exit 1
 }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# Runs COMMAND until it succeeds; fails once MS milliseconds have passed without success.
-wait_until() { # MS COMMAND...
-    local deadline=$(($(now_ms) + $1))
-    shift
-    until "$@"; do
-        [ "$(now_ms)" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
 started_ms=$(now_ms)
 step() { echo "[$(($(now_ms) - started_ms)) ms] $*"; }
 
 # ---- Sound: what the player wrote, against the decoded tracks ----
 # One second of the tracks' PCM: 44.1 kHz, 16-bit stereo.
 second=176400
-size() { stat -c %s "$rec" 2>/dev/null || echo 0; }
-recorded_more_than() { [ "$(size)" -gt "$1" ]; }
-# The recording stands still once it has not grown for longer than a playing stream ever goes
-# without a write (the device wakes every 200 ms).
-still_size=''
-still_since=0
-recording_still() {
-    local now s
-    now=$(now_ms) s=$(size)
-    if [ "$s" != "$still_size" ]; then
-        still_size=$s still_since=$now
-        return 1
-    fi
-    [ $((now - still_since)) -ge 500 ]
-}
-wait_still() {
-    still_size=''
-    wait_until 5000 recording_still
-}
 # PCM's bytes from OFFSET on are in the recording after FROM (a quarter second of them).
 heard() { # PCM OFFSET FROM
     $check --contains "$rec" "$3" "$1" "$2" >/dev/null

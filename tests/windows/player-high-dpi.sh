@@ -14,6 +14,8 @@ centre=$linux/tests/e2e/tunpak-control-centre
 pack=$linux/tools/tunpak-pack
 
 source "$src/scripts/session-env.sh"
+source "$src/scripts/await.sh"
+still_ms=700 # a stream under Wine goes longer without a write
 source "$src/scripts/wine-session.sh"
 player_pid=
 cleanup() {
@@ -26,15 +28,6 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*"
     exit 1
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-wait_until() { # MS COMMAND...
-    local deadline=$(($(now_ms) + $1))
-    shift
-    until "$@"; do
-        [ "$(now_ms)" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
 }
 [ -x "$centre" ] || fail "no $centre (the Linux build's tests/e2e)"
 [ -n "${DISPLAY:-}" ] || start_display
@@ -77,20 +70,8 @@ read -r width height < <(xdotool getdisplaygeometry)
     fail "the 512 x 256 window is at $wx,$wy, not centred on the ${width}x$height screen"
 echo "ok   192 DPI: the window is the preview doubled, 512 x 256, centred at $wx,$wy"
 
-size() { stat -c %s "$rec" 2>/dev/null || echo 0; }
-recorded_a_second() { [ "$(size)" -gt 176400 ]; } # 44.1 kHz 16-bit stereo
-wait_until 10000 recorded_a_second || fail "nothing recorded"
+wait_until 10000 recorded_more_than 176400 || fail "nothing recorded" # a second of 44.1 kHz stereo
 read -r x y < <("$centre" Stop)
 xdotool mousemove $((wx + 2 * x)) $((wy + 2 * y)) click 1 mousemove 0 0
-still_size='' still_since=0
-recording_still() {
-    local now s
-    now=$(now_ms) s=$(size)
-    if [ "$s" != "$still_size" ]; then
-        still_size=$s still_since=$now
-        return 1
-    fi
-    [ $((now - still_since)) -ge 700 ]
-}
-wait_until 5000 recording_still || fail "a click on Stop at twice its place did not stop the sound"
+wait_still || fail "a click on Stop at twice its place did not stop the sound"
 echo "ok   192 DPI: a click at twice a control's place reaches it (Stop)"

@@ -26,6 +26,8 @@ pack=$linux/tools/tunpak-pack
 decode=$linux/tools/tunpak-decode
 
 source "$src/scripts/session-env.sh"
+source "$src/scripts/await.sh"
+still_ms=700 # a stream under Wine goes longer without a write
 source "$src/scripts/wine-session.sh"
 pids=()
 cleanup() {
@@ -38,15 +40,6 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*"
     exit 1
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-wait_until() { # MS COMMAND...
-    local deadline=$(($(now_ms) + $1))
-    shift
-    until "$@"; do
-        [ "$(now_ms)" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
 }
 started_ms=$(now_ms)
 step() { echo "[$(($(now_ms) - started_ms)) ms] ok   $*"; }
@@ -141,22 +134,6 @@ click() { # TEXT [stay]
 rec=$dir/recorded.raw
 second=176400 # one second of 44.1 kHz 16-bit stereo
 wine_sound_to_file "$dir" "$rec"
-size() { stat -c %s "$rec" 2>/dev/null || echo 0; }
-recorded_more_than() { [ "$(size)" -gt "$1" ]; }
-still_size='' still_since=0
-recording_still() {
-    local now s
-    now=$(now_ms) s=$(size)
-    if [ "$s" != "$still_size" ]; then
-        still_size=$s still_since=$now
-        return 1
-    fi
-    [ $((now - still_since)) -ge 700 ]
-}
-wait_still() {
-    still_size=''
-    wait_until 5000 recording_still
-}
 heard() { $check --contains "$rec" 0 "$1" "$2" >/dev/null; } # PCM OFFSET: in the recording
 
 "${wine_run[@]}" "$dir/demo.exe" >"$dir/demo.log" 2>&1 &
