@@ -16,12 +16,9 @@ source "$src/scripts/session-env.sh"
 launcher_pid=
 trap '[ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null; stop_session; rm -rf "$SESSION_DIR"' EXIT
 
-track=$SESSION_DIR/track60.mp3
-python3 "$src/resources/demo/make-demo-signal.py" "$SESSION_DIR/track60.wav" 60
-lame --quiet --noreplaygain -t -b 128 -m j --resample 44.1 "$SESSION_DIR/track60.wav" "$track"
-"$build/tools/tunpak-pack" --player "$build/ui/tunpak-player" --mp3 "$track" \
-    --scroll "Accessibility cost benchmark" -o "$SESSION_DIR/bench-player"
-chmod +x "$SESSION_DIR/bench-player"
+source "$src/bench/bench-player.sh"
+make_bench_track 60
+wrap_bench_player "Accessibility cost benchmark"
 
 start_display
 start_null_audio

@@ -23,12 +23,9 @@ trap 'stop_session; rm -rf "$SESSION_DIR"' EXIT
 
 # Long enough to play through the start, the settling and the sample.
 seconds=$((sample + 20))
-track=$SESSION_DIR/track.mp3
-python3 "$src/resources/demo/make-demo-signal.py" "$SESSION_DIR/track.wav" "$seconds"
-lame --quiet --noreplaygain -t -b 128 -m j --resample 44.1 "$SESSION_DIR/track.wav" "$track"
-"$build/tools/tunpak-pack" --player "$build/ui/tunpak-player" --mp3 "$track" \
-    --scroll "Peers benchmark" -o "$SESSION_DIR/bench-player"
-chmod +x "$SESSION_DIR/bench-player"
+source "$src/bench/bench-player.sh"
+make_bench_track "$seconds"
+wrap_bench_player "Peers benchmark"
 
 start_display
 start_null_audio

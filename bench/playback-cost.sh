@@ -24,12 +24,9 @@ build=$(cd "${build_arg:-$src/build}" && pwd)
 source "$src/scripts/session-env.sh"
 trap 'stop_session; rm -rf "$SESSION_DIR"' EXIT
 
-track=$SESSION_DIR/track60.mp3
-python3 "$src/resources/demo/make-demo-signal.py" "$SESSION_DIR/track60.wav" 60
-lame --quiet --noreplaygain -t -b 128 -m j --resample 44.1 "$SESSION_DIR/track60.wav" "$track"
-"$build/tools/tunpak-pack" --player "$build/ui/tunpak-player" --mp3 "$track" \
-    --scroll "Playback cost benchmark" -o "$SESSION_DIR/bench-player"
-chmod +x "$SESSION_DIR/bench-player"
+source "$src/bench/bench-player.sh"
+make_bench_track 60
+wrap_bench_player "Playback cost benchmark"
 
 start_display
 start_null_audio

@@ -18,12 +18,9 @@ floor=$build/bench/tunpak-bench-toolkit-floor
 source "$src/scripts/session-env.sh"
 trap 'stop_session; rm -rf "$SESSION_DIR"' EXIT
 
-track=$SESSION_DIR/track.mp3
-python3 "$src/resources/demo/make-demo-signal.py" "$SESSION_DIR/track.wav" $((sample + 20))
-lame --quiet --noreplaygain -t -b 128 -m j --resample 44.1 "$SESSION_DIR/track.wav" "$track"
-"$build/tools/tunpak-pack" --player "$build/ui/tunpak-player" --mp3 "$track" \
-    --scroll "Toolkit floor" -o "$SESSION_DIR/bench-player"
-chmod +x "$SESSION_DIR/bench-player"
+source "$src/bench/bench-player.sh"
+make_bench_track $((sample + 20))
+wrap_bench_player "Toolkit floor"
 
 start_display
 start_null_audio

@@ -25,16 +25,10 @@ source "$src/scripts/wine-session.sh"
 trap 'stop_wine; stop_session; rm -rf "$SESSION_DIR"' EXIT
 
 seconds=$((sample + 20))
-track=$SESSION_DIR/track.mp3
-python3 "$src/resources/demo/make-demo-signal.py" "$SESSION_DIR/track.wav" "$seconds"
-lame --quiet --noreplaygain -t -b 128 -m j --resample 44.1 "$SESSION_DIR/track.wav" "$track"
-for player in "$build/ui/tunpak-player" "$exe"; do
-    out=$SESSION_DIR/bench-player
-    [ "$player" = "$exe" ] && out=$SESSION_DIR/bench-player.exe
-    "$build/tools/tunpak-pack" --player "$player" --mp3 "$track" --scroll "Platform benchmark" \
-        -o "$out" >/dev/null
-done
-chmod +x "$SESSION_DIR/bench-player"
+source "$src/bench/bench-player.sh"
+make_bench_track "$seconds"
+wrap_bench_player "Platform benchmark"
+wrap_bench_player "Platform benchmark" "$exe" "$SESSION_DIR/bench-player.exe"
 
 start_display
 start_null_audio
