@@ -13,6 +13,8 @@ add_subdirectory(${TUNPAK_GTEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXC
 
 set(TUNPAK_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix CACHE PATH
     "The Wine prefix the tests run in (made on first use)")
-set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${TUNPAK_WINE_PREFIX})
+# Test programs are started again when Wine loses their start (see scripts/wine-run.sh).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh --again-if-silent
+                                  ${TUNPAK_WINE_PREFIX})
 # Test cases are listed when ctest runs, so that building needs no Wine.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
