@@ -184,15 +184,16 @@ class ServerDrops:
         return cycles
 
     def exact_break(self, rec, r, p, seg_r, seg_p):
-        """Whether the break from (r, p) to the stretch at (seg_r, seg_p) is silence of whole
-        cycles in place of the track, which then goes on at its own time."""
+        """The cycles of the break from (r, p) to the stretch at (seg_r, seg_p) when it is silence
+        of whole cycles in place of the track, which then goes on at its own time; else 0."""
         silence = seg_r - r
-        if seg_p - p != silence or not self.whole_cycles(silence):
-            return False
-        return rec[r * FRAME : seg_r * FRAME] == bytes(silence * FRAME)
+        cycles = self.whole_cycles(silence) if seg_p - p == silence else 0
+        if cycles and rec[r * FRAME : seg_r * FRAME] != bytes(silence * FRAME):
+            return 0
+        return cycles
 
-    def accept(self, where, silence):
-        self.breaks.append((where, self.whole_cycles(silence, CYCLE_EDGE_FRAMES)))
+    def accept(self, where, cycles):
+        self.breaks.append((where, cycles))
         dropped = sum(c for _, c in self.breaks)
         if dropped > MOST_DROPPED_CYCLES:
             fail("the sound server dropped %d cycles of its graph (%s): too busy a machine to "
@@ -208,15 +209,16 @@ class ServerDrops:
                     for w, c in self.breaks))
 
 
-def follow_without_break(found, what, rec=None, drops=None):
+def follow_without_break(found, what, rec, drops):
     """Follows the stretches from the first on, each beginning in the recording and in the
-    track where the one before ended; fails at the first break (a sound server's dropped cycle
-    aside, when `drops` is given). Returns (recording frame, track frame) after the last."""
+    track where the one before ended; fails at the first break that is not a sound server's
+    dropped cycle. Returns (recording frame, track frame) after the last."""
     r, p = found[0][0], found[0][1]
     for seg_r, seg_p, n in found:
         if seg_r != r or seg_p != p:
-            if drops is not None and drops.exact_break(rec, r, p, seg_r, seg_p):
-                drops.accept("%.3f s of %s" % (p / RATE, what), seg_r - r)
+            cycles = drops.exact_break(rec, r, p, seg_r, seg_p)
+            if cycles:
+                drops.accept("%.3f s of %s" % (p / RATE, what), cycles)
                 r, p = seg_r + n, seg_p + n
                 continue
             fail(
@@ -315,12 +317,13 @@ def check_playlist(args):
     # From the first sound of the rest to its last: the rest's own length when nothing was late.
     span = (runs[-1][1] - runs[0][0]) / RATE
     sound_end = origin + runs[-1][1] / RATE
+    # A dropped cycle replaces sound and delays nothing: the rest still ends on time.
+    on_time = abs(span - args.rest) <= SPAN_SLACK
     broke = None  # the first break that is not a dropped cycle: (where in the rest, silence)
     for (_, end), (first, _) in zip(runs, runs[1:]):
-        # A dropped cycle replaces sound and delays nothing: the rest still ends on time.
-        if (drops.whole_cycles(first - end, CYCLE_EDGE_FRAMES)
-                and abs(span - args.rest) <= SPAN_SLACK):
-            drops.accept("%.3f s of the rest" % ((end - runs[0][0]) / RATE), first - end)
+        cycles = drops.whole_cycles(first - end, CYCLE_EDGE_FRAMES) if on_time else 0
+        if cycles:
+            drops.accept("%.3f s of the rest" % ((end - runs[0][0]) / RATE), cycles)
         elif broke is None:
             broke = ((end - runs[0][0]) / RATE, (first - end) / RATE)
     print("first tracks: %.3f s sample for sample without a gap; the rest began %.0f ms later "
@@ -368,8 +371,9 @@ def check_command(args):
             break
         prev_r, prev_p, prev_n = found[i - 1]
         if seg_p != prev_p + prev_n:
-            if drops.exact_break(rec, prev_r + prev_n, prev_p + prev_n, seg_r, seg_p):
-                drops.accept("track %.3f s" % ((prev_p + prev_n) / RATE), seg_r - prev_r - prev_n)
+            cycles = drops.exact_break(rec, prev_r + prev_n, prev_p + prev_n, seg_r, seg_p)
+            if cycles:
+                drops.accept("track %.3f s" % ((prev_p + prev_n) / RATE), cycles)
                 continue
             jump = i
             break

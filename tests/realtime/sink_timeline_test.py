@@ -13,7 +13,7 @@ import tempfile
 TIMELINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sink_timeline.py")
 RATE = 44100
 CYCLE = 1024
-LEAD = 13312  # silence before the sound, a whole number of cycles
+LEAD = 13312  # frames of silence before the sound
 TAIL = 22050
 
 
