@@ -59,9 +59,7 @@ std::intptr_t Player::currentStamp() const {
 
 void Player::describeSource(char* rateText, char* rateBitText) const {
     std::snprintf(rateText, kTextCapacity, "%.1f", source.stream().sampleRate() * 0.001);
-    // An "Info" header carries a quality value too, but marks a constant bit rate.
-    if (source.stream().xing() && (source.stream().xing()->flags & XingInfo::kQualityFlag) != 0 &&
-        !source.stream().xing()->constantRate) {
+    if (source.stream().headerSaysVariableRate()) {
         std::snprintf(rateBitText, kTextCapacity, "VBR");
     } else {
         std::snprintf(rateBitText, kTextCapacity, "%u",

@@ -13,7 +13,7 @@ const char* openErrorText(OpenError error) {
     case OpenError::CannotOpenFile:
         return "cannot open the file";
     case OpenError::TooShort:
-        return "too short: the MP3 data is shorter than one scan window (4323 bytes)";
+        return "too short: fewer than three frames, and they do not end where the MP3 data ends";
     case OpenError::NoConsistentFrames:
         return "no three consistent Layer II/III frames near the start";
     case OpenError::NoFrameSync:
@@ -26,91 +26,156 @@ const char* openErrorText(OpenError error) {
     return "unknown error";
 }
 
+namespace {
+
+// Frames of one stream: the same layer, version and sampling frequency.
+bool sameStream(const FrameHeader& a, const FrameHeader& b) {
+    return a.layer == b.layer && a.ID == b.ID && a.syncKind == b.syncKind &&
+           a.sampling_frequency == b.sampling_frequency;
+}
+
+// Stereo, joint stereo and dual channel frames may follow each other in one stream (encoders
+// switch between the first two frame by frame); a single channel may not change into two.
+bool sameChannelCount(const FrameHeader& a, const FrameHeader& b) {
+    return (a.mode == 3) == (b.mode == 3);
+}
+
+// The longest frame the standard allows a layer, padding left out: Layer II at 384 kbit/s and
+// 32 kHz, Layer III at 320 kbit/s and 32 kHz. Free format may go no further.
+std::int32_t longestFrame(Layer layer) {
+    return layer == Layer::II ? kMaxFrameBytes : 1440;
+}
+
+} // namespace
+
+StreamProperties::WindowProof StreamProperties::proveWindow(std::int32_t bytes, bool reachesEnd) {
+    WindowProof proof;
+    FrameHeader header;
+    std::int32_t bitrate = 0;
+    std::int32_t skipped = 0;
+    std::int32_t length = findFrameHeader(scanWindow, bytes, header, bitrate, skipped);
+    if (length <= 0) {
+        return proof;
+    }
+    proof.firstFrame = skipped;
+    proof.firstHeader = header;
+    std::int32_t pos = skipped;
+
+    // A Xing, Info or VBRI header makes its frame the stream's tag frame, whatever mode and
+    // padding it declares (muxers write it as plain stereo in front of joint-stereo music): it
+    // holds no audio and is not one of the frames that prove the stream.
+    xingHeader.reset();
+    vbriHeader.reset();
+    infoFrameLength = 0;
+    {
+        // The header and its LAME tag lie inside their own frame, never in the next one.
+        const std::int32_t tagBytes = std::min(bytes - pos, length + header.padding_bit);
+        XingInfo xing;
+        if (readXingHeader(scanWindow + pos, tagBytes, xing)) {
+            xingHeader = xing;
+        } else if (readVbriHeader(scanWindow + pos, tagBytes, vbriScratch)) {
+            vbriHeader = vbriScratch;
+        }
+    }
+    bool tagged = xingHeader.has_value() || vbriHeader.has_value();
+    if (tagged) {
+        infoFrameLength = length + header.padding_bit;
+        pos += infoFrameLength;
+    }
+
+    // Three consistent frames prove the stream; so does a shorter whole stream: consistent
+    // frames from here to the end of the audio, the last ending exactly there.
+    scannedBytes = 0;
+    scannedConstantRate = true;
+    scannedPadding = false;
+    FrameHeader previous;
+    std::int32_t frames = 0;
+    while (frames < 3) {
+        if (pos >= bytes) {
+            if (reachesEnd && pos == bytes && frames > 0) {
+                break;
+            }
+            return proof;
+        }
+        length =
+            findFrameHeader(scanWindow + pos, bytes - pos, lastHeader, scannedBitrate, skipped);
+        if (length <= 0 || (lastHeader.layer != Layer::II && lastHeader.layer != Layer::III) ||
+            length > longestFrame(lastHeader.layer) ||
+            (frames > 0 &&
+             !(sameStream(lastHeader, previous) && sameChannelCount(lastHeader, previous)))) {
+            return proof;
+        }
+        if (frames == 0) {
+            proof.musicFrame = pos + skipped;
+        }
+        scannedFrameLength = length;
+        scannedConstantRate = scannedConstantRate && lastHeader.bitrate_index != 0 &&
+                              (frames == 0 || lastHeader.bitrate_index == previous.bitrate_index);
+        scannedPadding = scannedPadding || lastHeader.padding_bit != 0;
+        scannedBytes += length + lastHeader.padding_bit;
+        pos += skipped + length + lastHeader.padding_bit;
+        previous = lastHeader;
+        ++frames;
+    }
+    proof.frames = frames;
+    if (tagged && !sameStream(header, lastHeader)) {
+        // A tag frame of another stream says nothing about this one.
+        xingHeader.reset();
+        vbriHeader.reset();
+        infoFrameLength = 0;
+        tagged = false;
+    }
+    proof.tagFrame = tagged ? proof.firstFrame : -1;
+    return proof;
+}
+
 OpenError StreamProperties::scan(TrackFile& file) {
     // The first frame of the first window: where the stream starts even when the frames behind
     // it disagree with it (an encoder's first frame may be coded in another mode).
-    xingHeader.reset();
     FrameHeader firstHeader;
     long long firstHeaderAt = -1;
+    // The first window held the whole stream, and a frame: a failure is then a stream too short
+    // (or too damaged) for the proof.
+    bool shortStream = false;
     for (int attempt = 0;;) {
-        if (file.peek(scanWindow, kScanWindowBytes) < kScanWindowBytes) {
-            return attempt == 0 ? OpenError::TooShort : OpenError::NoConsistentFrames;
-        }
         const long long windowAt = file.position();
-        std::int32_t pos = 0;
-        std::int32_t firstFrame = 0;
-        Layer layer = Layer::Reserved;
-        std::int32_t id = 0, samplingFrequency = 0, mode = 0, bitrateIndex = 0;
-        bool found = true;
-        scannedBytes = 0;
-        scannedConstantRate = true;
-        scannedPadding = false;
-        for (int k = 0; k < 3; ++k) {
-            std::int32_t skipped = 0;
-            if (pos >= kScanWindowBytes) {
-                found = false;
-                break;
-            }
-            scannedFrameLength = findFrameHeader(scanWindow + pos, kScanWindowBytes - pos,
-                                                 lastHeader, scannedBitrate, skipped);
-            if (scannedFrameLength <= 0) {
-                found = false;
-                break;
-            }
-            if (k == 0) {
-                firstFrame = pos + skipped;
-                infoFrameLength = scannedFrameLength + lastHeader.padding_bit;
-                if (attempt == 0) {
-                    firstHeader = lastHeader;
-                    firstHeaderAt = windowAt + firstFrame;
-                }
-            } else if (scannedFrameLength > kFrameWindowBytes - 1 ||
-                       (lastHeader.layer != Layer::II && lastHeader.layer != Layer::III) ||
-                       lastHeader.sampling_frequency != samplingFrequency ||
-                       lastHeader.layer != layer || lastHeader.ID != id ||
-                       lastHeader.mode != mode) {
-                found = false;
-                break;
-            }
-            scannedConstantRate = scannedConstantRate && lastHeader.bitrate_index != 0 &&
-                                  (k == 0 || lastHeader.bitrate_index == bitrateIndex);
-            scannedPadding = scannedPadding || lastHeader.padding_bit != 0;
-            layer = lastHeader.layer;
-            id = lastHeader.ID;
-            samplingFrequency = lastHeader.sampling_frequency;
-            mode = lastHeader.mode;
-            bitrateIndex = lastHeader.bitrate_index;
-            scannedBytes += scannedFrameLength + lastHeader.padding_bit;
-            pos += skipped + scannedFrameLength + lastHeader.padding_bit;
+        const long long left = file.audioEnd() - windowAt;
+        const std::int32_t windowBytes =
+            std::int32_t(std::clamp<long long>(left, 0, kScanWindowBytes));
+        if (windowBytes < 4 || file.peek(scanWindow, windowBytes) < windowBytes) {
+            return attempt == 0 || shortStream ? OpenError::TooShort
+                                               : OpenError::NoConsistentFrames;
         }
-        if (found) {
-            // The Xing/Info frame is the first of the three frames; without one the stream
-            // starts at the first window's first frame when that belongs to it.
-            firstFrameOffset = windowAt + firstFrame;
-            XingInfo info;
-            // The header and its LAME tag lie inside their own frame, never in the next one.
-            const std::int32_t xingBytes =
-                std::min(kScanWindowBytes - firstFrame, std::max(infoFrameLength, 0));
-            if (readXingHeader(scanWindow + firstFrame, xingBytes, info)) {
-                xingHeader = info;
+        const bool reachesEnd = left <= kScanWindowBytes;
+        const WindowProof proof = proveWindow(windowBytes, reachesEnd);
+        if (attempt == 0 && proof.firstFrame >= 0) {
+            firstHeader = proof.firstHeader;
+            firstHeaderAt = windowAt + proof.firstFrame;
+            shortStream = reachesEnd;
+        }
+        if (proof.frames > 0) {
+            provenFrames = proof.frames;
+            if (proof.tagFrame >= 0) {
+                firstFrameOffset = windowAt + proof.tagFrame;
             } else {
-                xingHeader.reset();
-                infoFrameLength = 0;
-                const bool sameStream =
-                    firstHeader.layer == lastHeader.layer && firstHeader.ID == lastHeader.ID &&
-                    firstHeader.syncKind == lastHeader.syncKind &&
-                    firstHeader.sampling_frequency == lastHeader.sampling_frequency;
-                if (firstHeaderAt >= 0 && firstHeaderAt < firstFrameOffset && sameStream) {
+                // Without a tag frame the stream starts at the first window's first frame when
+                // that belongs to it.
+                firstFrameOffset = windowAt + proof.musicFrame;
+                if (firstHeaderAt >= 0 && firstHeaderAt < firstFrameOffset &&
+                    sameStream(firstHeader, lastHeader)) {
                     firstFrameOffset = firstHeaderAt;
                 }
             }
             return OpenError::None;
         }
         if (!file.resync()) {
-            return OpenError::NoFrameSync;
+            // Windows were tried to the audio's end: there were syncs, but no proof.
+            return shortStream  ? OpenError::TooShort
+                   : reachesEnd ? OpenError::NoConsistentFrames
+                                : OpenError::NoFrameSync;
         }
         if (++attempt >= kScanAttempts) {
-            return OpenError::NoConsistentFrames;
+            return shortStream ? OpenError::TooShort : OpenError::NoConsistentFrames;
         }
     }
 }
@@ -135,7 +200,7 @@ void StreamProperties::compute(TrackFile& file, bool gapless) {
         // 417.96 bytes at 128 kbit/s and 44.1 kHz.
         averageFrameBytes = double(scannedBitrate) * frameSamples / 8.0 / double(rateHz);
     } else {
-        averageFrameBytes = scannedBytes / 3.0;
+        averageFrameBytes = double(scannedBytes) / double(std::max(provenFrames, 1));
     }
     if (file.regionLength() == 0) {
         audioFrames = -1;
@@ -143,39 +208,46 @@ void StreamProperties::compute(TrackFile& file, bool gapless) {
         lengthSeconds = -1.0f;
         return;
     }
-    // A Xing count beyond what a frame count holds comes from a damaged header: the region
-    // gives the estimate then, as without one.
+    // A count beyond what a frame count holds comes from a damaged header: the region gives the
+    // estimate then, as without one.
+    constexpr std::uint32_t kMaxCount = std::uint32_t(std::numeric_limits<std::int32_t>::max() - 1);
     if (xingHeader && (xingHeader->flags & XingInfo::kFramesFlag) &&
-        xingHeader->frames <= std::uint32_t(std::numeric_limits<std::int32_t>::max() - 1)) {
-        lengthIsExact = true;
-        const std::uint64_t decoded =
-            std::uint64_t(xingHeader->frames) * std::uint64_t(frameSamples);
-        const LameTag& lame = xingHeader->lame;
-        // The decoder's delay is Layer III's; a tag whose figures leave nothing to play is
-        // ignored as damaged.
-        const std::uint64_t skip = std::uint64_t(lame.encoderDelay) + kLayer3DecoderDelay;
-        const std::uint64_t end =
-            decoded + kLayer3DecoderDelay - std::min<std::uint64_t>(decoded, lame.encoderPadding);
-        if (gapless && lame.present && lastHeader.layer == Layer::III && end > skip) {
-            lameDelay = lame.encoderDelay;
-            lamePadding = lame.encoderPadding;
-            skipSamples = skip;
-            endSample = end;
-            lengthSamples = std::min(end, decoded) - skip;
-        } else {
-            lengthSamples = decoded;
-        }
-        audioFrames = std::int32_t(xingHeader->frames);
-        if (!gapless) {
-            // The Xing/Info frame is given too, as a frame of silence.
-            ++audioFrames;
-            lengthSamples += std::uint64_t(frameSamples);
-        }
-        lengthSeconds = float(double(lengthSamples) / double(rateHz));
+        xingHeader->frames <= kMaxCount) {
+        setCountedLength(xingHeader->frames, xingHeader->lame);
+        return;
+    }
+    if (vbriHeader && vbriHeader->frames > 0 && vbriHeader->frames <= kMaxCount) {
+        setCountedLength(vbriHeader->frames, LameTag{});
         return;
     }
     walkFrameHeaders(file);
     setEstimatedLength(averageFrameBytes);
+}
+
+void StreamProperties::setCountedLength(std::uint32_t frames, const LameTag& lame) {
+    lengthIsExact = true;
+    const std::uint64_t decoded = std::uint64_t(frames) * std::uint64_t(frameSamples);
+    // Layer III's decoder delay goes whether or not a LAME tag adds the encoder's delay and
+    // padding to it; a tag whose figures leave nothing to play is ignored as damaged.
+    const std::uint64_t skip = std::uint64_t(lame.encoderDelay) + kLayer3DecoderDelay;
+    const std::uint64_t end =
+        decoded + kLayer3DecoderDelay - std::min<std::uint64_t>(decoded, lame.encoderPadding);
+    if (playsGaplessly && lastHeader.layer == Layer::III && end > skip) {
+        lameDelay = lame.encoderDelay;
+        lamePadding = lame.encoderPadding;
+        skipSamples = skip;
+        endSample = end;
+        lengthSamples = std::min(end, decoded) - skip;
+    } else {
+        lengthSamples = decoded;
+    }
+    audioFrames = std::int32_t(frames);
+    if (!playsGaplessly) {
+        // The tag frame is given too, as a frame of silence.
+        ++audioFrames;
+        lengthSamples += std::uint64_t(frameSamples);
+    }
+    lengthSeconds = float(double(lengthSamples) / double(rateHz));
 }
 
 void StreamProperties::walkFrameHeaders(TrackFile& file) {
@@ -252,6 +324,15 @@ long long StreamProperties::frameOffset(std::uint32_t index) const {
         }
         const float percent = float(double(index) * 100.0 / double(xingHeader->frames));
         return firstFrameOffset + xingSeekOffset(xingHeader->toc.data(), bytes, percent);
+    }
+    if (vbriHeader && vbriHeader->entryCount > 0) {
+        // The table covers the audio frames behind the VBRI frame; without gapless playback
+        // frame 0 is the VBRI frame itself.
+        if (!playsGaplessly && index == 0) {
+            return firstFrameOffset;
+        }
+        return firstFrameOffset + infoFrameLength +
+               vbriFrameOffset(*vbriHeader, playsGaplessly ? index : index - 1);
     }
     const long long first = firstFrameOffset + (playsGaplessly ? infoFrameLength : 0);
     return first + (long long)std::llround(double(index) * averageFrameBytes);

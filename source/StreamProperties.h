@@ -3,12 +3,14 @@
 #include "decoder/FrameHeader.h"
 #include "source/ReadAheadFile.h"
 #include "source/TrackFile.h"
+#include "source/VbriInfo.h"
 #include "source/XingInfo.h"
 
 #include <cstdint>
 #include <optional>
 
-// The first-frame scan looks for three frames in windows of three frame windows...
+// The first-frame scan looks for three frames in windows of three frame windows (a shorter
+// stream is read whole)...
 inline constexpr int kScanWindowBytes = 3 * kFrameWindowBytes;
 // ...and gives up after this many windows.
 inline constexpr int kScanAttempts = 32;
@@ -26,7 +28,7 @@ inline constexpr long long kLengthWalkBytes = kReadAheadBytes;
 enum class OpenError {
     None,
     CannotOpenFile,           // the file could not be opened for reading
-    TooShort,                 // the stream is shorter than one scan window (4323 bytes)
+    TooShort,                 // fewer than three frames, not ending where the data ends
     NoConsistentFrames,       // no three consistent Layer II/III frames in the first windows
     NoFrameSync,              // no frame sync before the end of the MP3 region
     BitrateNotAllowedForMode, // a Layer II bit rate the standard forbids with the stream's mode
@@ -41,7 +43,9 @@ const char* openErrorText(OpenError error);
 // Times count samples: a 3 s stereo 44.1 kHz track plays totalSamples = 132300 samples.
 class StreamProperties {
   public:
-    // Proves the stream at the file's position by three consistent frames. None, or why not.
+    // Proves the stream at the file's position by three consistent frames, or a shorter stream by
+    // consistent frames that end where its audio ends. A Xing, Info or VBRI frame in front is
+    // the stream's tag frame, not one of them. None, or why not.
     OpenError scan(TrackFile& file);
     // The properties of the scanned stream. `gapless` off gives every frame as decoded: the
     // Xing/Info frame (as silence), the encoder's delay and padding.
@@ -63,6 +67,14 @@ class StreamProperties {
 
     const FrameHeader& header() const { return lastHeader; } // the last of the scanned frames
     const std::optional<XingInfo>& xing() const { return xingHeader; }
+    const std::optional<VbriInfo>& vbri() const { return vbriHeader; }
+    // The stream's header says it has a variable bit rate: a Xing header (not "Info") with a
+    // quality value, or a VBRI header. The window then shows "VBR" for the bit rate.
+    bool headerSaysVariableRate() const {
+        return (xingHeader && (xingHeader->flags & XingInfo::kQualityFlag) != 0 &&
+                !xingHeader->constantRate) ||
+               vbriHeader.has_value();
+    }
     long long audioStart() const {
         return firstFrameOffset;
     }                                                       // the first frame (Xing/Info included)
@@ -81,12 +93,28 @@ class StreamProperties {
     std::int32_t encoderPadding() const { return lamePadding; } // LAME tag; 0 without one
 
   private:
+    // What one scan window showed: where its first frame, tag frame and first proving frame
+    // lie (-1: none), and how many frames proved the stream (0: the window failed).
+    struct WindowProof {
+        FrameHeader firstHeader;
+        std::int32_t firstFrame = -1;
+        std::int32_t tagFrame = -1;
+        std::int32_t musicFrame = -1;
+        std::int32_t frames = 0;
+    };
+    // The proof on the `bytes` of scanWindow; `reachesEnd`: they run to the audio's end.
+    WindowProof proveWindow(std::int32_t bytes, bool reachesEnd);
+    // Audio frames of a counted stream (Xing or VBRI frame count): its length, and the gapless
+    // trim of a Layer III stream.
+    void setCountedLength(std::uint32_t frames, const LameTag& lame);
     void setEstimatedLength(double frameBytes);
     // Without a frame count: the average frame size of the frame headers at the stream's start.
     void walkFrameHeaders(TrackFile& file);
 
     FrameHeader lastHeader;
     std::optional<XingInfo> xingHeader;
+    std::optional<VbriInfo> vbriHeader;
+    VbriInfo vbriScratch; // read into here, not on the stack (its table is 7 KB)
     std::uint32_t rateHz = 0;
     std::int32_t scannedBitrate = 0;
     std::int32_t scannedFrameLength = 0;
@@ -109,6 +137,7 @@ class StreamProperties {
     // What the first-frame scan saw: the three frames' bytes with padding, and whether they
     // share one bit rate and are padded as such a stream is.
     std::int32_t scannedBytes = 0;
+    std::int32_t provenFrames = 0; // 1 to 3
     bool scannedConstantRate = false;
     bool scannedPadding = false;
     // Bytes per audio frame used for the length estimate and for seeking without a table.

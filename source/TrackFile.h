@@ -8,8 +8,11 @@
 
 // Capacity of a path, terminator included (the platform's path limit).
 inline constexpr int kPathCapacity = 4096;
-// The longest frame the first-frame scan accepts, plus a padding byte.
-inline constexpr int kFrameWindowBytes = 1441;
+// The longest frame the standard allows (Layer II at 384 kbit/s and 32 kHz, padding left out;
+// free format goes no further)...
+inline constexpr int kMaxFrameBytes = 1728;
+// ...plus a padding byte: every frame of a stream fits in one frame window.
+inline constexpr int kFrameWindowBytes = kMaxFrameBytes + 1;
 
 // The open track's file and where its MP3 data lies in it (the region: the whole of a plain
 // file, a part of a wrapped player file). The stream is read through peek and skip, which keep

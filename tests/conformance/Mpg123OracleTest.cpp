@@ -25,10 +25,6 @@ struct Refused {
     const char* reason;
 };
 constexpr Refused kRefused[] = {
-    {"l2-m1-32000-st-384-toolong.mp2", "frames longer than the first-frame scan accepts"},
-    {"l2-m2-24000-js-48-crc.mp2",
-     "the encoder alternates stereo and joint stereo frame by frame, so no three frames near the "
-     "start agree in mode"},
     {"l2-m1-48000-mono-224-forbidden.mp2", "a bit rate Layer II forbids with a single channel"},
 };
 

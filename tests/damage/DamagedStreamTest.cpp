@@ -206,7 +206,7 @@ const std::vector<DamageCase>& damageCases() {
              s.resize(4322);
              return s;
          },
-         Expect::Refused},
+         Expect::Plays, 9},
         {"truncated inside the first header",
          [] {
              Bytes s = clean();

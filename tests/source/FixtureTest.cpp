@@ -91,22 +91,10 @@ TEST(Fixtures, TagsDecideWhereDecodingStarts) {
 }
 
 TEST(Fixtures, RefusedStreams) {
-    // Frames of 1728 bytes; a short joint-stereo stream whose encoder switches between
-    // stereo and joint stereo frames, so no three consecutive frames agree on the mode; and
-    // consistent frames of a bit rate Layer II forbids with their mode.
-    const struct {
-        const char* name;
-        OpenError error;
-    } cases[] = {
-        {"l2-m1-32000-st-384-toolong.mp2", OpenError::NoConsistentFrames},
-        {"l2-m2-24000-js-48-crc.mp2", OpenError::NoConsistentFrames},
-        {"l2-m1-48000-mono-224-forbidden.mp2", OpenError::BitrateNotAllowedForMode},
-    };
-    for (const auto& c : cases) {
-        auto source = std::make_unique<TrackSource>();
-        EXPECT_FALSE(source->open(fixture(c.name).c_str())) << c.name;
-        EXPECT_EQ(source->lastOpenError(), c.error) << c.name;
-    }
+    // Consistent frames of a bit rate Layer II forbids with their mode.
+    auto source = std::make_unique<TrackSource>();
+    EXPECT_FALSE(source->open(fixture("l2-m1-48000-mono-224-forbidden.mp2").c_str()));
+    EXPECT_EQ(source->lastOpenError(), OpenError::BitrateNotAllowedForMode);
 }
 
 // Decoding whole fixtures through the frame feeding, with the real decoder.

@@ -124,7 +124,8 @@ TEST(TrackSourceOpen, XingFlags15CountsFramesAndMeansVbr) {
     ASSERT_TRUE(source->stream().xing().has_value());
     EXPECT_EQ(source->stream().xing()->flags, 15u);
     EXPECT_EQ(source->stream().frameCount(), 1000);
-    EXPECT_FLOAT_EQ(source->stream().durationSeconds(), 1000 * 1152 / 44100.0f);
+    // Without a LAME tag only the decoder's delay is left out.
+    EXPECT_FLOAT_EQ(source->stream().durationSeconds(), (1000 * 1152 - 529) / 44100.0f);
     EXPECT_EQ(source->stream().xing()->quality, 80);
 }
 
@@ -165,20 +166,13 @@ struct RefusedCase {
 };
 
 TEST(TrackSourceOpen, RefusedStreams) {
-    Bytes layer1 = makeStream(0xFFFFC004, 60);          // Layer I, 384 kbit/s, 44.1 kHz
-    Bytes tooLong = makeStream(0xFFFDE804, 30);         // Layer II 384 kbit/s at 32 kHz: 1728 bytes
-    Bytes shortRegion = makeStream(kMpeg1L3Header, 10); // 4170 bytes < 4323
-    Bytes shortAfterTag = makeId3Tag(3, 1000);
-    append(shortAfterTag, makeStream(kMpeg1L3Header, 10));
-    Bytes freeReserved; // free format with the reserved sampling index
+    Bytes layer1 = makeStream(0xFFFFC004, 60); // Layer I, 384 kbit/s, 44.1 kHz
+    Bytes freeReserved;                        // free format with the reserved sampling index
     for (int i = 0; i < 30; ++i) {
         append(freeReserved, makeFrame(0xFFFB0C44, 417));
     }
     const RefusedCase cases[] = {
         {"Layer I", layer1, OpenError::NoConsistentFrames},
-        {"1728-byte frames", tooLong, OpenError::NoConsistentFrames},
-        {"region shorter than a scan window", shortRegion, OpenError::TooShort},
-        {"short after the tag", shortAfterTag, OpenError::TooShort},
         {"free format, reserved sampling index", freeReserved, OpenError::NoConsistentFrames},
     };
     for (const RefusedCase& c : cases) {

@@ -211,14 +211,24 @@ TEST_F(Tools, InfoPrintsTheTagsFields) {
 }
 
 TEST_F(Tools, InfoSaysWhyATrackDoesNotOpen) {
-    writeAll(temp("short.mp3"), std::vector<char>(1000, 0));
+    // One whole frame and part of a second: fewer frames than the proof needs.
+    const std::vector<char> stream = readAll(fixture("l3-m1-44100-js-128-cbr.mp3"));
+    writeAll(temp("short.mp3"), std::vector<char>(stream.begin(), stream.begin() + 600));
     writeAll(temp("nosync.mp3"), std::vector<char>(10000, 0));
+    // Layer I: 312-byte frames at 288 kbit/s and 44.1 kHz, which the player does not decode.
+    std::vector<char> layer1;
+    for (int i = 0; i < 40; ++i) {
+        const char header[4] = {char(0xFF), char(0xFF), char(0x90), char(0x44)};
+        layer1.insert(layer1.end(), header, header + 4);
+        layer1.resize(layer1.size() + 308, 0);
+    }
+    writeAll(temp("layer1.mp3"), layer1);
     struct Case {
         std::string path;
         const char* reason;
     } cases[] = {
         {"/nonexistent/x.mp3", "cannot open the file"},
-        {fixture("l2-m1-32000-st-384-toolong.mp2"), "no three consistent Layer II/III frames"},
+        {temp("layer1.mp3"), "no three consistent Layer II/III frames"},
         {temp("short.mp3"), "too short"},
         {temp("nosync.mp3"), "no frame sync"},
         {fixture("l2-m1-48000-mono-224-forbidden.mp2"), "does not allow this bit rate"},

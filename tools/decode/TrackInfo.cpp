@@ -35,8 +35,7 @@ const char* modeName(int mode) {
 } // namespace
 
 std::string bitrateText(const TrackSource& source) {
-    if (source.stream().xing() && (source.stream().xing()->flags & XingInfo::kQualityFlag) &&
-        !source.stream().xing()->constantRate) {
+    if (source.stream().headerSaysVariableRate()) {
         return "VBR";
     }
     return std::to_string(std::uint32_t(source.stream().bitrate()) / 1000);
@@ -49,36 +48,42 @@ std::string describeTrack(const TrackSource& source, bool wrapped) {
     if (source.stream().xing()) {
         std::snprintf(xingFlags, sizeof xingFlags, "%u", unsigned(source.stream().xing()->flags));
     }
-    std::snprintf(
-        text, sizeof text,
-        "wrapped=%d\n"
-        "region_offset=%u\n"
-        "region_length=%u\n"
-        "layer=%d\n"
-        "version=%s\n"
-        "mode=%s\n"
-        "sample_rate=%u\n"
-        "bitrate=%d\n"
-        "bitrate_text=%s\n"
-        "frame_length=%d\n"
-        "frame_duration_ms=%.3f\n"
-        "frame_count=%d\n"
-        "samples=%llu\n"
-        "length=%s\n"
-        "duration_seconds=%.3f\n"
-        "xing_flags=%s\n"
-        "encoder_delay=%d\n"
-        "encoder_padding=%d\n"
-        "audio_offset=%lld\n",
-        wrapped ? 1 : 0, unsigned(source.trackFile().regionOffset()),
-        unsigned(source.trackFile().regionLength()), layerNumber(h.layer), versionName(h),
-        modeName(h.mode), unsigned(source.stream().sampleRate()), int(source.stream().bitrate()),
-        bitrateText(source).c_str(), int(source.stream().frameLength()),
-        double(source.stream().frameDurationMs()), int(source.stream().frameCount()),
-        (unsigned long long)source.stream().totalSamples(),
-        source.stream().exactLength() ? "exact" : "estimated",
-        double(source.stream().durationSeconds()), xingFlags, int(source.stream().encoderDelay()),
-        int(source.stream().encoderPadding()), source.stream().audioStart());
+    const char* vbrHeader = source.stream().vbri()                 ? "vbri"
+                            : !source.stream().xing()              ? "none"
+                            : source.stream().xing()->constantRate ? "info"
+                                                                   : "xing";
+    std::snprintf(text, sizeof text,
+                  "wrapped=%d\n"
+                  "region_offset=%u\n"
+                  "region_length=%u\n"
+                  "layer=%d\n"
+                  "version=%s\n"
+                  "mode=%s\n"
+                  "sample_rate=%u\n"
+                  "bitrate=%d\n"
+                  "bitrate_text=%s\n"
+                  "frame_length=%d\n"
+                  "frame_duration_ms=%.3f\n"
+                  "frame_count=%d\n"
+                  "samples=%llu\n"
+                  "length=%s\n"
+                  "duration_seconds=%.3f\n"
+                  "vbr_header=%s\n"
+                  "xing_flags=%s\n"
+                  "encoder_delay=%d\n"
+                  "encoder_padding=%d\n"
+                  "audio_offset=%lld\n",
+                  wrapped ? 1 : 0, unsigned(source.trackFile().regionOffset()),
+                  unsigned(source.trackFile().regionLength()), layerNumber(h.layer), versionName(h),
+                  modeName(h.mode), unsigned(source.stream().sampleRate()),
+                  int(source.stream().bitrate()), bitrateText(source).c_str(),
+                  int(source.stream().frameLength()), double(source.stream().frameDurationMs()),
+                  int(source.stream().frameCount()),
+                  (unsigned long long)source.stream().totalSamples(),
+                  source.stream().exactLength() ? "exact" : "estimated",
+                  double(source.stream().durationSeconds()), vbrHeader, xingFlags,
+                  int(source.stream().encoderDelay()), int(source.stream().encoderPadding()),
+                  source.stream().audioStart());
     return text + describeTags(source.tags());
 }
 

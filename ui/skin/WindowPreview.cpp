@@ -71,7 +71,7 @@ bool readTrack(const char* path, PreviewTrack& track) {
     std::array<char, 32> text{};
     std::snprintf(text.data(), text.size(), "%.1f", source->stream().sampleRate() * 0.001);
     track.sampleRateText = text.data();
-    if (source->stream().xing() && (source->stream().xing()->flags & XingInfo::kQualityFlag) != 0) {
+    if (source->stream().headerSaysVariableRate()) {
         track.bitrateText = "VBR";
     } else {
         std::snprintf(text.data(), text.size(), "%u",
