@@ -28,6 +28,20 @@ constexpr Refused kRefused[] = {
     {"l2-m1-48000-mono-224-forbidden.mp2", "a bit rate Layer II forbids with a single channel"},
 };
 
+// Fixtures mpg123 does not decode, with the reason; tests/source/FixtureTest.cpp checks them
+// against the streams they were cut from.
+constexpr Refused kNotForMpg123[] = {
+    {"short-1-frames-id3v23.mp3", "mpg123 plays no stream of a single frame"},
+};
+
+const char* notForMpg123(const std::string& name) {
+    for (const Refused& r : kNotForMpg123) {
+        if (name == r.name)
+            return r.reason;
+    }
+    return nullptr;
+}
+
 const char* refusalReason(const std::string& name) {
     for (const Refused& r : kRefused) {
         if (name == r.name)
@@ -78,6 +92,8 @@ TEST_P(Mpg123OracleTest, MatchesMpg123) {
         FAIL() << "committed fixtures missing from " << TUNPAK_FIXTURES_DIR;
     if (!haveMpg123())
         GTEST_SKIP() << "mpg123 is not installed";
+    if (const char* reason = notForMpg123(name))
+        GTEST_SKIP() << name << ": " << reason;
     const std::string path = std::string(TUNPAK_FIXTURES_DIR) + "/" + name;
 
     const DecodedTrack track = decodeTrack(path, false);
@@ -109,14 +125,26 @@ TEST_P(Mpg123OracleTest, PlaysAsMpg123Gapless) {
         FAIL() << "committed fixtures missing from " << TUNPAK_FIXTURES_DIR;
     if (!haveMpg123())
         GTEST_SKIP() << "mpg123 is not installed";
+    if (const char* reason = notForMpg123(name))
+        GTEST_SKIP() << name << ": " << reason;
     if (refusalReason(name) != nullptr)
         GTEST_SKIP() << name << " is refused (see MatchesMpg123)";
     const std::string path = std::string(TUNPAK_FIXTURES_DIR) + "/" + name;
 
     const DecodedTrack track = decodeTrack(path);
     ASSERT_TRUE(track.opened) << name << ": " << track.error;
-    const std::vector<std::int16_t> reference = decodeWithMpg123(path, true);
+    std::vector<std::int16_t> reference = decodeWithMpg123(path, true);
     ASSERT_FALSE(reference.empty()) << "mpg123 produced nothing for " << name;
+    if (track.hasVbri) {
+        // mpg123 does not read VBRI headers: it plays the VBRI frame as a frame of silence and
+        // trims nothing. As played, the frame and the decoder's delay are left out, as for a
+        // Xing header without a LAME tag.
+        const std::size_t lead =
+            std::size_t(track.samplesPerFrame + 529) * std::size_t(track.format.channelCount);
+        reference = decodeWithMpg123(path, false);
+        ASSERT_GT(reference.size(), lead) << name;
+        reference.erase(reference.begin(), reference.begin() + std::ptrdiff_t(lead));
+    }
 
     PcmCompareOptions options;
     options.channels = track.format.channelCount;

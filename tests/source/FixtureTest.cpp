@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,24 @@ const FixtureCase kFixtures[] = {
     {"l2-m2-22050-st-64.mp2", 22050, 2, 417, 52, 0},
     {"l2-m2-16000-mono-32.mp2", 16000, 2, 288, 72, 0},
     {"l2-m2-22050-dual-80.mp2", 22050, 2, 522, 52, 0},
+    {"l2-m2-24000-js-48-crc.mp2", 24000, 2, 288, 48, 0},
+    {"l2-m1-32000-st-384.mp2", 32000, 2, 1728, 36, 0},
+    // ffmpeg's Xing/Info frame is plain stereo in front of joint-stereo music.
+    {"ff-m1-44100-js-v4-vbr.mp3", 44100, 1, -1, 26, 15},
+    {"ff-m1-48000-st-192-cbr.mp3", 48000, 1, 576, 24, 15},
+    {"ff-m1-32000-mono-v6-vbr.mp3", 32000, 1, -1, 36, 15},
+    {"ff-m2-22050-js-v5-vbr.mp3", 22050, 1, -1, 26, 15},
+    {"ff-m2-16000-mono-48-cbr.mp3", 16000, 1, 216, 36, 15},
+    {"ff-m25-11025-js-32-cbr.mp3", 11025, 1, 208, 52, 15},
+    {"ff-m25-8000-mono-v7-vbr.mp3", 8000, 1, -1, 72, 15},
+    {"sox-m1-44100-js-v4-vbr.mp3", 44100, 1, -1, 26, 15},
+    {"l3-m1-44100-js-v2-xing-nolame.mp3", 44100, 1, -1, 26, 15},
+    {"l3-m1-44100-js-v2-vbri.mp3", 44100, 1, -1, 26, 0},
+    {"short-lame-44100-js-128-info.mp3", 44100, 1, 417, 26, 15},
+    {"short-1-frames-id3v23.mp3", 44100, 1, 417, 26, 0},
+    {"short-2-frames-id3v23.mp3", 44100, 1, 417, 26, 0},
+    {"short-3-frames-id3v23.mp3", 44100, 1, 417, 26, 0},
+    {"short-10-frames-id3v23.mp3", 44100, 1, 417, 26, 0},
 };
 
 TEST(Fixtures, OpenWithTheirStreamProperties) {
@@ -74,6 +94,9 @@ TEST(Fixtures, OpenWithTheirStreamProperties) {
             ASSERT_TRUE(source->stream().xing().has_value()) << f.name;
             EXPECT_EQ(source->stream().xing()->flags, f.xingFlags) << f.name;
             EXPECT_EQ(source->stream().frameCount(), std::int32_t(source->stream().xing()->frames))
+                << f.name;
+        } else if (source->stream().vbri()) {
+            EXPECT_EQ(source->stream().frameCount(), std::int32_t(source->stream().vbri()->frames))
                 << f.name;
         } else {
             EXPECT_FALSE(source->stream().xing().has_value()) << f.name;
@@ -95,6 +118,35 @@ TEST(Fixtures, RefusedStreams) {
     auto source = std::make_unique<TrackSource>();
     EXPECT_FALSE(source->open(fixture("l2-m1-48000-mono-224-forbidden.mp2").c_str()));
     EXPECT_EQ(source->lastOpenError(), OpenError::BitrateNotAllowedForMode);
+}
+
+// Clips of 1, 2, 3 and 10 frames behind a large tag play every frame, as the same frames do at
+// the start of the stream they were cut from (the first frames need nothing before them).
+TEST(Fixtures, ShortClipsPlayEveryFrame) {
+    static std::int16_t pcm[kMaxFramePcmBytes / 2];
+    const auto decodeAll = [](const std::string& path, std::size_t maxFrames) {
+        std::vector<std::int16_t> all;
+        auto source = std::make_unique<TrackSource>();
+        EXPECT_TRUE(source->open(path.c_str()))
+            << path << ": " << openErrorText(source->lastOpenError());
+        for (std::size_t n = 0; n < maxFrames; ++n) {
+            const DecodedFrame f = source->decodeNextFrame(pcm);
+            if (f.status != DecodeStatus::Pcm) {
+                EXPECT_EQ(f.status, DecodeStatus::EndOfStream) << path;
+                break;
+            }
+            all.insert(all.end(), pcm, pcm + f.bytes / 2);
+        }
+        return all;
+    };
+    const std::vector<std::int16_t> whole = decodeAll(fixture("l3-m1-44100-js-128-cbr.mp3"), 10);
+    ASSERT_EQ(whole.size(), 10u * 2304);
+    for (const int frames : {1, 2, 3, 10}) {
+        const std::string name = "short-" + std::to_string(frames) + "-frames-id3v23.mp3";
+        const std::vector<std::int16_t> clip = decodeAll(fixture(name.c_str()), 100);
+        ASSERT_EQ(clip.size(), std::size_t(frames) * 2304) << name;
+        EXPECT_TRUE(std::equal(clip.begin(), clip.end(), whole.begin())) << name;
+    }
 }
 
 // Decoding whole fixtures through the frame feeding, with the real decoder.

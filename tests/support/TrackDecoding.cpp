@@ -28,6 +28,8 @@ DecodedTrack decodeTrack(const std::string& path, bool gapless) {
     track.format = source->outputFormat();
     track.layer = source->stream().header().layer;
     track.hasXing = source->stream().xing().has_value();
+    track.hasVbri = source->stream().vbri().has_value();
+    track.samplesPerFrame = source->stream().samplesPerFrame();
     track.trimmed = source->stream().trimsGaplessly();
     track.totalSamples = source->stream().totalSamples();
     if (track.layer == Layer::III) {
@@ -70,7 +72,7 @@ PcmComparison compareWithReference(const DecodedTrack& track,
     PcmComparison best = comparePcm(reference, track.pcm, options);
     const std::size_t candidates[] = {1, silentFrames, silentFrames + 1};
     for (std::size_t frames : candidates) {
-        if (frames == 0 || frames > silentFrames + (track.hasXing ? 1 : 0))
+        if (frames == 0 || frames > silentFrames + (track.hasXing || track.hasVbri ? 1 : 0))
             continue;
         options.skipOurSamples = frames * frameSamples;
         const PcmComparison c = comparePcm(reference, track.pcm, options);

@@ -15,6 +15,8 @@ struct DecodedTrack {
     OutputFormat format;
     Layer layer = Layer::Reserved;
     bool hasXing = false;           // the first frame carries a Xing/Info header
+    bool hasVbri = false;           // the first frame carries a VBRI header
+    int samplesPerFrame = 0;        // per channel
     bool trimmed = false;           // a LAME tag's delay and padding were dropped
     std::uint64_t totalSamples = 0; // per channel, as the source announced at open
     double passBandFraction = 0;    // of Nyquist: where the decoder's output is complete

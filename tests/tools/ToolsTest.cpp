@@ -170,6 +170,17 @@ TEST_F(Tools, InfoOfOtherStreams) {
         {"l3-m1-44100-js-128-cbr-info.mp3",
          {"bitrate_text=128", "xing_flags=15", "encoder_delay=576", "encoder_padding=648",
           "samples=52920", "length=exact", "duration_seconds=1.200"}},
+        // ffmpeg's Xing frame in stereo before joint-stereo music: read all the same.
+        {"ff-m1-44100-js-v4-vbr.mp3",
+         {"mode=joint_stereo", "bitrate_text=VBR", "vbr_header=xing", "samples=52920",
+          "length=exact", "duration_seconds=1.200", "audio_offset=20"}},
+        // Fraunhofer's VBRI header: 47 frames less the decoder's delay.
+        {"l3-m1-44100-js-v2-vbri.mp3",
+         {"bitrate_text=VBR", "vbr_header=vbri", "xing_flags=none", "frame_count=47",
+          "samples=53615", "length=exact"}},
+        // Three frames behind an Info frame: a 50 ms notification sound.
+        {"short-lame-44100-js-128-info.mp3",
+         {"frame_count=3", "samples=2205", "length=exact", "duration_seconds=0.050"}},
     };
     for (const Case& c : cases) {
         const std::string out = "\n" + info(fixture(c.name));
