@@ -311,7 +311,31 @@ void StreamProperties::noteDecodedFrame(std::int32_t bytes, std::int32_t bitrate
     }
 }
 
-long long StreamProperties::frameOffset(std::uint32_t index) const {
+long long StreamProperties::vbriFrameStart(std::uint32_t index, TrackFile& file) const {
+    // The table is exact at the start of each segment; inside one, the frames' own headers say
+    // where the next begins, and the even spread of the segment's bytes serves only when they
+    // do not (damage, or a segment too long to walk at once).
+    const VbriInfo& vbri = *vbriHeader;
+    const std::uint32_t inSegment = index % vbri.framesPerEntry;
+    long long at = vbriFrameOffset(vbri, index - inSegment);
+    if (inSegment > kMaxSegmentWalk) {
+        return vbriFrameOffset(vbri, index);
+    }
+    const long long audioStart = firstFrameOffset + infoFrameLength;
+    for (std::uint32_t n = 0; n < inSegment; ++n) {
+        std::uint8_t bits[4];
+        FrameHeader h;
+        const std::int32_t length =
+            file.readAt(audioStart + at, bits, 4) == 4 ? parseFrameHeader(bits, 4, h) : 0;
+        if (length <= 0 || h.bitrate_index == 0 || !sameStream(h, lastHeader)) {
+            return vbriFrameOffset(vbri, index);
+        }
+        at += length + h.padding_bit;
+    }
+    return at;
+}
+
+long long StreamProperties::frameOffset(std::uint32_t index, TrackFile& file) const {
     if (xingHeader && (xingHeader->flags & XingInfo::kFramesFlag) &&
         (xingHeader->flags & XingInfo::kTocFlag) && xingHeader->frames > 0) {
         // The table covers the stream from its Xing/Info frame on: the byte count the header
@@ -332,7 +356,7 @@ long long StreamProperties::frameOffset(std::uint32_t index) const {
             return firstFrameOffset;
         }
         return firstFrameOffset + infoFrameLength +
-               vbriFrameOffset(*vbriHeader, playsGaplessly ? index : index - 1);
+               vbriFrameStart(playsGaplessly ? index : index - 1, file);
     }
     const long long first = firstFrameOffset + (playsGaplessly ? infoFrameLength : 0);
     return first + (long long)std::llround(double(index) * averageFrameBytes);

@@ -23,6 +23,9 @@ inline constexpr std::uint32_t kRefineAfterFrames = 16;
 // Bytes of frame headers walked at open for that average: the read-ahead window, which the scan
 // has mostly loaded already (about 150 frames at 128 kbit/s).
 inline constexpr long long kLengthWalkBytes = kReadAheadBytes;
+// Frame headers walked at most inside one segment of a VBRI table when seeking (a one-hour
+// track whose table has 100 entries has some 1400 frames a segment).
+inline constexpr std::uint32_t kMaxSegmentWalk = 4096;
 
 // Why the last open() failed.
 enum class OpenError {
@@ -54,9 +57,10 @@ class StreamProperties {
     // without a frame count refines its length from the frames decoded so far.
     void noteDecodedFrame(std::int32_t bytes, std::int32_t bitrateIndex);
 
-    // File offset of frame `index` (Xing table of contents when present, else the average
-    // frame size from the first audio frame).
-    long long frameOffset(std::uint32_t index) const;
+    // File offset of frame `index`: from a VBRI table (its segment's start, then the frame
+    // headers in the segment walked in `file`), a Xing table of contents, or else the average
+    // frame size from the first audio frame.
+    long long frameOffset(std::uint32_t index, TrackFile& file) const;
     // Whether the Xing/Info frame at the stream's start is to be stepped over.
     bool skipsInfoFrame() const { return playsGaplessly && infoFrameLength > 0; }
     std::int32_t infoFrameBytes() const { return infoFrameLength; }
@@ -110,6 +114,8 @@ class StreamProperties {
     void setEstimatedLength(double frameBytes);
     // Without a frame count: the average frame size of the frame headers at the stream's start.
     void walkFrameHeaders(TrackFile& file);
+    // Audio frame `index` of a VBRI stream with a table, from the first audio frame.
+    long long vbriFrameStart(std::uint32_t index, TrackFile& file) const;
 
     FrameHeader lastHeader;
     std::optional<XingInfo> xingHeader;

@@ -101,7 +101,7 @@ DecodedFrame TrackSource::decodeNextFrame(std::int16_t* pcm) {
 
 void TrackSource::seekToFrame(std::uint32_t index) {
     nextFrame = index;
-    file.moveTo(properties.frameOffset(index));
+    file.moveTo(properties.frameOffset(index, file));
 }
 
 void TrackSource::seekToSample(std::uint64_t sample) {
