@@ -91,6 +91,11 @@ TEST(PlayerOpen, SetsTextsFormatAndTitle) {
         {"l3-m2-22050-js-64-cbr.mp3", "22.1", "64", 2, 22050},
         {"l3-m25-11025-js-32-cbr.mp3", "11.0", "32", 2, 11025},
         {"l2-m1-44100-st-192.mp2", "44.1", "192", 2, 44100},
+        {"l2-m1-32000-st-384.mp2", "32.0", "384", 2, 32000},
+        {"ff-m1-44100-js-v4-vbr.mp3", "44.1", "VBR", 2, 44100}, // ffmpeg's stereo Xing frame
+        {"ff-m1-48000-st-192-cbr.mp3", "48.0", "192", 2, 48000},
+        {"l3-m1-44100-js-v2-vbri.mp3", "44.1", "VBR", 2, 44100},
+        {"short-1-frames-id3v23.mp3", "44.1", "128", 2, 44100},
     };
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.file);
