@@ -16,7 +16,6 @@ wav() { # RATE CHANNELS SECONDS -> path of a WAV with that layout
     [ -f "$f" ] || python3 "$signal" "$f" "$1" "$2" "$3"
     echo "$f"
 }
-# Every stream is longer than the player's first scan window (4323 bytes): bit rate x length.
 l3() { # NAME RATE CHANNELS SECONDS lame-options...
     local name=$1 rate=$2 ch=$3 seconds=$4
     shift 4
@@ -50,13 +49,13 @@ l3 17-l3-m1-44100-mono 44100 1 0.3 -t -b 160 -m m
 l2 18-l2-m2-16000-st 16000 2 1.0 -b 64 -m s
 
 # Refused on arrival, each with its own reason: no MPEG audio at all, nothing, and a real
-# stream cut below one scan window.
+# stream cut inside its second frame (fewer whole frames than the proof needs).
 python3 - "$out" <<'PY'
 import sys
 out = sys.argv[1]
 open(f"{out}/refused/not-audio.mp3", "wb").write(b"This is a text file named like a track.\n" * 200)
 open(f"{out}/refused/empty.mp3", "wb").close()
 stream = open(f"{out}/pool/02-l3-m1-44100-js-long.mp3", "rb").read()
-open(f"{out}/refused/cut-short.mp3", "wb").write(stream[:3000])
+open(f"{out}/refused/cut-short.mp3", "wb").write(stream[:600])
 PY
 rm -rf "$out/wav"

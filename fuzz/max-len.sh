@@ -1,6 +1,6 @@
 #!/bin/sh
 # Prints the longest input worth giving a fuzz target: long enough for what it parses (a
-# first-frame scan needs 4323 bytes, a free-format search up to 10000, a wrapped file its
+# first-frame scan reads up to 5187 bytes, a free-format search up to 10000, a wrapped file its
 # blocks), short enough that each input decodes only a few dozen frames.
 case "$1" in
 fuzz_frame_header) echo 12288 ;;
