@@ -4,6 +4,7 @@
 // - every frame (`--no-gapless` on both sides), aligned on the first frame mpg123 gives;
 // - as played (mpg123's default gapless output): the same number of samples, compared from the
 //   first sample with no offset.
+#include "tests/support/Mpg123Oracle.h"
 #include "tests/support/PcmCompare.h"
 #include "tests/support/TrackDecoding.h"
 
@@ -64,26 +65,6 @@ std::vector<std::string> fixtureNames() {
     return names;
 }
 
-bool haveMpg123() {
-    return std::system("mpg123 --version > /dev/null 2>&1") == 0;
-}
-
-std::vector<std::int16_t> decodeWithMpg123(const std::string& path, bool gapless) {
-    std::vector<std::int16_t> samples;
-    const std::string command = std::string("mpg123 ") + (gapless ? "" : "--no-gapless ") +
-                                "-q -s '" + path + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return samples;
-    std::int16_t buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, sizeof(std::int16_t), 4096, pipe)) > 0) {
-        samples.insert(samples.end(), buffer, buffer + got);
-    }
-    pclose(pipe);
-    return samples;
-}
-
 class Mpg123OracleTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(Mpg123OracleTest, MatchesMpg123) {
@@ -104,7 +85,7 @@ TEST_P(Mpg123OracleTest, MatchesMpg123) {
         return;
     }
     ASSERT_TRUE(track.opened) << name << ": " << track.error;
-    const std::vector<std::int16_t> reference = decodeWithMpg123(path, false);
+    const std::vector<std::int16_t> reference = decodeWithMpg123(path, Mpg123Gapless::Off);
     ASSERT_FALSE(reference.empty()) << "mpg123 produced nothing for " << name;
 
     std::size_t skipped = 0;
@@ -133,7 +114,7 @@ TEST_P(Mpg123OracleTest, PlaysAsMpg123Gapless) {
 
     const DecodedTrack track = decodeTrack(path);
     ASSERT_TRUE(track.opened) << name << ": " << track.error;
-    std::vector<std::int16_t> reference = decodeWithMpg123(path, true);
+    std::vector<std::int16_t> reference = decodeWithMpg123(path);
     ASSERT_FALSE(reference.empty()) << "mpg123 produced nothing for " << name;
     if (track.hasVbri) {
         // mpg123 does not read VBRI headers: it plays the VBRI frame as a frame of silence and
@@ -141,7 +122,7 @@ TEST_P(Mpg123OracleTest, PlaysAsMpg123Gapless) {
         // Xing header without a LAME tag.
         const std::size_t lead =
             std::size_t(track.samplesPerFrame + 529) * std::size_t(track.format.channelCount);
-        reference = decodeWithMpg123(path, false);
+        reference = decodeWithMpg123(path, Mpg123Gapless::Off);
         ASSERT_GT(reference.size(), lead) << name;
         reference.erase(reference.begin(), reference.begin() + std::ptrdiff_t(lead));
     }

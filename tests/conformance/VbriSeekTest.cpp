@@ -5,6 +5,7 @@
 // mpg123 does not read VBRI headers, so it counts the VBRI frame as frame 0; the player does the
 // same with gapless playback off, which is how the positions are compared here.
 #include "source/TrackSource.h"
+#include "tests/support/Mpg123Oracle.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,6 @@ const std::string kVbriFixture = std::string(TUNPAK_FIXTURES_DIR) + "/l3-m1-4410
 constexpr std::size_t kFrameSamples = 2 * 1152; // stereo
 constexpr int kDecodedAfterSeek = 5;
 
-std::vector<std::int16_t> mpg123Frames(const std::string& path) {
-    std::vector<std::int16_t> samples;
-    const std::string command = "mpg123 --no-gapless -q -s '" + path + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return samples;
-    }
-    std::int16_t buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, sizeof buffer[0], 4096, pipe)) > 0) {
-        samples.insert(samples.end(), buffer, buffer + got);
-    }
-    pclose(pipe);
-    return samples;
-}
-
 // RMS difference between our frame (negated: our PCM is the reference's negation) and the
 // reference's frame `index`.
 double frameDifference(const std::int16_t* ours, const std::vector<std::int16_t>& reference,
@@ -50,10 +35,10 @@ double frameDifference(const std::int16_t* ours, const std::vector<std::int16_t>
 }
 
 TEST(VbriSeek, LandsWhereMpg123Lands) {
-    if (std::system("mpg123 --version > /dev/null 2>&1") != 0) {
+    if (!haveMpg123()) {
         GTEST_SKIP() << "mpg123 is not installed";
     }
-    const std::vector<std::int16_t> reference = mpg123Frames(kVbriFixture);
+    const std::vector<std::int16_t> reference = decodeWithMpg123(kVbriFixture, Mpg123Gapless::Off);
     const std::size_t referenceFrames = reference.size() / kFrameSamples;
     ASSERT_EQ(referenceFrames, 48u); // the VBRI frame and 47 audio frames
 

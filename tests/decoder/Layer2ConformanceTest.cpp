@@ -1,4 +1,5 @@
 #include "Layer2TestSupport.h"
+#include "tests/support/Mpg123Oracle.h"
 #include "tests/support/SharedData.h"
 
 #include <gtest/gtest.h>
@@ -52,31 +53,6 @@ INSTANTIATE_TEST_SUITE_P(Vectors, Layer2ConformanceTest,
 
 // Layer II fixtures against mpg123 as an independent decoder.
 class Layer2FixtureTest : public ::testing::TestWithParam<std::string> {};
-
-std::vector<std::int16_t> decodeWithMpg123(const std::string& path) {
-    std::vector<std::int16_t> pcm;
-    const std::string command = "mpg123 -q -s '" + path + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return pcm;
-    }
-    std::uint8_t buffer[4096];
-    std::size_t n = 0;
-    std::vector<std::uint8_t> bytes;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    pclose(pipe);
-    pcm.resize(bytes.size() / 2);
-    for (std::size_t i = 0; i < pcm.size(); ++i) {
-        pcm[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    }
-    return pcm;
-}
-
-bool haveMpg123() {
-    return std::system("mpg123 --version >/dev/null 2>&1") == 0;
-}
 
 TEST_P(Layer2FixtureTest, MatchesMpg123InPassBand) {
     const std::string path = std::string(TUNPAK_FIXTURES_DIR) + "/" + GetParam();
