@@ -15,6 +15,11 @@ inline constexpr int kLayer3ReservoirBytes = 8192;
 // Bytes held before the reservoir is moved to the front: leaves room for one 1500-byte frame.
 inline constexpr int kLayer3ReservoirMoveThreshold = kLayer3ReservoirBytes - 1500;
 inline constexpr int kLayer3Lines = 576; // spectral lines per granule and channel
+// MPEG-2 intensity positions: up to 5-bit scale factors. Position 7 is the illegal one in every
+// band, whatever its scale-factor width (as mpg123 and ffmpeg decode it; a band of 0 bits
+// thus codes position 0, and the largest value of a wider band is an ordinary position).
+inline constexpr int kLsfIntensityPositions = 32;
+inline constexpr int kLsfIllegalPosition = 7;
 
 using Layer3FrameDecoder = FrameResult (*)(DecoderState& state, const std::uint8_t* frame,
                                            std::int32_t available, std::int16_t* pcm);
@@ -51,9 +56,11 @@ struct BandInfo {
     std::int32_t firstShortBand; // 0 pure short, 3 mixed, 12 long
     std::int32_t longBandCount;  // 22 long, 0 pure short, mixedLongBands for mixed
     std::int32_t maxShortBand[3];
+    std::int32_t maxLongBand; // highest long band with a value (a mixed block's long part), or -1
 };
 
-// The right channel's scale-factor grouping of an LSF intensity-stereo granule.
+// The right channel's scale-factor grouping of an LSF intensity-stereo granule. Intensity stereo
+// reads only intensityScale: the illegal position does not depend on the groups' widths.
 struct LsfIntensityInfo {
     std::int32_t bandCount[3];
     std::int32_t slen[3];
@@ -135,7 +142,7 @@ struct Layer3State {
     float subblockTable[8];
     float aliasCoefficients[8][2]; // (cs, ca)
     float intensityRatios[2][8][2];
-    float lsfIntensityRatios[2][2][64][2];
+    float lsfIntensityRatios[2][2][kLsfIntensityPositions][2]; // [scale][mid/side][position]
     float windows[4][36];        // rows 0, 1, 3 negated from 9 on; row 2 negated at 3..11
     float imdct36Matrix[18][24]; // long transform, folded outputs, rows padded for vector code
     float imdct12Matrix[6][8];   // short transform, folded outputs, rows padded

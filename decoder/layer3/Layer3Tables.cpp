@@ -202,24 +202,19 @@ void initRequantTables(Layer3State& l3) {
         for (int m = 0; m < 2; ++m) {
             const double v = m == 0 ? 1.0 : sqrt2;
             float(*ratios)[2] = l3.lsfIntensityRatios[i][m];
-            ratios[63][0] = ratios[63][1] = 0.0f; // never looked up
-            for (int w = 0; w < 6; ++w) {
-                const int first = (1 << w) - 1;
-                const int count = 1 << w;
-                for (int pos = 0; pos < count; ++pos) {
-                    double left = v;
-                    double right = v;
-                    if (pos == count - 1) {
-                        left = 1.0;
-                        right = m == 0 ? 0.0 : 1.0;
-                    } else if (pos % 2 == 1) {
-                        left = std::pow(base, (pos + 1) / 2) * v;
-                    } else if (pos != 0) {
-                        right = std::pow(base, pos / 2) * v;
-                    }
-                    ratios[first + pos][0] = static_cast<float>(left);
-                    ratios[first + pos][1] = static_cast<float>(right);
+            for (int pos = 0; pos < kLsfIntensityPositions; ++pos) {
+                double left = v;
+                double right = v;
+                if (pos == kLsfIllegalPosition) {
+                    left = 1.0;
+                    right = m == 0 ? 0.0 : 1.0;
+                } else if (pos % 2 == 1) {
+                    left = std::pow(base, (pos + 1) / 2) * v;
+                } else if (pos != 0) {
+                    right = std::pow(base, pos / 2) * v;
                 }
+                ratios[pos][0] = static_cast<float>(left);
+                ratios[pos][1] = static_cast<float>(right);
             }
         }
     }

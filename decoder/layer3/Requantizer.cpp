@@ -183,6 +183,7 @@ void dequantize(Layer3State& l3, const std::int32_t* in, float* out, std::int32_
         if (pos >= n)
             break;
     }
+    bandInfo.maxLongBand = bandInfo.maxBand;
     if (firstShort == 12) {
         std::memset(out + pos, 0, sizeof(float) * static_cast<std::size_t>(kLayer3Lines - pos));
         return;
@@ -239,14 +240,11 @@ inline int regionStart(const Layer3State& l3, const BandInfo& bi) {
 // leave the channels as decoded.
 constexpr std::int32_t kMpeg1IllegalPosition = 7;
 
-// The last band of each kind has no scale factor of its own: intensity stereo continues there
-// with the position of the band before it when that band is itself in the intensity region,
-// else the band is left as decoded (the illegal position), as the reference decoder does.
+// The last band of each kind has no scale factor of its own: intensity stereo there takes the
+// position of the band before it, whether or not that band is itself in the intensity region (as
+// mpg123 and ffmpeg decode it).
 constexpr int kLastLongBand = 21;
 constexpr int kLastShortBand = 12;
-// LSF ratio index 0 is the illegal position of a 0-bit group; 62 is the highest index in use.
-constexpr int kLsfIllegalIndex = 1;
-constexpr int kLsfMaxIndex = 62;
 
 // Splits the mono signal of one long band into the two channels by the band's ratios; false
 // once the lines the granule holds are used up.
@@ -265,91 +263,86 @@ inline bool splitLongBand(const float ratio[2], float* left, float* right, int w
 
 } // namespace
 
-void intensityMpeg1(const Layer3State& l3, float* left, float* right,
-                    const ScaleFactors& rightScaleFactors, const BandInfo bandInfo[2], int count,
-                    int msStereo) {
-    const BandInfo& bi = bandInfo[1];
-    const float(*ratios)[2] = l3.intensityRatios[msStereo & 1];
+namespace {
+
+// The intensity region of a long block: the bands above the right channel's last value. `ratioOf`
+// gives the (left, right) factors of a band from its position.
+template <typename RatioOf>
+void intensityLong(const Layer3State& l3, float* left, float* right, const ScaleFactors& rightSf,
+                   const BandInfo& bi, int count, RatioOf ratioOf) {
     int line = regionStart(l3, bi);
     int budget = count - line;
-    if (!bi.isShort) {
-        for (int b = bi.maxBand + 1; b <= kLastLongBand; ++b) {
-            const int position =
-                b < kLastLongBand
-                    ? std::min(rightScaleFactors.longBands[b], kMpeg1IllegalPosition)
-                    : (b > bi.maxBand + 1
-                           ? std::min(rightScaleFactors.longBands[b - 1], kMpeg1IllegalPosition)
-                           : kMpeg1IllegalPosition);
-            if (!splitLongBand(ratios[position], left, right, l3.longBandWidth[b], line, budget))
-                return;
-        }
-        return;
+    for (int b = bi.maxBand + 1; b <= kLastLongBand; ++b) {
+        const int coded = b < kLastLongBand ? b : b - 1;
+        if (!splitLongBand(ratioOf(rightSf.longBands[coded]), left, right, l3.longBandWidth[b],
+                           line, budget))
+            return;
     }
-    for (int b = bi.maxBand + 1; b <= kLastShortBand; ++b) {
-        // The last band continues the band before it when that one is in the intensity region.
-        const int coded = b < kLastShortBand ? b : (b > bi.maxBand + 1 ? b - 1 : -1);
-        for (int j = 0; j < l3.shortBandWidth[b]; ++j) {
-            budget -= 3;
-            if (budget < 0)
-                return;
-            for (int w = 0; w < 3; ++w) {
-                const int position = coded < 0 ? kMpeg1IllegalPosition
-                                               : std::min(rightScaleFactors.shortBands[w][coded],
-                                                          kMpeg1IllegalPosition);
+}
+
+// The intensity region of a short block, window by window: each window's bands above the right
+// channel's last value in that window, up to the left channel's last one.
+template <typename RatioOf>
+void intensityShort(const Layer3State& l3, float* left, float* right, const ScaleFactors& rightSf,
+                    const BandInfo bandInfo[2], RatioOf ratioOf) {
+    const BandInfo& bi = bandInfo[1];
+    // A mixed block whose right channel has nothing in its short part: the region starts in the
+    // long part, above its last value.
+    const int firstShort = bi.firstShortBand;
+    if (firstShort > 0 && bi.maxShortBand[0] < firstShort && bi.maxShortBand[1] < firstShort &&
+        bi.maxShortBand[2] < firstShort) {
+        int line = bi.maxLongBand < 0 ? 0 : l3.longBandEnd[bi.maxLongBand];
+        int unlimited = kLayer3Lines;
+        for (int b = bi.maxLongBand + 1; b < bi.longBandCount; ++b) {
+            splitLongBand(ratioOf(rightSf.longBands[b]), left, right, l3.longBandWidth[b], line,
+                          unlimited);
+        }
+    }
+    for (int w = 0; w < 3; ++w) {
+        const int first = bi.maxShortBand[w];
+        const int last = std::min(bandInfo[0].maxShortBand[w], kLastShortBand);
+        int line = (first < 0 ? 0 : l3.shortBandEnd3[first]) + w;
+        for (int b = first + 1; b <= last; ++b) {
+            const int coded = b < kLastShortBand ? b : b - 1;
+            const float* ratio = ratioOf(rightSf.shortBands[w][coded]);
+            const float l = ratio[0];
+            const float r = ratio[1];
+            for (int j = 0; j < l3.shortBandWidth[b] && line < kLayer3Lines; ++j) {
                 const float x = left[line];
-                right[line] = ratios[position][1] * x;
-                left[line] = ratios[position][0] * x;
-                ++line;
+                right[line] = r * x;
+                left[line] = l * x;
+                line += 3;
             }
         }
     }
 }
 
+} // namespace
+
+void intensityMpeg1(const Layer3State& l3, float* left, float* right,
+                    const ScaleFactors& rightScaleFactors, const BandInfo bandInfo[2], int count,
+                    int msStereo) {
+    const float(*ratios)[2] = l3.intensityRatios[msStereo & 1];
+    auto ratioOf = [ratios](std::int32_t position) {
+        return ratios[std::min(position, kMpeg1IllegalPosition)];
+    };
+    if (bandInfo[1].isShort)
+        intensityShort(l3, left, right, rightScaleFactors, bandInfo, ratioOf);
+    else
+        intensityLong(l3, left, right, rightScaleFactors, bandInfo[1], count, ratioOf);
+}
+
 void intensityLsf(const Layer3State& l3, float* left, float* right,
                   const ScaleFactors& rightScaleFactors, const BandInfo bandInfo[2],
                   const LsfIntensityInfo& info, int count, int msStereo) {
-    std::int32_t limit[21] = {};
-    int band = 0;
-    for (int j = 0; j < 3; ++j) {
-        for (int c = 0; c < info.bandCount[j] && band < 21; ++c) {
-            limit[band++] = (1 << info.slen[j]) - 1;
-        }
-    }
     const float(*ratios)[2] = l3.lsfIntensityRatios[info.intensityScale & 1][msStereo & 1];
-    const BandInfo& bi = bandInfo[1];
-    if (bi.isShort) {
-        for (int w = 0; w < 3; ++w) {
-            const int first = bi.maxShortBand[w];
-            const int last = std::min(bandInfo[0].maxShortBand[w], 12);
-            int line = (first < 0 ? 0 : l3.shortBandEnd3[first]) + w;
-            for (int b = first + 1; b <= last; ++b) {
-                const int coded = b < kLastShortBand ? b : (b > first + 1 ? b - 1 : -1);
-                const int index =
-                    coded < 0 ? kLsfIllegalIndex
-                              : std::min(rightScaleFactors.shortBands[w][coded] + limit[coded],
-                                         kLsfMaxIndex);
-                const float l = ratios[index][0];
-                const float r = ratios[index][1];
-                for (int j = 0; j < l3.shortBandWidth[b] && line < kLayer3Lines; ++j) {
-                    const float x = left[line];
-                    right[line] = r * x;
-                    left[line] = l * x;
-                    line += 3;
-                }
-            }
-        }
-        return;
-    }
-    int line = regionStart(l3, bi);
-    int budget = count - line;
-    for (int b = bi.maxBand + 1; b <= kLastLongBand; ++b) {
-        const int coded = b < kLastLongBand ? b : (b > bi.maxBand + 1 ? b - 1 : -1);
-        const int index =
-            coded < 0 ? kLsfIllegalIndex
-                      : std::min(rightScaleFactors.longBands[coded] + limit[coded], kLsfMaxIndex);
-        if (!splitLongBand(ratios[index], left, right, l3.longBandWidth[b], line, budget))
-            return;
-    }
+    auto ratioOf = [ratios](std::int32_t position) {
+        return ratios[std::min(position, kLsfIntensityPositions - 1)];
+    };
+    if (bandInfo[1].isShort)
+        intensityShort(l3, left, right, rightScaleFactors, bandInfo, ratioOf);
+    else
+        intensityLong(l3, left, right, rightScaleFactors, bandInfo[1], count, ratioOf);
 }
 
 namespace {

@@ -284,7 +284,10 @@ TEST_P(IntensityTest, Mpeg1PositionZeroPutsEverythingRight) {
     EXPECT_NEAR(right[0], ms ? 100.0 * std::sqrt(2.0) : 100.0, 1e-3);
 }
 
-TEST_P(IntensityTest, LsfBandWithZeroWidthScaleFactorsUsesTheIllegalPosition) {
+// Position 7 is the illegal one in every band, whatever its scale-factor width (as mpg123 and
+// ffmpeg decode MPEG-2 intensity stereo): a band of 0-bit scale factors codes position 0,
+// which splits the signal evenly.
+TEST_P(IntensityTest, LsfBandWithZeroWidthScaleFactorsCodesPositionZero) {
     const int ms = GetParam();
     auto state = configured(0, 1, 0, 1);
     float left[576] = {};
@@ -295,10 +298,11 @@ TEST_P(IntensityTest, LsfBandWithZeroWidthScaleFactorsUsesTheIllegalPosition) {
     BandInfo bands[2] = {};
     bands[1].maxBand = -1;
     LsfIntensityInfo info{};
-    info.bandCount[0] = 21; // all bands in a group of width 0: limit 0
+    info.bandCount[0] = 21; // all bands in a group of width 0
     intensityLsf(state->layer3, left, right, rightSf, bands, info, 576, ms);
-    EXPECT_EQ(left[10], 100.0f);
-    EXPECT_EQ(right[10], ms ? 100.0f : 0.0f);
+    const float both = ms ? 100.0f * std::sqrt(2.0f) : 100.0f;
+    EXPECT_FLOAT_EQ(left[10], both);
+    EXPECT_FLOAT_EQ(right[10], both);
 }
 
 INSTANTIATE_TEST_SUITE_P(MidSide, IntensityTest, testing::Values(0, 1),
