@@ -52,8 +52,9 @@ StreamProperties::WindowProof StreamProperties::proveWindow(std::int32_t bytes, 
     WindowProof proof;
     FrameHeader header;
     std::int32_t bitrate = 0;
-    std::int32_t skipped = 0;
+    std::int32_t skipped = -1; // stays -1 when the window holds no sync at all
     std::int32_t length = findFrameHeader(scanWindow, bytes, header, bitrate, skipped);
+    proof.sawSync = skipped >= 0;
     if (length <= 0) {
         return proof;
     }
@@ -137,6 +138,8 @@ OpenError StreamProperties::scan(TrackFile& file) {
     // The first window held the whole stream, and a frame: a failure is then a stream too short
     // (or too damaged) for the proof.
     bool shortStream = false;
+    bool sawSync = false; // some window held a frame sync
+
     for (int attempt = 0;;) {
         const long long windowAt = file.position();
         const long long left = file.audioEnd() - windowAt;
@@ -148,6 +151,7 @@ OpenError StreamProperties::scan(TrackFile& file) {
         }
         const bool reachesEnd = left <= kScanWindowBytes;
         const WindowProof proof = proveWindow(windowBytes, reachesEnd);
+        sawSync = sawSync || proof.sawSync;
         if (attempt == 0 && proof.firstFrame >= 0) {
             firstHeader = proof.firstHeader;
             firstHeaderAt = windowAt + proof.firstFrame;
@@ -170,9 +174,9 @@ OpenError StreamProperties::scan(TrackFile& file) {
         }
         if (!file.resync()) {
             // Windows were tried to the audio's end: there were syncs, but no proof.
-            return shortStream  ? OpenError::TooShort
-                   : reachesEnd ? OpenError::NoConsistentFrames
-                                : OpenError::NoFrameSync;
+            return shortStream             ? OpenError::TooShort
+                   : reachesEnd && sawSync ? OpenError::NoConsistentFrames
+                                           : OpenError::NoFrameSync;
         }
         if (++attempt >= kScanAttempts) {
             return shortStream ? OpenError::TooShort : OpenError::NoConsistentFrames;

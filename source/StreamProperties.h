@@ -105,6 +105,7 @@ class StreamProperties {
         std::int32_t tagFrame = -1;
         std::int32_t musicFrame = -1;
         std::int32_t frames = 0;
+        bool sawSync = false; // a frame sync, valid header or not
     };
     // The proof on the `bytes` of scanWindow; `reachesEnd`: they run to the audio's end.
     WindowProof proveWindow(std::int32_t bytes, bool reachesEnd);

@@ -49,9 +49,9 @@ decode=$build/tools/tunpak-decode
 demo=$src/resources/demo/demo.mp3
 other=$src/tests/fixtures/l3-m1-44100-js-128-cbr.mp3
 "$pack" --player "$build/ui/tunpak-player" --mp3 "$demo" --scroll "End-to-end run" \
-    --info "Demo track" --link "README.md" -o "$SESSION_DIR/demo-player"
+    --info "Demo track" --link "https://www.debian.org" -o "$SESSION_DIR/demo-player"
 "$pack" --player "$build/ui/tunpak-player" --mp3 "$other" --scroll "Second file" \
-    --info "Second" --link "README.md" -o "$SESSION_DIR/second-player"
+    --info "Second" --link "https://www.debian.org" -o "$SESSION_DIR/second-player"
 chmod +x "$SESSION_DIR/demo-player" "$SESSION_DIR/second-player"
 "$decode" "$demo" -o - >"$SESSION_DIR/demo.pcm" 2>/dev/null
 "$decode" "$other" -o - >"$SESSION_DIR/second.pcm" 2>/dev/null

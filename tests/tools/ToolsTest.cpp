@@ -346,6 +346,96 @@ TEST_F(Tools, PackLeavesThePlayersDebugSectionsOutUnlessKept) {
     }
 }
 
+std::string skinResource(const char* name) {
+    return std::string(TUNPAK_FIXTURES_DIR) + "/../../resources/skin/" + name;
+}
+
+// Inputs that could never play as given are refused with the reason, and nothing is written.
+TEST_F(Tools, PackRefusesWhatWillNotPlay) {
+    std::vector<char> player(3000, 'p');
+    writeAll(temp("stand-in-player"), player);
+    const std::string textLine = "This is a text file named like a track.\n";
+    writeAll(temp("notes.mp3"), std::vector<char>(textLine.begin(), textLine.end()));
+    const std::vector<char> background = readAll(skinResource("background.bmp"));
+    writeAll(temp("cut.bmp"), std::vector<char>(background.begin(), background.begin() + 100));
+    writeAll(temp("photo.jpg"), {char(0xFF), char(0xD8), char(0xFF), char(0xE0), 0, 16, 'J'});
+    writeAll(temp("anim.gif"), {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0});
+    writeAll(temp("noise.bin"), std::vector<char>(500, 0x33));
+    const std::string song = quoted(fixture("short-2-frames-id3v23.mp3"));
+    // A wrapped file made here: a whole player file is no MP3 to wrap again.
+    ASSERT_EQ(run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " +
+                  quoted(temp("stand-in-player")) + " --mp3 " + song + " -o " +
+                  quoted(temp("already-wrapped")))
+                  .exitCode,
+              0);
+    const std::string longInfo(2000, 'i');
+    const std::string longLink = "https://example.org/" + std::string(600, 'l');
+    struct Case {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"--mp3 " + quoted(temp("notes.mp3")),
+         "cannot be played: no frame sync before the end of the MP3 data"},
+        {"--mp3 " + quoted(fixture("tag-cover.png")), "tag-cover.png cannot be played: too short"},
+        {"--mp3 " + quoted(temp("already-wrapped")),
+         "is a wrapped player file, not an MP3; take its MP3 out first with tunpak-pack "
+         "--extract"},
+        {"--mp3 " + song + " --background " + quoted(fixture("tag-cover.png")),
+         "tag-cover.png is a PNG picture, not a bitmap; save it as a BMP file of 256 x 128 "
+         "pixels"},
+        {"--mp3 " + song + " --controls " + quoted(temp("photo.jpg")),
+         "is a JPEG picture, not a bitmap; save it as a BMP file of at least 328 x 14 pixels"},
+        {"--mp3 " + song + " --background " + quoted(temp("anim.gif")),
+         "is a GIF picture, not a bitmap"},
+        {"--mp3 " + song + " --background " + quoted(temp("noise.bin")),
+         "is not a picture the player reads (a BMP file)"},
+        {"--mp3 " + song + " --background " + quoted(temp("cut.bmp")),
+         "is a BMP file the player cannot read"},
+        {"--mp3 " + song + " --background " + quoted(skinResource("controls.bmp")),
+         "controls.bmp is 328 x 14 pixels; the background must be 256 x 128"},
+        {"--mp3 " + song + " --controls " + quoted(skinResource("background.bmp")),
+         "background.bmp is 256 x 128 pixels; the control sheet must be at least 328 x 14"},
+        {"--mp3 " + song + " --info " + quoted(longInfo),
+         "the information text is 2000 bytes; the player shows 1023: shorten it, or give "
+         "--cut-texts"},
+        {"--mp3 " + song + " --link " + quoted(longLink),
+         "the link is 620 bytes; the player shows 511"},
+        {"--mp3 " + song + " --link 'file:///etc/passwd'",
+         "the link \"file:///etc/passwd\" is not one the player opens; give an http://, "
+         "https:// or mailto: link"},
+        {"--mp3 " + song + " --link 'javascript:alert(1)'", "is not one the player opens"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(temp("refused"));
+        const CommandResult r = run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " +
+                                    quoted(temp("stand-in-player")) + " " + c.arguments + " -o " +
+                                    quoted(temp("refused")));
+        EXPECT_EQ(r.exitCode, 1) << c.arguments << ": " << r.output;
+        EXPECT_NE(r.output.find("tunpak-pack: "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << ": " << r.output;
+        EXPECT_FALSE(fs::exists(temp("refused"))) << c.arguments;
+    }
+}
+
+// --cut-texts cuts a text longer than the player shows, on a character boundary, and says so.
+TEST_F(Tools, PackCutsLongTextsWhenAsked) {
+    writeAll(temp("stand-in-player"), std::vector<char>(3000, 'p'));
+    // 1022 ASCII bytes, then a two-byte character across the 1023-byte limit.
+    const std::string info = std::string(1022, 'i') + "\xC3\xA9" + std::string(10, 'j');
+    const CommandResult r =
+        run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " + quoted(temp("stand-in-player")) +
+            " --mp3 " + quoted(fixture("short-1-frames-id3v23.mp3")) + " --info " + quoted(info) +
+            " --cut-texts -o " + quoted(temp("cut-texts")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("note: the information text is 1034 bytes; the player shows 1023: "
+                            "cut to 1022"),
+              std::string::npos)
+        << r.output;
+    const std::vector<char> wrapped = readAll(temp("cut-texts"));
+    const std::string tail(wrapped.end() - 76 - 1022, wrapped.end() - 76);
+    EXPECT_EQ(tail, std::string(1022, 'i'));
+}
+
 // A player objcopy cannot take apart is refused, not packed whole behind the user's back.
 TEST_F(Tools, PackRefusesAPlayerItCannotStrip) {
     writeAll(temp("not-elf"), std::vector<char>(5000, 'x'));

@@ -169,9 +169,9 @@ demo=$src/resources/demo/demo.mp3
 for _ in 1 2 3 4 5 6 7 8 9 10; do cat "$src/tests/fixtures/l3-m1-44100-js-128-cbr.mp3"; done \
     >"$SESSION_DIR/second.mp3"
 "$pack" --player "$build/ui/tunpak-player" --mp3 "$demo" --scroll "Wayland run" \
-    --info "Demo track" --link "README.md" -o "$SESSION_DIR/demo-player"
+    --info "Demo track" --link "https://www.debian.org" -o "$SESSION_DIR/demo-player"
 "$pack" --player "$build/ui/tunpak-player" --mp3 "$SESSION_DIR/second.mp3" --scroll "Second file" \
-    --info "Second" --link "README.md" -o "$SESSION_DIR/second-player"
+    --info "Second" --link "https://www.debian.org" -o "$SESSION_DIR/second-player"
 chmod +x "$SESSION_DIR/demo-player" "$SESSION_DIR/second-player"
 "$decode" "$demo" -o - >"$SESSION_DIR/demo.pcm" 2>/dev/null
 "$decode" "$SESSION_DIR/second.mp3" -o - >"$SESSION_DIR/second.pcm" 2>/dev/null

@@ -2,9 +2,12 @@
 // and takes their MP3 region back out. The player goes in without its debug sections unless
 // --keep-debug is given: wrapped files are sent to people, and the debug information is most
 // of a RelWithDebInfo build's size.
+// Nothing is written from inputs that cannot play as given: an MP3 the player's proof refuses,
+// skin pictures it cannot read or draw, texts longer than it shows (unless --cut-texts), a link
+// it does not open. Exit status: 0 written, 1 refused or failed (nothing written), 2 usage.
 //   tunpak-pack [--player PATH] [--keep-debug] --mp3 SONG.mp3 [--background BMP] [--controls BMP]
 //               [--scroll TEXT | --scroll-file F] [--info TEXT | --info-file F]
-//               [--link TEXT | --link-file F] -o OUT
+//               [--link TEXT | --link-file F] [--cut-texts] -o OUT
 //   tunpak-pack --extract WRAPPED -o OUT.mp3
 //   tunpak-pack --preview [WRAPPED] -o window.png
 #include "source/FileOpen.h"
@@ -13,6 +16,7 @@
 #include "tools/common/ToolArguments.h"
 #include "tools/common/WholeFile.h"
 #include "tools/pack/DebugStrip.h"
+#include "tools/pack/PackInputs.h"
 
 #ifdef _WIN32
 #include "platform/windows/OwnModulePath.h"
@@ -35,7 +39,7 @@ const char* const kUsage =
     "usage: tunpak-pack [--player PATH] [--keep-debug] --mp3 SONG.mp3\n"
     "                   [--background BMP] [--controls BMP]\n"
     "                   [--scroll TEXT | --scroll-file F] [--info TEXT | --info-file F]\n"
-    "                   [--link TEXT | --link-file F] -o OUT\n"
+    "                   [--link TEXT | --link-file F] [--cut-texts] -o OUT\n"
     "       tunpak-pack --extract WRAPPED -o OUT.mp3\n"
     "       tunpak-pack --preview [WRAPPED] -o window.png\n";
 
@@ -130,7 +134,7 @@ int main(int argc, char** argv) {
     argv = arguments.argv();
     WrappedFileContents contents;
     std::string player, mp3, background, controls, out, extractFrom, previewOf;
-    bool extractMode = false, previewMode = false, keepDebug = false;
+    bool extractMode = false, previewMode = false, keepDebug = false, cutTexts = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -140,6 +144,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--keep-debug") {
             keepDebug = true;
+        } else if (arg == "--cut-texts") {
+            cutTexts = true;
         } else if (arg == "--preview") {
             previewMode = true;
             if (hasValue && argv[i + 1][0] != '-') {
@@ -194,6 +200,30 @@ int main(int argc, char** argv) {
     if (mp3.empty()) {
         return usage();
     }
+    if (!readWhole(mp3, contents.mp3) ||
+        (!background.empty() && !readWhole(background, contents.backgroundBitmap)) ||
+        (!controls.empty() && !readWhole(controls, contents.controlSheetBitmap))) {
+        return 1;
+    }
+    std::vector<std::string> notes;
+    std::string refusal = refuseMp3(mp3);
+    if (refusal.empty() && !background.empty()) {
+        refusal = refuseSkinPicture(background, contents.backgroundBitmap, SkinPicture::Background);
+    }
+    if (refusal.empty() && !controls.empty()) {
+        refusal =
+            refuseSkinPicture(controls, contents.controlSheetBitmap, SkinPicture::ControlSheet);
+    }
+    if (refusal.empty()) {
+        refusal = refuseTexts(contents, cutTexts, notes);
+    }
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "tunpak-pack: %s\n", refusal.c_str());
+        return 1;
+    }
+    for (const std::string& note : notes) {
+        std::fprintf(stderr, "tunpak-pack: note: %s\n", note.c_str());
+    }
     if (player.empty()) {
         player = defaultPlayer();
         if (player.empty()) {
@@ -216,11 +246,6 @@ int main(int argc, char** argv) {
         if (stripped == StripResult::KeptDebug) {
             std::fprintf(stderr, "tunpak-pack: note: %s\n", message.c_str());
         }
-    }
-    if (!readWhole(mp3, contents.mp3) ||
-        (!background.empty() && !readWhole(background, contents.backgroundBitmap)) ||
-        (!controls.empty() && !readWhole(controls, contents.controlSheetBitmap))) {
-        return 1;
     }
     std::string error;
     if (!writeWrappedFile(contents, out.c_str(), error)) {
