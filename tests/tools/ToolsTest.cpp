@@ -303,7 +303,8 @@ TEST_F(Tools, PackInfoAndExtractRoundTrip) {
     EXPECT_NE(plain.output.find("not a wrapped player file"), std::string::npos);
 }
 
-// The player goes in without its debug sections unless --keep-debug is given; either way the
+// The player goes in without its debug sections and symbol table unless --keep-debug is given;
+// either way the
 // wrapped file still runs as the player and gives its MP3 back.
 TEST_F(Tools, PackLeavesThePlayersDebugSectionsOutUnlessKept) {
     const std::vector<char> player = readAll(TUNPAK_PACK_TEST_PLAYER);
@@ -330,6 +331,9 @@ TEST_F(Tools, PackLeavesThePlayersDebugSectionsOutUnlessKept) {
         const std::vector<std::string> sections = sectionNames(packedPlayer);
         ASSERT_FALSE(sections.empty()) << "the packed player is no ELF image";
         EXPECT_EQ(hasDebugSections(sections), c.debugKept);
+        // The symbol table goes with them: nothing reads it at run time.
+        EXPECT_EQ(std::find(sections.begin(), sections.end(), ".symtab") != sections.end(),
+                  c.debugKept);
         if (c.debugKept) {
             EXPECT_EQ(packedPlayer, player);
         } else {

@@ -47,9 +47,10 @@ StripResult readWithoutDebugSections(const std::string& path, std::vector<unsign
     }
     // A name starting with '-' would read as an option.
     const std::string input = path.rfind('-', 0) == 0 ? "./" + path : path;
-    // A PE image keeps a COFF symbol table beside its DWARF sections, of no more use at run time
-    // and as large as the code: it goes as well (an ELF player keeps its dynamic symbols anyway).
-    const char* const strip = format == ExecutableFormat::Pe ? "--strip-all" : "--strip-debug";
+    // Everything the player does not read at run time goes: the debug sections, and the symbol
+    // table beside them (a PE image's COFF table is as large as the code; an ELF player's takes
+    // some 130 KB of the demo). The dynamic symbols an ELF player is loaded by stay.
+    const char* const strip = "--strip-all";
     RunResult ran = RunResult::NotFound;
     for (const std::string& objcopy : objcopies) {
         ran = runProgram({objcopy, strip, input, temp}, error);

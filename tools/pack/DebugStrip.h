@@ -9,9 +9,9 @@ enum class StripResult {
     Failed,    // `message` says why; `out` is not to be used
 };
 
-// Reads the executable at `path` without its debug sections, as binutils' objcopy --strip-debug
-// leaves it (objcopy works on a temporary copy; `path` is not changed). An ELF executable needs
-// the system's objcopy; a Windows (PE) one MinGW-w64's, or the system's where it reads PE, which
-// also takes out its COFF symbol table (--strip-all); it goes in as it is when neither is there.
+// Reads the executable at `path` without its debug sections and symbol table, as binutils'
+// objcopy --strip-all leaves it (objcopy works on a temporary copy; `path` is not changed). An
+// ELF executable needs the system's objcopy; a Windows (PE) one MinGW-w64's, or the system's
+// where it reads PE; it goes in as it is when neither is there.
 StripResult readWithoutDebugSections(const std::string& path, std::vector<unsigned char>& out,
                                      std::string& message);
