@@ -385,12 +385,11 @@ TEST_F(Tools, PackRefusesWhatWillNotPlay) {
          "is a wrapped player file, not an MP3; take its MP3 out first with tunpak-pack "
          "--extract"},
         {"--mp3 " + song + " --background " + quoted(fixture("tag-cover.png")),
-         "tag-cover.png is a PNG picture, not a bitmap; save it as a BMP file of 256 x 128 "
-         "pixels"},
+         "tag-cover.png is 2 x 2 pixels; the background must be 256 x 128"},
         {"--mp3 " + song + " --controls " + quoted(temp("photo.jpg")),
-         "is a JPEG picture, not a bitmap; save it as a BMP file of at least 328 x 14 pixels"},
+         "is a JPEG picture the packer cannot read ("},
         {"--mp3 " + song + " --background " + quoted(temp("anim.gif")),
-         "is a GIF picture, not a bitmap"},
+         "is a GIF picture the packer cannot read ("},
         {"--mp3 " + song + " --background " + quoted(temp("noise.bin")),
          "is not a picture the player reads (a BMP file)"},
         {"--mp3 " + song + " --background " + quoted(temp("cut.bmp")),
@@ -419,6 +418,87 @@ TEST_F(Tools, PackRefusesWhatWillNotPlay) {
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << ": " << r.output;
         EXPECT_FALSE(fs::exists(temp("refused"))) << c.arguments;
     }
+}
+
+// PNG, JPEG and GIF skins are converted to the bitmaps the player reads: the window shows the
+// same pixels as from the same picture given as a BMP file. The pictures are made here with
+// ImageMagick (from the built-in skin, and back to BMP for the reference).
+TEST_F(Tools, PackTakesThePicturesPeopleHave) {
+    if (run("convert -version").exitCode != 0) {
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    }
+    writeAll(temp("stand-in-player"), std::vector<char>(3000, 'p'));
+    const std::string song = quoted(fixture("short-2-frames-id3v23.mp3"));
+    // Uncompressed: the player reads no run-length-coded bitmaps.
+    const auto convert = [](const std::string& from, const std::string& to) {
+        ASSERT_EQ(run("convert " + quoted(from) + " -compress None " + quoted(to)).exitCode, 0)
+            << to;
+    };
+    // Each picture beside the BMP file ImageMagick reads it as (GIF has 256 colours at most).
+    struct Case {
+        const char* background;
+        const char* controls;
+    } cases[] = {{"bg.png", "ctl.png"}, {"bg.gif", "ctl.gif"}, {"bg.png", "ctl.gif"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.background) + " " + c.controls);
+        convert(skinResource("background.bmp"), temp(c.background));
+        convert(skinResource("controls.bmp"), temp(c.controls));
+        convert(temp(c.background), "BMP3:" + temp("bg-reference.bmp"));
+        convert(temp(c.controls), "BMP3:" + temp("ctl-reference.bmp"));
+        std::string previews[2];
+        const std::string pictures[2][2] = {{temp(c.background), temp(c.controls)},
+                                            {temp("bg-reference.bmp"), temp("ctl-reference.bmp")}};
+        for (int i = 0; i < 2; ++i) {
+            // One name for both wrapped files: the window's title shows it.
+            const std::string dir = temp(i == 0 ? "pictures" : "bitmaps");
+            fs::create_directories(dir);
+            const CommandResult pack =
+                run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " +
+                    quoted(temp("stand-in-player")) + " --mp3 " + song + " --background " +
+                    quoted(pictures[i][0]) + " --controls " + quoted(pictures[i][1]) + " -o " +
+                    quoted(dir + "/song"));
+            ASSERT_EQ(pack.exitCode, 0) << pack.output;
+            const CommandResult preview =
+                run(quoted(TUNPAK_PACK_TOOL) + " --preview " + quoted(dir + "/song") + " -o " +
+                    quoted(dir + "/window.png"));
+            ASSERT_EQ(preview.exitCode, 0) << preview.output;
+            const std::vector<char> png = readAll(dir + "/window.png");
+            previews[i].assign(png.begin(), png.end());
+        }
+        EXPECT_FALSE(previews[0].empty());
+        EXPECT_EQ(previews[0], previews[1]) << "the window differs from the bitmaps'";
+    }
+
+    // A JPEG is taken (its pixels are the decoder's); transparent pixels become white, said once.
+    convert(skinResource("background.bmp"), temp("bg.jpg"));
+    ASSERT_EQ(run("convert -size 256x128 xc:none -fill red -draw 'rectangle 8,8 99,99' " +
+                  quoted(temp("alpha.png")))
+                  .exitCode,
+              0);
+    const CommandResult jpeg =
+        run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " + quoted(temp("stand-in-player")) +
+            " --mp3 " + song + " --background " + quoted(temp("bg.jpg")) + " -o " +
+            quoted(temp("jpeg-song")));
+    EXPECT_EQ(jpeg.exitCode, 0) << jpeg.output;
+    const CommandResult alpha =
+        run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " + quoted(temp("stand-in-player")) +
+            " --mp3 " + song + " --background " + quoted(temp("alpha.png")) + " -o " +
+            quoted(temp("alpha-song")));
+    EXPECT_EQ(alpha.exitCode, 0) << alpha.output;
+    EXPECT_NE(alpha.output.find("alpha.png has transparent pixels: they are written as pure "
+                                "white, the skin's transparent colour"),
+              std::string::npos)
+        << alpha.output;
+    // A picture of the wrong size is refused with its size, converted or not.
+    convert(skinResource("controls.bmp"), temp("small.png"));
+    const CommandResult small =
+        run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " + quoted(temp("stand-in-player")) +
+            " --mp3 " + song + " --background " + quoted(temp("small.png")) + " -o " +
+            quoted(temp("small-song")));
+    EXPECT_EQ(small.exitCode, 1);
+    EXPECT_NE(small.output.find("small.png is 328 x 14 pixels; the background must be 256 x 128"),
+              std::string::npos)
+        << small.output;
 }
 
 // --cut-texts cuts a text longer than the player shows, on a character boundary, and says so.

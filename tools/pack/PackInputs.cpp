@@ -4,6 +4,7 @@
 #include "source/FileOpen.h"
 #include "source/TrackSource.h"
 #include "source/WrappedExtras.h"
+#include "tools/pack/PictureIntake.h"
 #include "ui/core/WebLink.h"
 #include "ui/skin/PackedDib.h"
 #include "ui/skin/SkinLayout.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -81,12 +83,43 @@ std::string refuseMp3(const std::string& path) {
     return {};
 }
 
-std::string refuseSkinPicture(const std::string& path, const std::vector<unsigned char>& bytes,
-                              SkinPicture role) {
+namespace {
+
+bool fitsRole(int width, int height, SkinPicture role) {
+    return role == SkinPicture::Background
+               ? width == kBackgroundWidth && height == kBackgroundHeight
+               : width >= kSheetWidth && height >= kSheetHeight;
+}
+
+std::string wrongSize(const std::string& path, int width, int height, SkinPicture role) {
     const std::string what = role == SkinPicture::Background ? "background" : "control sheet";
+    return fileName(path) + " is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; the " + what + " must be " + neededSize(role);
+}
+
+} // namespace
+
+std::string takeSkinPicture(const std::string& path, std::vector<unsigned char>& bytes,
+                            SkinPicture role, std::vector<std::string>& notes) {
     const std::string save = "; save it as a BMP file of " + neededSize(role) + " pixels";
     if (const char* format = pictureFormat(bytes)) {
-        return fileName(path) + " is a " + format + " picture, not a bitmap" + save;
+        if (!picturesConvertible()) {
+            return fileName(path) + " is a " + format + " picture, not a bitmap" + save;
+        }
+        ConvertedPicture converted = convertPicture(bytes);
+        if (converted.bmp.empty()) {
+            return fileName(path) + " is a " + format + " picture the packer cannot read (" +
+                   converted.error + ")" + save;
+        }
+        if (!fitsRole(converted.width, converted.height, role)) {
+            return wrongSize(path, converted.width, converted.height, role);
+        }
+        if (converted.hadTransparentPixels) {
+            notes.push_back(fileName(path) +
+                            " has transparent pixels: they are written as pure white, the "
+                            "skin's transparent colour");
+        }
+        bytes = std::move(converted.bmp);
     }
     if (!startsWith(bytes, "BM", 2)) {
         return fileName(path) + " is not a picture the player reads (a BMP file)" + save;
@@ -100,13 +133,8 @@ std::string refuseSkinPicture(const std::string& path, const std::vector<unsigne
                "kind)" +
                save + " (1, 4, 8, 16, 24 or 32 bits a pixel, uncompressed)";
     }
-    const bool fits = role == SkinPicture::Background
-                          ? image.width() == kBackgroundWidth && image.height() == kBackgroundHeight
-                          : image.width() >= kSheetWidth && image.height() >= kSheetHeight;
-    if (!fits) {
-        return fileName(path) + " is " + std::to_string(image.width()) + " x " +
-               std::to_string(image.height()) + " pixels; the " + what + " must be " +
-               neededSize(role);
+    if (!fitsRole(image.width(), image.height(), role)) {
+        return wrongSize(path, image.width(), image.height(), role);
     }
     return {};
 }

@@ -17,10 +17,12 @@
 std::string refuseMp3(const std::string& path);
 
 enum class SkinPicture { Background, ControlSheet };
-// The picture read from `path` as the player reads it: a BMP file whose bitmap decodes, the
-// background 256 x 128, the control sheet at least as large as the layout reads.
-std::string refuseSkinPicture(const std::string& path, const std::vector<unsigned char>& bytes,
-                              SkinPicture role);
+// The picture read from `path` (its bytes in `bytes`) as the player reads it: a BMP file whose
+// bitmap decodes, the background 256 x 128, the control sheet at least as large as the layout
+// reads. A PNG, JPEG or GIF picture is converted to such a BMP file first, where the build can
+// (`bytes` then holds it; a note in `notes` says when transparent pixels became white).
+std::string takeSkinPicture(const std::string& path, std::vector<unsigned char>& bytes,
+                            SkinPicture role, std::vector<std::string>& notes);
 
 // Texts longer than the player shows are refused, or with `cutTexts` cut to fit (a note says
 // so in `notes`); a link the player would not open is refused.

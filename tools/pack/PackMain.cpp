@@ -208,11 +208,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> notes;
     std::string refusal = refuseMp3(mp3);
     if (refusal.empty() && !background.empty()) {
-        refusal = refuseSkinPicture(background, contents.backgroundBitmap, SkinPicture::Background);
+        refusal =
+            takeSkinPicture(background, contents.backgroundBitmap, SkinPicture::Background, notes);
     }
     if (refusal.empty() && !controls.empty()) {
-        refusal =
-            refuseSkinPicture(controls, contents.controlSheetBitmap, SkinPicture::ControlSheet);
+        refusal = takeSkinPicture(controls, contents.controlSheetBitmap, SkinPicture::ControlSheet,
+                                  notes);
     }
     if (refusal.empty()) {
         refusal = refuseTexts(contents, cutTexts, notes);

@@ -1,0 +1,12 @@
+#include "tools/pack/PictureIntake.h"
+
+// Builds without a picture library take BMP files only.
+bool picturesConvertible() {
+    return false;
+}
+
+ConvertedPicture convertPicture(const std::vector<unsigned char>&) {
+    ConvertedPicture result;
+    result.error = "this build of the packer reads BMP files only";
+    return result;
+}
