@@ -501,6 +501,44 @@ TEST_F(Tools, PackTakesThePicturesPeopleHave) {
         << small.output;
 }
 
+// The skin template is the built-in skin as PNG pictures and a map of the sheet: packed as it
+// is, it shows the window the built-in bitmaps show.
+TEST_F(Tools, PackWritesASkinTemplateThatPacksBackToTheBuiltInSkin) {
+    const std::string dir = temp("template");
+    const CommandResult made = run(quoted(TUNPAK_PACK_TOOL) + " --skin-template " + quoted(dir));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const std::vector<char> map = readAll(dir + "/skin-map.md");
+    const std::string mapText(map.begin(), map.end());
+    for (const char* line :
+         {"| Play button, active | 40, 0 | 20 x 14 |", "| Volume knob | 260, 0 | 16 x 12 |",
+          "| colour: time text | 312, 10 | 1 x 1 |"}) {
+        EXPECT_NE(mapText.find(line), std::string::npos) << line << " in\n" << mapText;
+    }
+    writeAll(temp("stand-in-player"), std::vector<char>(3000, 'p'));
+    const std::string song = quoted(fixture("short-2-frames-id3v23.mp3"));
+    std::string previews[2];
+    const std::string pictures[2][2] = {
+        {dir + "/background.png", dir + "/controls.png"},
+        {skinResource("background.bmp"), skinResource("controls.bmp")}};
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = temp(i == 0 ? "from-template" : "from-bitmaps");
+        fs::create_directories(out);
+        const CommandResult pack = run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " +
+                                       quoted(temp("stand-in-player")) + " --mp3 " + song +
+                                       " --background " + quoted(pictures[i][0]) + " --controls " +
+                                       quoted(pictures[i][1]) + " -o " + quoted(out + "/song"));
+        ASSERT_EQ(pack.exitCode, 0) << pack.output;
+        ASSERT_EQ(run(quoted(TUNPAK_PACK_TOOL) + " --preview " + quoted(out + "/song") + " -o " +
+                      quoted(out + "/window.png"))
+                      .exitCode,
+                  0);
+        const std::vector<char> png = readAll(out + "/window.png");
+        previews[i].assign(png.begin(), png.end());
+    }
+    EXPECT_FALSE(previews[0].empty());
+    EXPECT_EQ(previews[0], previews[1]);
+}
+
 // --cut-texts cuts a text longer than the player shows, on a character boundary, and says so.
 TEST_F(Tools, PackCutsLongTextsWhenAsked) {
     writeAll(temp("stand-in-player"), std::vector<char>(3000, 'p'));

@@ -10,6 +10,7 @@
 //               [--link TEXT | --link-file F] [--cut-texts] -o OUT
 //   tunpak-pack --extract WRAPPED -o OUT.mp3
 //   tunpak-pack --preview [WRAPPED] -o window.png
+//   tunpak-pack --skin-template DIR
 #include "source/FileOpen.h"
 #include "source/Mp3Extraction.h"
 #include "source/WrappedFileWriter.h"
@@ -17,6 +18,7 @@
 #include "tools/common/WholeFile.h"
 #include "tools/pack/DebugStrip.h"
 #include "tools/pack/PackInputs.h"
+#include "tools/pack/SkinTemplate.h"
 
 #ifdef _WIN32
 #include "platform/windows/OwnModulePath.h"
@@ -41,7 +43,8 @@ const char* const kUsage =
     "                   [--scroll TEXT | --scroll-file F] [--info TEXT | --info-file F]\n"
     "                   [--link TEXT | --link-file F] [--cut-texts] -o OUT\n"
     "       tunpak-pack --extract WRAPPED -o OUT.mp3\n"
-    "       tunpak-pack --preview [WRAPPED] -o window.png\n";
+    "       tunpak-pack --preview [WRAPPED] -o window.png\n"
+    "       tunpak-pack --skin-template DIR\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -153,6 +156,11 @@ int main(int argc, char** argv) {
             }
         } else if (!hasValue) {
             return usage();
+        } else if (arg == "--skin-template") {
+            std::string message;
+            const int status = writeSkinTemplate(value(), message);
+            std::fprintf(status == 0 ? stdout : stderr, "tunpak-pack: %s\n", message.c_str());
+            return status;
         } else if (arg == "--extract") {
             extractMode = true;
             extractFrom = value();

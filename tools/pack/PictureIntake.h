@@ -15,7 +15,13 @@ struct ConvertedPicture {
     std::string error; // why it could not be read
 };
 
+class Surface;
+
 // Whether this build reads pictures other than BMP files.
 bool picturesConvertible();
 // `bytes` is the picture file; its format comes from its contents.
 ConvertedPicture convertPicture(const std::vector<unsigned char>& bytes);
+
+// Writes `picture` as a PNG file at `path` (UTF-8); false with `error` where the build writes no
+// PNG or the file cannot be written.
+bool savePicturePng(const Surface& picture, const std::string& path, std::string& error);

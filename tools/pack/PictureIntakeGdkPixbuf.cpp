@@ -1,5 +1,6 @@
 #include "tools/pack/PictureIntake.h"
 #include "tools/pack/SkinBitmapFile.h"
+#include "ui/skin/Surface.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -79,4 +80,38 @@ ConvertedPicture convertPicture(const std::vector<unsigned char>& bytes) {
     result.bmp = bmpFileFromPixels(width, height, rgb);
     g_object_unref(loader);
     return result;
+}
+
+bool savePicturePng(const Surface& picture, const std::string& path, std::string& error) {
+    if (picture.isNull()) {
+        error = "no picture";
+        return false;
+    }
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, picture.width(), picture.height());
+    if (pixbuf == nullptr) {
+        error = "no memory for the picture";
+        return false;
+    }
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    for (int y = 0; y < picture.height(); ++y) {
+        guchar* row = pixels + std::size_t(y) * std::size_t(stride);
+        for (int x = 0; x < picture.width(); ++x) {
+            const Pixel p = picture.pixel(x, y);
+            row[3 * x] = guchar(pixelRed(p));
+            row[3 * x + 1] = guchar(pixelGreen(p));
+            row[3 * x + 2] = guchar(pixelBlue(p));
+        }
+    }
+    GError* failure = nullptr;
+    const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &failure, nullptr);
+    if (!saved) {
+        error = failure != nullptr ? failure->message : "cannot write " + path;
+        if (failure != nullptr) {
+            g_error_free(failure);
+        }
+    }
+    g_object_unref(pixbuf);
+    return saved;
 }
