@@ -10,10 +10,10 @@
 // without the bit reservoir; Layer II allocations, scale-factor selections and samples within
 // the stream's allocation table. The same seed gives the same stream.
 //
-// Left out because mpg123 and ffmpeg disagree with each other or with the design: mixed
-// blocks at MPEG-2.5 rates, mixed blocks with MPEG-2 intensity stereo, an MPEG-1 intensity
-// frame whose right channel holds no value at all, content above the lines our decoder keeps
-// (see contentLineLimit), Layer II at MPEG-2.5 rates and free format.
+// Left out: what mpg123 and ffmpeg decode differently from each other (mixed blocks at MPEG-2.5
+// rates, mixed blocks with MPEG-2 intensity stereo, an MPEG-1 intensity frame whose right
+// channel holds no value at all), content above the lines our decoder keeps (see
+// contentLineLimit), Layer II at MPEG-2.5 rates and free format.
 
 struct GeneratedStream {
     std::vector<std::uint8_t> bytes;
