@@ -539,6 +539,43 @@ TEST_F(Tools, PackWritesASkinTemplateThatPacksBackToTheBuiltInSkin) {
     EXPECT_EQ(previews[0], previews[1]);
 }
 
+// The preview at a scale is the same picture with bigger pixels; --playing shows the track's bars
+// and position half way through this 1.2 s track, the same on every run.
+TEST_F(Tools, PackPreviewScalesAndShowsTheWindowPlaying) {
+    writeAll(temp("stand-in-player"), std::vector<char>(3000, 'p'));
+    const CommandResult pack =
+        run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " + quoted(temp("stand-in-player")) +
+            " --mp3 " + quoted(fixture("ff-m1-44100-js-v4-vbr.mp3")) + " -o " +
+            quoted(temp("preview-song")));
+    ASSERT_EQ(pack.exitCode, 0) << pack.output;
+    const auto preview = [](const std::string& options, const char* name) {
+        const CommandResult r =
+            run(quoted(TUNPAK_PACK_TOOL) + " --preview " + quoted(temp("preview-song")) + " " +
+                options + " -o " + quoted(temp(name)));
+        EXPECT_EQ(r.exitCode, 0) << options << ": " << r.output;
+        return readAll(temp(name));
+    };
+    // PNG's header: width and height, big-endian, at bytes 16 and 20.
+    const auto size = [](const std::vector<char>& png) {
+        const auto be32 = [&png](std::size_t at) {
+            return std::uint32_t(std::uint8_t(png[at])) << 24 |
+                   std::uint32_t(std::uint8_t(png[at + 1])) << 16 |
+                   std::uint32_t(std::uint8_t(png[at + 2])) << 8 | std::uint8_t(png[at + 3]);
+        };
+        return png.size() > 24 ? std::make_pair(be32(16), be32(20)) : std::make_pair(0u, 0u);
+    };
+    const std::vector<char> still = preview("", "still.png");
+    EXPECT_EQ(size(still), std::make_pair(256u, 128u));
+    EXPECT_EQ(size(preview("--scale 3", "scaled.png")), std::make_pair(768u, 384u));
+    const std::vector<char> playing = preview("--playing", "playing.png");
+    EXPECT_EQ(size(playing), std::make_pair(256u, 128u));
+    EXPECT_NE(playing, still);
+    EXPECT_EQ(preview("--playing", "playing-again.png"), playing);
+    const CommandResult badScale =
+        run(quoted(TUNPAK_PACK_TOOL) + " --preview --scale 0 -o " + quoted(temp("never.png")));
+    EXPECT_EQ(badScale.exitCode, 2) << badScale.output;
+}
+
 // --cut-texts cuts a text longer than the player shows, on a character boundary, and says so.
 TEST_F(Tools, PackCutsLongTextsWhenAsked) {
     writeAll(temp("stand-in-player"), std::vector<char>(3000, 'p'));

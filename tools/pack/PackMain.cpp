@@ -9,7 +9,7 @@
 //               [--scroll TEXT | --scroll-file F] [--info TEXT | --info-file F]
 //               [--link TEXT | --link-file F] [--cut-texts] -o OUT
 //   tunpak-pack --extract WRAPPED -o OUT.mp3
-//   tunpak-pack --preview [WRAPPED] -o window.png
+//   tunpak-pack --preview [WRAPPED] [--scale N] [--playing] -o window.png
 //   tunpak-pack --skin-template DIR
 #include "source/FileOpen.h"
 #include "source/Mp3Extraction.h"
@@ -43,7 +43,7 @@ const char* const kUsage =
     "                   [--scroll TEXT | --scroll-file F] [--info TEXT | --info-file F]\n"
     "                   [--link TEXT | --link-file F] [--cut-texts] -o OUT\n"
     "       tunpak-pack --extract WRAPPED -o OUT.mp3\n"
-    "       tunpak-pack --preview [WRAPPED] -o window.png\n"
+    "       tunpak-pack --preview [WRAPPED] [--scale N] [--playing] -o window.png\n"
     "       tunpak-pack --skin-template DIR\n";
 
 int usage() {
@@ -118,12 +118,17 @@ int extract(const char* wrapped, const char* out) {
     return 1;
 }
 
-int preview(const char* wrapped, const char* png) {
+int preview(const char* wrapped, const char* png, int scale, bool playing) {
 #ifdef TUNPAK_HAVE_SKIN_PREVIEW
-    return renderWindowPreview(wrapped, png);
+    PreviewOptions options;
+    options.scale = scale;
+    options.playing = playing;
+    return renderWindowPreview(wrapped, png, options);
 #else
     (void)wrapped;
     (void)png;
+    (void)scale;
+    (void)playing;
     std::fputs("tunpak-pack: --preview is unavailable in this build (no skin preview)\n", stderr);
     return 1;
 #endif
@@ -138,6 +143,8 @@ int main(int argc, char** argv) {
     WrappedFileContents contents;
     std::string player, mp3, background, controls, out, extractFrom, previewOf;
     bool extractMode = false, previewMode = false, keepDebug = false, cutTexts = false;
+    bool previewPlaying = false;
+    int previewScale = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -149,6 +156,8 @@ int main(int argc, char** argv) {
             keepDebug = true;
         } else if (arg == "--cut-texts") {
             cutTexts = true;
+        } else if (arg == "--playing") {
+            previewPlaying = true;
         } else if (arg == "--preview") {
             previewMode = true;
             if (hasValue && argv[i + 1][0] != '-') {
@@ -161,6 +170,13 @@ int main(int argc, char** argv) {
             const int status = writeSkinTemplate(value(), message);
             std::fprintf(status == 0 ? stdout : stderr, "tunpak-pack: %s\n", message.c_str());
             return status;
+        } else if (arg == "--scale") {
+            const std::string n = value();
+            if (n.size() != 1 || n[0] < '1' || n[0] > '8') {
+                std::fputs("tunpak-pack: --scale takes a whole number from 1 to 8\n", stderr);
+                return 2;
+            }
+            previewScale = n[0] - '0';
         } else if (arg == "--extract") {
             extractMode = true;
             extractFrom = value();
@@ -203,7 +219,8 @@ int main(int argc, char** argv) {
         return extract(extractFrom.c_str(), out.c_str());
     }
     if (previewMode) {
-        return preview(previewOf.empty() ? nullptr : previewOf.c_str(), out.c_str());
+        return preview(previewOf.empty() ? nullptr : previewOf.c_str(), out.c_str(), previewScale,
+                       previewPlaying);
     }
     if (mp3.empty()) {
         return usage();

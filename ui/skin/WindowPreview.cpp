@@ -1,5 +1,7 @@
 #include "ui/skin/WindowPreview.h"
 
+#include "playback/SpectrumAnalyzer.h"
+#include "playback/SpectrumBands.h"
 #include "source/ContainerTrailer.h"
 #include "source/TrackSource.h"
 #include "ui/skin/SkinLayout.h"
@@ -7,6 +9,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -60,8 +63,8 @@ bool readWrappedParts(const char* path, PreviewTrack& track) {
     return ok;
 }
 
-bool readTrack(const char* path, PreviewTrack& track) {
-    auto source = std::make_unique<TrackSource>();
+bool readTrack(const char* path, PreviewTrack& track, std::unique_ptr<TrackSource>& source) {
+    source = std::make_unique<TrackSource>();
     if (!source->open(path)) {
         return readWrappedParts(path, track);
     }
@@ -86,6 +89,65 @@ bool readTrack(const char* path, PreviewTrack& track) {
     return true;
 }
 
+// The transform the player's analyser runs over the played samples.
+constexpr int kTransformLength = 8192;
+// Frames decoded after the seek before the samples count: their bit reservoir lies before it.
+constexpr int kWarmUpFrames = 2;
+
+// The bars the timer shows at `positionTenths`: the track's samples from there (the channels
+// averaged, as the player feeds its analyser) through one transform, the peaks one above.
+void spectrumAt(TrackSource& source, std::uint32_t positionTenths,
+                std::array<int, skin_layout::kBandCount>& levels,
+                std::array<int, skin_layout::kBandCount>& peaks) {
+    const std::uint32_t rate = source.stream().sampleRate();
+    const int channels = std::max(source.outputFormat().channelCount, 1);
+    source.seekToSample(std::uint64_t(positionTenths) * rate / 10);
+    source.restartDecoder();
+    std::vector<double> samples;
+    std::int16_t pcm[kMaxFramePcmBytes / 2];
+    for (int frame = 0; samples.size() < std::size_t(kTransformLength); ++frame) {
+        const DecodedFrame decoded = source.decodeNextFrame(pcm);
+        if (decoded.status != DecodeStatus::Pcm) {
+            break;
+        }
+        if (frame < kWarmUpFrames) {
+            continue;
+        }
+        const int count = decoded.bytes / 2 / channels;
+        for (int i = 0; i < count; ++i) {
+            samples.push_back(channels >= 2 ? double((pcm[2 * i] + pcm[2 * i + 1]) / 2) : pcm[i]);
+        }
+    }
+    SpectrumAnalyzer analyzer;
+    SpectrumBands bands;
+    initSpectrumBands(bands);
+    if (!samples.empty() && analyzer.create(kTransformLength)) {
+        analyzer.feed(samples.data(), int(std::min<std::size_t>(samples.size(), kTransformLength)));
+        analyzer.transform();
+        applyBandMagnitudes(bands, analyzer, rate);
+        analyzer.destroy();
+    }
+    updatePeakLevels(bands);
+    std::copy(bands.bandLevel.begin(), bands.bandLevel.end(), levels.begin());
+    std::copy(bands.peakLevel.begin(), bands.peakLevel.end(), peaks.begin());
+}
+
+// Each skin pixel as a square of `scale` pixels.
+Surface scaled(const Surface& picture, int scale) {
+    if (scale <= 1) {
+        return picture;
+    }
+    Surface out(picture.width() * scale, picture.height() * scale);
+    for (int y = 0; y < out.height(); ++y) {
+        const Pixel* from = picture.row(y / scale);
+        Pixel* to = out.row(y);
+        for (int x = 0; x < out.width(); ++x) {
+            to[x] = from[x / scale];
+        }
+    }
+    return out;
+}
+
 // RGB24: the same memory as ARGB32, written as an RGB picture without an alpha channel.
 bool writePng(Surface& picture, const char* path) {
     cairo_surface_t* image = cairo_image_surface_create_for_data(
@@ -97,9 +159,11 @@ bool writePng(Surface& picture, const char* path) {
 
 } // namespace
 
-int renderWindowPreview(const char* wrappedPathOrNull, const char* pngPath) {
+int renderWindowPreview(const char* wrappedPathOrNull, const char* pngPath,
+                        const PreviewOptions& options) {
     PreviewTrack track;
-    if (wrappedPathOrNull != nullptr && !readTrack(wrappedPathOrNull, track)) {
+    std::unique_ptr<TrackSource> source;
+    if (wrappedPathOrNull != nullptr && !readTrack(wrappedPathOrNull, track, source)) {
         return 1;
     }
 
@@ -114,19 +178,32 @@ int renderWindowPreview(const char* wrappedPathOrNull, const char* pngPath) {
     info.backgroundBitmap = track.backgroundBitmap;
     info.controlSheetBitmap = track.controlSheetBitmap;
 
-    // The window after the first timer tick of a stopped track at position 0.
+    // The window after the first timer tick of a stopped track at position 0, or of a track
+    // playing at 30 s (half way through a shorter one).
     SkinSurfaces skin;
     prepareSkin(skin, info);
     scrollTitle(skin);
     std::array<int, skin_layout::kBandCount> levels{};
     std::array<int, skin_layout::kBandCount> peaks{};
     peaks.fill(1);
-    paintSpectrumPicture(skin, levels, peaks, 0);
-    TimeAndSeekUpdate update = updateTimeAndSeek(skin, 0, info.durationSeconds);
+    const bool playing = options.playing && track.opened && source != nullptr;
+    std::uint32_t positionTenths = 0;
+    if (playing) {
+        const double seconds =
+            std::clamp(std::min(kPlayingPreviewSeconds, info.durationSeconds / 2), 0.0, 1e6);
+        positionTenths = std::uint32_t(seconds * 10.0);
+        spectrumAt(*source, positionTenths, levels, peaks);
+    }
+    paintSpectrumPicture(skin, levels, peaks, std::int32_t(positionTenths));
+    TimeAndSeekUpdate update = updateTimeAndSeek(skin, positionTenths, info.durationSeconds);
 
-    ControlLook look{track.opened ? PlayerState::Stopped : PlayerState::NoTrack, false};
+    ControlLook look{playing        ? PlayerState::Playing
+                     : track.opened ? PlayerState::Stopped
+                                    : PlayerState::NoTrack,
+                     false};
     Surface window =
         composeWindow(skin, look, update.seekX.value_or(skin_layout::kSeekTrack.minX()),
                       skin_layout::volumeIndicatorX(kFullVolume));
-    return writePng(window, pngPath) ? 0 : 2;
+    Surface shown = scaled(window, std::clamp(options.scale, 1, kMaxPreviewScale));
+    return writePng(shown, pngPath) ? 0 : 2;
 }
