@@ -68,14 +68,12 @@ StreamProperties::WindowProof StreamProperties::proveWindow(std::int32_t bytes, 
     xingHeader.reset();
     vbriHeader.reset();
     infoFrameLength = 0;
-    {
-        // The header and its LAME tag lie inside their own frame, never in the next one.
-        const std::int32_t tagBytes = std::min(bytes - pos, length + header.padding_bit);
-        XingInfo xing;
-        if (readXingHeader(scanWindow + pos, tagBytes, xing)) {
-            xingHeader = xing;
-        } else if (readVbriHeader(scanWindow + pos, tagBytes, vbriScratch)) {
-            vbriHeader = vbriScratch;
+    // The header and its LAME tag lie inside their own frame, never in the next one.
+    const std::int32_t tagBytes = std::min(bytes - pos, length + header.padding_bit);
+    if (!readXingHeader(scanWindow + pos, tagBytes, xingHeader.emplace())) {
+        xingHeader.reset();
+        if (!readVbriHeader(scanWindow + pos, tagBytes, vbriHeader.emplace())) {
+            vbriHeader.reset();
         }
     }
     bool tagged = xingHeader.has_value() || vbriHeader.has_value();
@@ -254,6 +252,19 @@ void StreamProperties::setCountedLength(std::uint32_t frames, const LameTag& lam
     lengthSeconds = float(double(lengthSamples) / double(rateHz));
 }
 
+std::int32_t StreamProperties::streamFrameAt(TrackFile& file, long long at,
+                                             FrameHeader& header) const {
+    std::uint8_t bits[4];
+    if (file.readAt(at, bits, 4) != 4) {
+        return 0;
+    }
+    const std::int32_t length = parseFrameHeader(bits, 4, header);
+    if (length <= 0 || header.bitrate_index == 0 || !sameStream(header, lastHeader)) {
+        return 0;
+    }
+    return length + header.padding_bit;
+}
+
 void StreamProperties::walkFrameHeaders(TrackFile& file) {
     // Free-format frames have no length in their header; the scanned ones must do.
     if (lastHeader.bitrate_index == 0) {
@@ -264,23 +275,17 @@ void StreamProperties::walkFrameHeaders(TrackFile& file) {
     long long bytes = 0;
     std::uint32_t frames = 0;
     bool variable = false;
+    FrameHeader h;
     while (at + 4 <= limit) {
-        std::uint8_t bits[4];
-        FrameHeader h;
-        if (file.readAt(at, bits, 4) != 4) {
-            break;
-        }
-        const std::int32_t length = parseFrameHeader(bits, 4, h);
         // Only frames of this stream count; the walk ends at anything else (damage, a tag).
-        if (length <= 0 || h.bitrate_index == 0 || h.layer != lastHeader.layer ||
-            h.ID != lastHeader.ID || h.syncKind != lastHeader.syncKind ||
-            h.sampling_frequency != lastHeader.sampling_frequency) {
+        const std::int32_t length = streamFrameAt(file, at, h);
+        if (length <= 0) {
             break;
         }
         variable = variable || h.bitrate_index != lastHeader.bitrate_index;
-        bytes += length + h.padding_bit;
+        bytes += length;
         ++frames;
-        at += length + h.padding_bit;
+        at += length;
     }
     // A constant rate keeps the exact average the scan gave; frames of several rates, walked
     // far enough to say more than the scan's three, give theirs.
@@ -326,15 +331,13 @@ long long StreamProperties::vbriFrameStart(std::uint32_t index, TrackFile& file)
         return vbriFrameOffset(vbri, index);
     }
     const long long audioStart = firstFrameOffset + infoFrameLength;
+    FrameHeader h;
     for (std::uint32_t n = 0; n < inSegment; ++n) {
-        std::uint8_t bits[4];
-        FrameHeader h;
-        const std::int32_t length =
-            file.readAt(audioStart + at, bits, 4) == 4 ? parseFrameHeader(bits, 4, h) : 0;
-        if (length <= 0 || h.bitrate_index == 0 || !sameStream(h, lastHeader)) {
+        const std::int32_t length = streamFrameAt(file, audioStart + at, h);
+        if (length <= 0) {
             return vbriFrameOffset(vbri, index);
         }
-        at += length + h.padding_bit;
+        at += length;
     }
     return at;
 }

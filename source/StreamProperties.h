@@ -113,6 +113,9 @@ class StreamProperties {
     // trim of a Layer III stream.
     void setCountedLength(std::uint32_t frames, const LameTag& lame);
     void setEstimatedLength(double frameBytes);
+    // The bytes, padding included, of the frame of this stream whose header is at file offset
+    // `at` (its header into `header`); 0 for anything else: damage, a tag, free format.
+    std::int32_t streamFrameAt(TrackFile& file, long long at, FrameHeader& header) const;
     // Without a frame count: the average frame size of the frame headers at the stream's start.
     void walkFrameHeaders(TrackFile& file);
     // Audio frame `index` of a VBRI stream with a table, from the first audio frame.
@@ -121,7 +124,6 @@ class StreamProperties {
     FrameHeader lastHeader;
     std::optional<XingInfo> xingHeader;
     std::optional<VbriInfo> vbriHeader;
-    VbriInfo vbriScratch; // read into here, not on the stack (its table is 7 KB)
     std::uint32_t rateHz = 0;
     std::int32_t scannedBitrate = 0;
     std::int32_t scannedFrameLength = 0;

@@ -354,10 +354,34 @@ std::string skinResource(const char* name) {
     return std::string(TUNPAK_FIXTURES_DIR) + "/../../resources/skin/" + name;
 }
 
+// tunpak-pack with `arguments`, wrapping a stand-in player as it is into `out`.
+CommandResult packWithStandIn(const std::string& arguments, const std::string& out) {
+    writeAll(temp("stand-in-player"), std::vector<char>(3000, 'p'));
+    return run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " +
+               quoted(temp("stand-in-player")) + " " + arguments + " -o " + quoted(out));
+}
+
+// The window's preview (PNG bytes) after packing a short song with these two skin pictures, in
+// a folder of its own under `name`: the file's name is the same every time, since the title
+// shows it.
+std::string windowWithSkin(const std::string& background, const std::string& controls,
+                           const char* name) {
+    const std::string dir = temp(name);
+    fs::create_directories(dir);
+    const CommandResult pack =
+        packWithStandIn("--mp3 " + quoted(fixture("short-2-frames-id3v23.mp3")) + " --background " +
+                            quoted(background) + " --controls " + quoted(controls),
+                        dir + "/song");
+    EXPECT_EQ(pack.exitCode, 0) << pack.output;
+    const CommandResult preview = run(quoted(TUNPAK_PACK_TOOL) + " --preview " +
+                                      quoted(dir + "/song") + " -o " + quoted(dir + "/window.png"));
+    EXPECT_EQ(preview.exitCode, 0) << preview.output;
+    const std::vector<char> png = readAll(dir + "/window.png");
+    return std::string(png.begin(), png.end());
+}
+
 // Inputs that could never play as given are refused with the reason, and nothing is written.
 TEST_F(Tools, PackRefusesWhatWillNotPlay) {
-    std::vector<char> player(3000, 'p');
-    writeAll(temp("stand-in-player"), player);
     const std::string textLine = "This is a text file named like a track.\n";
     writeAll(temp("notes.mp3"), std::vector<char>(textLine.begin(), textLine.end()));
     const std::vector<char> background = readAll(skinResource("background.bmp"));
@@ -367,11 +391,7 @@ TEST_F(Tools, PackRefusesWhatWillNotPlay) {
     writeAll(temp("noise.bin"), std::vector<char>(500, 0x33));
     const std::string song = quoted(fixture("short-2-frames-id3v23.mp3"));
     // A wrapped file made here: a whole player file is no MP3 to wrap again.
-    ASSERT_EQ(run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " +
-                  quoted(temp("stand-in-player")) + " --mp3 " + song + " -o " +
-                  quoted(temp("already-wrapped")))
-                  .exitCode,
-              0);
+    ASSERT_EQ(packWithStandIn("--mp3 " + song, temp("already-wrapped")).exitCode, 0);
     const std::string longInfo(2000, 'i');
     const std::string longLink = "https://example.org/" + std::string(600, 'l');
     struct Case {
@@ -410,9 +430,7 @@ TEST_F(Tools, PackRefusesWhatWillNotPlay) {
     };
     for (const Case& c : cases) {
         fs::remove(temp("refused"));
-        const CommandResult r = run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " +
-                                    quoted(temp("stand-in-player")) + " " + c.arguments + " -o " +
-                                    quoted(temp("refused")));
+        const CommandResult r = packWithStandIn(c.arguments, temp("refused"));
         EXPECT_EQ(r.exitCode, 1) << c.arguments << ": " << r.output;
         EXPECT_NE(r.output.find("tunpak-pack: "), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << ": " << r.output;
@@ -427,7 +445,6 @@ TEST_F(Tools, PackTakesThePicturesPeopleHave) {
     if (run("convert -version").exitCode != 0) {
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     }
-    writeAll(temp("stand-in-player"), std::vector<char>(3000, 'p'));
     const std::string song = quoted(fixture("short-2-frames-id3v23.mp3"));
     // Uncompressed: the player reads no run-length-coded bitmaps.
     const auto convert = [](const std::string& from, const std::string& to) {
@@ -445,28 +462,12 @@ TEST_F(Tools, PackTakesThePicturesPeopleHave) {
         convert(skinResource("controls.bmp"), temp(c.controls));
         convert(temp(c.background), "BMP3:" + temp("bg-reference.bmp"));
         convert(temp(c.controls), "BMP3:" + temp("ctl-reference.bmp"));
-        std::string previews[2];
-        const std::string pictures[2][2] = {{temp(c.background), temp(c.controls)},
-                                            {temp("bg-reference.bmp"), temp("ctl-reference.bmp")}};
-        for (int i = 0; i < 2; ++i) {
-            // One name for both wrapped files: the window's title shows it.
-            const std::string dir = temp(i == 0 ? "pictures" : "bitmaps");
-            fs::create_directories(dir);
-            const CommandResult pack =
-                run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " +
-                    quoted(temp("stand-in-player")) + " --mp3 " + song + " --background " +
-                    quoted(pictures[i][0]) + " --controls " + quoted(pictures[i][1]) + " -o " +
-                    quoted(dir + "/song"));
-            ASSERT_EQ(pack.exitCode, 0) << pack.output;
-            const CommandResult preview =
-                run(quoted(TUNPAK_PACK_TOOL) + " --preview " + quoted(dir + "/song") + " -o " +
-                    quoted(dir + "/window.png"));
-            ASSERT_EQ(preview.exitCode, 0) << preview.output;
-            const std::vector<char> png = readAll(dir + "/window.png");
-            previews[i].assign(png.begin(), png.end());
-        }
-        EXPECT_FALSE(previews[0].empty());
-        EXPECT_EQ(previews[0], previews[1]) << "the window differs from the bitmaps'";
+        const std::string fromPictures =
+            windowWithSkin(temp(c.background), temp(c.controls), "pictures");
+        EXPECT_FALSE(fromPictures.empty());
+        EXPECT_EQ(fromPictures,
+                  windowWithSkin(temp("bg-reference.bmp"), temp("ctl-reference.bmp"), "bitmaps"))
+            << "the window differs from the bitmaps'";
     }
 
     // A JPEG is taken (its pixels are the decoder's); transparent pixels become white, said once.
@@ -475,15 +476,11 @@ TEST_F(Tools, PackTakesThePicturesPeopleHave) {
                   quoted(temp("alpha.png")))
                   .exitCode,
               0);
-    const CommandResult jpeg =
-        run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " + quoted(temp("stand-in-player")) +
-            " --mp3 " + song + " --background " + quoted(temp("bg.jpg")) + " -o " +
-            quoted(temp("jpeg-song")));
+    const CommandResult jpeg = packWithStandIn(
+        "--mp3 " + song + " --background " + quoted(temp("bg.jpg")), temp("jpeg-song"));
     EXPECT_EQ(jpeg.exitCode, 0) << jpeg.output;
-    const CommandResult alpha =
-        run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " + quoted(temp("stand-in-player")) +
-            " --mp3 " + song + " --background " + quoted(temp("alpha.png")) + " -o " +
-            quoted(temp("alpha-song")));
+    const CommandResult alpha = packWithStandIn(
+        "--mp3 " + song + " --background " + quoted(temp("alpha.png")), temp("alpha-song"));
     EXPECT_EQ(alpha.exitCode, 0) << alpha.output;
     EXPECT_NE(alpha.output.find("alpha.png has transparent pixels: they are written as pure "
                                 "white, the skin's transparent colour"),
@@ -491,10 +488,8 @@ TEST_F(Tools, PackTakesThePicturesPeopleHave) {
         << alpha.output;
     // A picture of the wrong size is refused with its size, converted or not.
     convert(skinResource("controls.bmp"), temp("small.png"));
-    const CommandResult small =
-        run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " + quoted(temp("stand-in-player")) +
-            " --mp3 " + song + " --background " + quoted(temp("small.png")) + " -o " +
-            quoted(temp("small-song")));
+    const CommandResult small = packWithStandIn(
+        "--mp3 " + song + " --background " + quoted(temp("small.png")), temp("small-song"));
     EXPECT_EQ(small.exitCode, 1);
     EXPECT_NE(small.output.find("small.png is 328 x 14 pixels; the background must be 256 x 128"),
               std::string::npos)
@@ -514,39 +509,18 @@ TEST_F(Tools, PackWritesASkinTemplateThatPacksBackToTheBuiltInSkin) {
           "| colour: time text | 312, 10 | 1 x 1 |"}) {
         EXPECT_NE(mapText.find(line), std::string::npos) << line << " in\n" << mapText;
     }
-    writeAll(temp("stand-in-player"), std::vector<char>(3000, 'p'));
-    const std::string song = quoted(fixture("short-2-frames-id3v23.mp3"));
-    std::string previews[2];
-    const std::string pictures[2][2] = {
-        {dir + "/background.png", dir + "/controls.png"},
-        {skinResource("background.bmp"), skinResource("controls.bmp")}};
-    for (int i = 0; i < 2; ++i) {
-        const std::string out = temp(i == 0 ? "from-template" : "from-bitmaps");
-        fs::create_directories(out);
-        const CommandResult pack = run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " +
-                                       quoted(temp("stand-in-player")) + " --mp3 " + song +
-                                       " --background " + quoted(pictures[i][0]) + " --controls " +
-                                       quoted(pictures[i][1]) + " -o " + quoted(out + "/song"));
-        ASSERT_EQ(pack.exitCode, 0) << pack.output;
-        ASSERT_EQ(run(quoted(TUNPAK_PACK_TOOL) + " --preview " + quoted(out + "/song") + " -o " +
-                      quoted(out + "/window.png"))
-                      .exitCode,
-                  0);
-        const std::vector<char> png = readAll(out + "/window.png");
-        previews[i].assign(png.begin(), png.end());
-    }
-    EXPECT_FALSE(previews[0].empty());
-    EXPECT_EQ(previews[0], previews[1]);
+    const std::string fromTemplate =
+        windowWithSkin(dir + "/background.png", dir + "/controls.png", "from-template");
+    EXPECT_FALSE(fromTemplate.empty());
+    EXPECT_EQ(fromTemplate, windowWithSkin(skinResource("background.bmp"),
+                                           skinResource("controls.bmp"), "from-bitmaps"));
 }
 
 // The preview at a scale is the same picture with bigger pixels; --playing shows the track's bars
 // and position half way through this 1.2 s track, the same on every run.
 TEST_F(Tools, PackPreviewScalesAndShowsTheWindowPlaying) {
-    writeAll(temp("stand-in-player"), std::vector<char>(3000, 'p'));
-    const CommandResult pack =
-        run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " + quoted(temp("stand-in-player")) +
-            " --mp3 " + quoted(fixture("ff-m1-44100-js-v4-vbr.mp3")) + " -o " +
-            quoted(temp("preview-song")));
+    const CommandResult pack = packWithStandIn(
+        "--mp3 " + quoted(fixture("ff-m1-44100-js-v4-vbr.mp3")), temp("preview-song"));
     ASSERT_EQ(pack.exitCode, 0) << pack.output;
     const auto preview = [](const std::string& options, const char* name) {
         const CommandResult r =
@@ -578,13 +552,12 @@ TEST_F(Tools, PackPreviewScalesAndShowsTheWindowPlaying) {
 
 // --cut-texts cuts a text longer than the player shows, on a character boundary, and says so.
 TEST_F(Tools, PackCutsLongTextsWhenAsked) {
-    writeAll(temp("stand-in-player"), std::vector<char>(3000, 'p'));
     // 1022 ASCII bytes, then a two-byte character across the 1023-byte limit.
     const std::string info = std::string(1022, 'i') + "\xC3\xA9" + std::string(10, 'j');
     const CommandResult r =
-        run(quoted(TUNPAK_PACK_TOOL) + " --keep-debug --player " + quoted(temp("stand-in-player")) +
-            " --mp3 " + quoted(fixture("short-1-frames-id3v23.mp3")) + " --info " + quoted(info) +
-            " --cut-texts -o " + quoted(temp("cut-texts")));
+        packWithStandIn("--mp3 " + quoted(fixture("short-1-frames-id3v23.mp3")) + " --info " +
+                            quoted(info) + " --cut-texts",
+                        temp("cut-texts"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("note: the information text is 1034 bytes; the player shows 1023: "
                             "cut to 1022"),

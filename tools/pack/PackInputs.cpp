@@ -9,7 +9,6 @@
 #include "ui/skin/PackedDib.h"
 #include "ui/skin/SkinLayout.h"
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -70,15 +69,10 @@ std::string refuseMp3(const std::string& path) {
         return fileName(path) + " cannot be played: " + openErrorText(source->lastOpenError()) +
                "; give an MPEG audio file (Layer II or III)";
     }
-    if (std::FILE* file = openFile(path.c_str(), "rb")) {
-        ContainerTrailer trailer;
-        const bool wrapped = readContainerTrailer(file, trailer);
-        std::fclose(file);
-        if (wrapped) {
-            return fileName(path) +
-                   " is a wrapped player file, not an MP3; take its MP3 out first with "
-                   "tunpak-pack --extract";
-        }
+    if (isWrappedPlayerFile(source->trackFile().handle())) {
+        return fileName(path) +
+               " is a wrapped player file, not an MP3; take its MP3 out first with "
+               "tunpak-pack --extract";
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "source/FileOpen.h"
 #include "tools/pack/PictureIntake.h"
+#include "tools/pack/SkinBitmapFile.h"
 #include "ui/skin/BuiltInSkin.h"
 #include "ui/skin/PackedDib.h"
 #include "ui/skin/SkinLayout.h"
@@ -21,24 +22,14 @@ std::string cell(int x, int y, int width, int height) {
     return text;
 }
 
-// A whole BMP file from a packed DIB: the 14-byte file header in front.
-std::vector<unsigned char> bmpFile(std::span<const std::uint8_t> dib) {
-    const std::uint32_t size = std::uint32_t(dib.size()) + 14;
-    const std::uint32_t headerBytes =
-        dib[0] | dib[1] << 8 | dib[2] << 16 | std::uint32_t(dib[3]) << 24;
-    const std::uint32_t bits = dib[14] | dib[15] << 8;
-    const std::uint32_t colours =
-        dib[32] | dib[33] << 8 | dib[34] << 16 | std::uint32_t(dib[35]) << 24;
-    const std::uint32_t table = bits <= 8 ? 4 * (colours != 0 ? colours : 1u << bits) : 0;
-    const std::uint32_t pixelsAt = 14 + headerBytes + table;
-    std::vector<unsigned char> file = {'B', 'M'};
-    for (const std::uint32_t v : {size, 0u, pixelsAt}) {
-        for (int i = 0; i < 4; ++i) {
-            file.push_back(static_cast<unsigned char>(v >> (8 * i)));
-        }
+// The picture as the BMP file the player reads, for builds that write no PNG.
+std::vector<unsigned char> bmpFile(const Surface& picture) {
+    std::vector<std::uint32_t> rgb;
+    rgb.reserve(std::size_t(picture.width()) * std::size_t(picture.height()));
+    for (int y = 0; y < picture.height(); ++y) {
+        rgb.insert(rgb.end(), picture.row(y), picture.row(y) + picture.width());
     }
-    file.insert(file.end(), dib.begin(), dib.end());
-    return file;
+    return bmpFileFromPixels(picture.width(), picture.height(), rgb);
 }
 
 bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
@@ -114,11 +105,12 @@ int writeSkinTemplate(const std::string& dir, std::string& message) {
     std::string written;
     for (const auto& p : pictures) {
         const std::string base = (folder / p.name).string();
+        const Surface picture = bitmapFromPackedDib(p.dib);
         std::string why;
         std::string path = base + ".png";
-        if (!savePicturePng(bitmapFromPackedDib(p.dib), path, why)) {
+        if (!savePicturePng(picture, path, why)) {
             path = base + ".bmp";
-            if (!writeFile(path, bmpFile(p.dib))) {
+            if (!writeFile(path, bmpFile(picture))) {
                 message = "cannot write " + path;
                 return 1;
             }
